@@ -1,0 +1,30 @@
+#pragma once
+// The command-line tool: a table of commands, each printing JSON on stdout and errors on
+// stderr. Areas add their commands to the table in cli_dispatch.cpp.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <nlohmann/json_fwd.hpp>
+
+enum CliExit { CLI_OK = 0, CLI_FAILED = 1, CLI_USAGE = 2 };
+
+// What a command gets: its own arguments (after the command words).
+struct CliArgs {
+    QStringList args;
+
+    // Value of "--name VALUE"; empty when absent. Removes both words.
+    std::optional<QString> take_option(const QString& name);
+    bool take_flag(const QString& name);
+};
+
+void cli_print_json(const nlohmann::ordered_json& value);
+// Prints "错误: message" on stderr and returns the failure code.
+int cli_fail(const QString& message, int code = CLI_FAILED);
+
+int run_cli(int argc, char** argv);
+
+// Commands of the foundation.
+int cli_init(CliArgs& args);
+int cli_info(CliArgs& args);
+int cli_user_add(CliArgs& args);

@@ -1,0 +1,77 @@
+#include "cli/cli.h"
+
+#include "core/json_text.h"
+#include "core/paths.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace {
+struct CliCommand {
+    QStringList words;  // "user", "add"
+    const char* usage;
+    int (*run)(CliArgs&);
+};
+
+const CliCommand COMMANDS[] = {
+    {{"init"}, "init                      建立或升级数据库", cli_init},
+    {{"info"}, "info                      版本、路径和各表记录数", cli_info},
+    {{"user", "add"},
+     "user add NAME --role admin|sub_user [--modules JSON列表]   新建账号，密码从标准输入读取",
+     cli_user_add},
+};
+
+void print_usage(FILE* out) {
+    std::fputs("用法: helintong-cli [--data-dir DIR] COMMAND ...\n命令:\n", out);
+    for (const CliCommand& command : COMMANDS) std::fprintf(out, "  %s\n", command.usage);
+}
+}  // namespace
+
+std::optional<QString> CliArgs::take_option(const QString& name) {
+    const int index = args.indexOf(name);
+    if (index < 0 || index + 1 >= args.size()) return std::nullopt;
+    const QString value = args.at(index + 1);
+    args.remove(index, 2);
+    return value;
+}
+
+bool CliArgs::take_flag(const QString& name) { return args.removeAll(name) > 0; }
+
+void cli_print_json(const nlohmann::ordered_json& value) {
+    const QByteArray text = json_dumps(value).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int cli_fail(const QString& message, int code) {
+    std::fprintf(stderr, "错误: %s\n", message.toUtf8().constData());
+    return code;
+}
+
+int run_cli(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList words = app.arguments().mid(1);
+    if (words.isEmpty() || words.first() == QStringLiteral("--help") ||
+        words.first() == QStringLiteral("-h")) {
+        print_usage(words.isEmpty() ? stderr : stdout);
+        return words.isEmpty() ? CLI_USAGE : CLI_OK;
+    }
+    if (words.first() == QStringLiteral("--data-dir")) {
+        if (words.size() < 2) return cli_fail(QStringLiteral("--data-dir 需要一个文件夹"), CLI_USAGE);
+        set_data_dir_override(words.at(1));
+        words = words.mid(2);
+    }
+    for (const CliCommand& command : COMMANDS) {
+        if (words.mid(0, command.words.size()) != command.words) continue;
+        CliArgs args{words.mid(command.words.size())};
+        try {
+            return command.run(args);
+        } catch (const std::exception& e) {
+            return cli_fail(QString::fromUtf8(e.what()));
+        }
+    }
+    print_usage(stderr);
+    return cli_fail(QStringLiteral("未知命令: ") + words.join(QLatin1Char(' ')), CLI_USAGE);
+}

@@ -1,0 +1,3 @@
+#include "core/current_user.h"
+
+CurrentUser CURRENT_USER;

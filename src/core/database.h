@@ -1,0 +1,29 @@
+#pragma once
+// Access to the one database file DB_NAME: per-operation connections, and the shared
+// connection guarded by one lock for the configuration store and the two general helpers.
+
+#include "core/sqlite_db.h"
+
+#include <mutex>
+#include <optional>
+
+// A new connection on DB_NAME for one operation (busy timeout 5 s, or 10 s for code that may
+// run while the sync server writes). Throws DbError when the file cannot be opened.
+std::unique_ptr<SqliteConnection> open_db(int busy_timeout_ms = SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS);
+
+// The shared connection, opened on DB_NAME on first use. Use only while holding db_lock().
+SqliteConnection& get_db_conn();
+std::mutex& db_lock();
+// Closes the shared connection and empties the caches (the data folder changed, or the
+// database file was replaced); the next use opens it again.
+void close_db_conn();
+
+// Runs one statement on the shared connection. nullopt on any error (printed), which differs
+// from an empty result.
+std::optional<DbRows> db_query(const QString& sql, const QVariantList& params = {});
+// The first row; nullopt when there is none or on error.
+std::optional<DbRow> db_query_one(const QString& sql, const QVariantList& params = {});
+// Runs one statement and commits; the last inserted row id, or nullopt on error.
+std::optional<qint64> db_execute(const QString& sql, const QVariantList& params = {});
+
+bool column_exists(SqliteConnection& conn, const QString& table, const QString& column);

@@ -1,0 +1,23 @@
+#include "core/logo.h"
+
+#include "core/config_store.h"
+#include "core/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString get_global_logo_path() {
+    const QString app_dir = get_app_dir();
+    const ConfigValue configured = get_sys_config(QStringLiteral("app_icon_path"));
+    if (configured && !configured->isEmpty()) {
+        const QString path = QDir::isAbsolutePath(*configured)
+                                 ? *configured
+                                 : QDir::cleanPath(app_dir + QLatin1Char('/') + *configured);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    for (const QString& dir : {app_dir, get_resource_dir()}) {
+        const QString path = dir + QStringLiteral("/default_logo.png");
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return QString();
+}

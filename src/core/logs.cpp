@@ -1,0 +1,31 @@
+#include "core/logs.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/database.h"
+#include "core/paths.h"
+
+#include <QFile>
+#include <QMutex>
+
+void add_log(const QString& op_user, const QString& op_type, const QString& op_desc,
+             const QString& op_module, const QString& op_ip) {
+    try {
+        auto conn = open_db();
+        conn->exec(QStringLiteral("INSERT INTO sys_log (op_time, op_user, op_type, op_desc, "
+                                  "op_module, op_ip, synced, source_user) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, 0, '')"),
+                   {get_sync_stamp(), op_user, op_type, op_desc, op_module, op_ip});
+    } catch (const std::exception& e) {
+        console_print(QStringLiteral("日志写入失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void debug_log(const QString& message) {
+    static QMutex mutex;
+    const QString line = QLatin1Char('[') + get_sync_stamp() + QStringLiteral("] ") + message;
+    console_print(line);
+    QMutexLocker lock(&mutex);
+    QFile file(get_app_dir() + QStringLiteral("/debug.log"));
+    if (file.open(QIODevice::Append | QIODevice::WriteOnly)) file.write((line + '\n').toUtf8());
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The operation log sys_log and the plain-text debug log.
+
+#include <QString>
+
+// Inserts one sys_log row (op_time = now, synced = 0) on a connection of its own. Never throws;
+// a failure is printed and the logged operation is not disturbed.
+void add_log(const QString& op_user, const QString& op_type, const QString& op_desc,
+             const QString& op_module = QString(), const QString& op_ip = QString());
+// Appends "[yyyy-MM-dd HH:mm:ss] message" to "debug.log" in the program folder and prints it.
+void debug_log(const QString& message);

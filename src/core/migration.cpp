@@ -1,0 +1,162 @@
+#include "core/migration.h"
+
+#include "core/console.h"
+#include "core/paths.h"
+#include "core/sqlite_db.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+const QString DB_FILE = QStringLiteral("village.db");
+
+void print(const QString& message) { console_print(QStringLiteral("[数据库迁移] ") + message); }
+
+QString identity(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// Copies src to dst through a temporary file beside dst and a rename, so that dst is either
+// the old file or a complete copy, never half written. Timestamps of src are kept.
+bool copy_file_safely(const QString& src, const QString& dst) {
+    const QString tmp = dst + QStringLiteral(".copying");
+    QFile::remove(tmp);
+    if (!QFile::copy(src, tmp)) {
+        print(QStringLiteral("复制失败: %1 -> %2").arg(src, dst));
+        return false;
+    }
+    QFile copy(tmp);
+    const QFileInfo source(src);
+    if (copy.open(QIODevice::ReadWrite)) {
+        copy.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+        copy.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+        copy.close();
+    }
+    copy.setPermissions(copy.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (QFileInfo::exists(dst) && !QFile::remove(dst)) {
+        QFile::remove(tmp);
+        print(QStringLiteral("无法替换: ") + dst);
+        return false;
+    }
+    if (!QFile::rename(tmp, dst)) {
+        QFile::remove(tmp);
+        print(QStringLiteral("复制失败: %1 -> %2").arg(src, dst));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+QStringList _find_old_databases() {
+    QStringList dirs;
+    const QString app_dir = QDir::cleanPath(get_app_dir());
+    dirs << app_dir;
+    const QString parent = QFileInfo(app_dir).absolutePath();
+    if (parent != app_dir) dirs << parent;
+    // The application-data folder is the one that holds the data folder.
+    const QString appdata = QFileInfo(DB_DIR()).absolutePath();
+    dirs << appdata << appdata + QStringLiteral("/禾邻通");
+    const QDir appdata_dir(appdata);
+    for (const QString& sub : appdata_dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                    QDir::Unsorted))
+        dirs << appdata_dir.filePath(sub);
+    // The Windows program-files and drive-root candidates do not exist on this platform.
+
+    const QString current = identity(DB_NAME());
+    QStringList seen;
+    QStringList result;
+    for (const QString& dir : dirs) {
+        const QString path = QDir(dir).filePath(DB_FILE);
+        if (!QFileInfo(path).isFile()) continue;
+        const QString id = identity(path);
+        if (id == current || seen.contains(id)) continue;
+        seen << id;
+        result << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    return result;
+}
+
+bool _is_database_empty(const QString& path) {
+    try {
+        SqliteConnection conn(path, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS,
+                              SqliteConnection::Mode::ReadOnly);
+        if (!table_exists(conn, QStringLiteral("sys_user"))) return true;
+        return !conn.query_one(QStringLiteral("SELECT 1 FROM sys_user LIMIT 1")).has_value();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+qint64 _count_business_data(const QString& path) {
+    try {
+        SqliteConnection conn(path, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS,
+                              SqliteConnection::Mode::ReadOnly);
+        qint64 total = 0;
+        for (const DbRow& row :
+             conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
+            const QString table = row.text(0);
+            if (table == QStringLiteral("sys_config") ||
+                table == QStringLiteral("sqlite_sequence") || table.startsWith(QLatin1Char('_')))
+                continue;
+            try {
+                total += conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1")
+                                         .arg(quote_identifier(table)))
+                             .toLongLong();
+            } catch (const std::exception&) {
+            }
+        }
+        return total;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+QString choose_fullest_database(const QStringList& candidates) {
+    QStringList sorted = candidates;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+    });
+    QString best;
+    qint64 best_count = 0;
+    for (const QString& path : sorted) {
+        const qint64 count = _count_business_data(path);
+        print(QStringLiteral("候选: %1 (%2 条数据)").arg(path).arg(count));
+        if (count > best_count) {
+            best = path;
+            best_count = count;
+        }
+    }
+    return best;
+}
+
+bool migrate_database() {
+    const QStringList candidates = _find_old_databases();
+    print(QStringLiteral("旧数据库候选: ") +
+          (candidates.isEmpty() ? QStringLiteral("无") : candidates.join(QStringLiteral(", "))));
+    const QString old_db = choose_fullest_database(candidates);
+    if (old_db.isEmpty()) {
+        print(QStringLiteral("没有需要迁移的旧数据"));
+        return false;
+    }
+    const QString current = DB_NAME();
+    print(QStringLiteral("选中: ") + old_db);
+    if (!QFileInfo::exists(current)) {
+        QDir().mkpath(QFileInfo(current).absolutePath());
+        if (!copy_file_safely(old_db, current)) return false;
+        print(QStringLiteral("当前数据库不存在，已复制旧数据库"));
+        return true;
+    }
+    if (_is_database_empty(current)) {
+        if (!copy_file_safely(current, current + QStringLiteral(".empty_backup"))) return false;
+        if (!copy_file_safely(old_db, current)) return false;
+        print(QStringLiteral("当前数据库没有账号，已备份并替换为旧数据库"));
+        return true;
+    }
+    print(QStringLiteral("当前数据库已有账号，不做替换"));
+    return false;
+}

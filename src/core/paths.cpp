@@ -1,0 +1,46 @@
+#include "core/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace {
+QMutex g_mutex;
+QString g_override;
+}  // namespace
+
+QString app_data_dir() {
+    const QString appdata = qEnvironmentVariable("APPDATA");
+    return QDir::cleanPath(appdata.isEmpty() ? QDir::homePath() : appdata);
+}
+
+QString DB_DIR() {
+    QString dir;
+    {
+        QMutexLocker lock(&g_mutex);
+        dir = g_override;
+    }
+    if (dir.isEmpty()) dir = app_data_dir() + QStringLiteral("/禾邻通");
+    QDir().mkpath(dir);
+    return QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QString DB_NAME() { return DB_DIR() + QStringLiteral("/village.db"); }
+
+void set_data_dir_override(const QString& dir) {
+    QMutexLocker lock(&g_mutex);
+    g_override = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
+}
+
+bool has_data_dir_override() {
+    QMutexLocker lock(&g_mutex);
+    return !g_override.isEmpty();
+}
+
+QString get_app_dir() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+QString get_resource_dir() { return get_app_dir() + QStringLiteral("/resources"); }

@@ -1,0 +1,50 @@
+#include "support/test_env.h"
+
+#include "core/clock.h"
+#include "core/current_user.h"
+#include "core/database.h"
+#include "core/paths.h"
+#include "core/sqlite_db.h"
+
+#include <QDir>
+#include <QtTest>
+
+TestDataDir::TestDataDir() {
+    QVERIFY2(m_dir.isValid(), "temporary folder");
+    m_saved_appdata = qgetenv("APPDATA");
+    qputenv("APPDATA", m_dir.path().toUtf8());
+    set_data_dir_override(QString());
+    close_db_conn();
+    set_clock_for_tests({});
+    CURRENT_USER.set(QStringLiteral("admin"));
+}
+
+TestDataDir::~TestDataDir() {
+    close_db_conn();
+    set_data_dir_override(QString());
+    if (m_saved_appdata.isNull())
+        qunsetenv("APPDATA");
+    else
+        qputenv("APPDATA", m_saved_appdata);
+}
+
+QString TestDataDir::data_dir() const { return m_dir.path() + QStringLiteral("/禾邻通"); }
+QString TestDataDir::db_path() const { return data_dir() + QStringLiteral("/village.db"); }
+
+void exec_sql(const QString& db_path, const QString& sql) {
+    QDir().mkpath(QFileInfo(db_path).absolutePath());
+    SqliteConnection conn(db_path);
+    conn.exec_script(sql);
+}
+
+QVariant query_scalar(const QString& db_path, const QString& sql, const QVariantList& params) {
+    SqliteConnection conn(db_path);
+    return conn.scalar(sql, params);
+}
+
+QString built_program(const QString& name) {
+    const QString dir = qEnvironmentVariable("HLT_BIN_DIR");
+    return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")
+                              : dir)
+        .filePath(name);
+}
