@@ -160,30 +160,58 @@ const QStringList FORMER_DEFAULT_SYS_NAMES = {};
 const QString LEGACY_HOUSEHOLD_MODULE = QStringLiteral("农户档案");
 const QString HOUSEHOLD_MODULE = QStringLiteral("居户档案");
 
-void add_missing_columns(SqliteConnection& conn, const QString& table,
-                         const QList<QPair<QString, QString>>& columns) {
-    const QStringList present = table_columns(conn, table);
-    for (const auto& [name, declaration] : columns)
-        if (!present.contains(name))
+// The columns of every table, read once at the start and kept up to date as the sequence
+// creates tables and adds columns, so that an up-to-date database costs one schema query.
+class SchemaState {
+public:
+    explicit SchemaState(SqliteConnection& conn) : conn(conn) {
+        for (const DbRow& row : conn.query(QStringLiteral(
+                 "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                 "WHERE m.type='table' ORDER BY m.name, p.cid")))
+            m_columns[row.text(0)] << row.text(1);
+    }
+
+    bool has_table(const QString& table) const { return m_columns.contains(table); }
+
+    // columns_sql is fixed text of this file or built from registry names.
+    void create_table(const QString& table, const QString& columns_sql) {
+        if (has_table(table)) return;
+        conn.exec_script(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+                             .arg(quote_identifier(table), columns_sql));
+        m_columns[table] = table_columns(conn, table);
+    }
+
+    void add_missing_columns(const QString& table, const QList<QPair<QString, QString>>& columns) {
+        QStringList& present = m_columns[table];
+        if (present.isEmpty()) present = table_columns(conn, table);
+        for (const auto& [name, declaration] : columns) {
+            if (present.contains(name)) continue;
             conn.exec_script(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                  .arg(quote_identifier(table), quote_identifier(name), declaration));
+            present << name;
+        }
+    }
+
+    SqliteConnection& conn;
+
+private:
+    QHash<QString, QStringList> m_columns;
+};
+
+void create_table(SchemaState& schema, const TableDef& def) {
+    schema.create_table(QString::fromUtf8(def.name), QString::fromUtf8(def.columns));
 }
 
-void create_table(SqliteConnection& conn, const TableDef& def) {
-    conn.exec_script(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-                         .arg(QString::fromUtf8(def.name), QString::fromUtf8(def.columns)));
-}
-
-void add_defined_columns(SqliteConnection& conn, const TableDef& def) {
+void add_defined_columns(SchemaState& schema, const TableDef& def) {
     QList<QPair<QString, QString>> added;
     for (const AddedColumn& column : def.added)
         added.append({QString::fromUtf8(column.name), QString::fromUtf8(column.declaration)});
-    if (!added.isEmpty()) add_missing_columns(conn, QString::fromUtf8(def.name), added);
+    if (!added.isEmpty()) schema.add_missing_columns(QString::fromUtf8(def.name), added);
 }
 
-void ensure_table(SqliteConnection& conn, const TableDef& def) {
-    create_table(conn, def);
-    add_defined_columns(conn, def);
+void ensure_table(SchemaState& schema, const TableDef& def) {
+    create_table(schema, def);
+    add_defined_columns(schema, def);
 }
 
 // Runs a step whose errors are printed and do not stop the sequence. A failed statement may
@@ -242,23 +270,21 @@ void enable_new_modules(SqliteConnection& conn) {
               {json_dumps_list(all)});
 }
 
-void create_registry_tables(SqliteConnection& conn) {
+void create_registry_tables(SchemaState& schema) {
     for (const ModuleEntry& module : MODULES) {
         QStringList wanted = module.column_names();
         wanted << QStringLiteral("owner") << QStringLiteral("sync_stamp");
         wanted.removeDuplicates();
-        if (!table_exists(conn, module.table)) {
+        if (!schema.has_table(module.table)) {
             QStringList definitions{QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")};
             for (const QString& column : wanted)
                 definitions << quote_identifier(column) + QStringLiteral(" TEXT");
-            conn.exec_script(QStringLiteral("CREATE TABLE %1 (%2)")
-                                 .arg(quote_identifier(module.table),
-                                      definitions.join(QStringLiteral(", "))));
+            schema.create_table(module.table, definitions.join(QStringLiteral(", ")));
             continue;
         }
         QList<QPair<QString, QString>> columns;
         for (const QString& column : wanted) columns.append({column, QStringLiteral("TEXT")});
-        add_missing_columns(conn, module.table, columns);
+        schema.add_missing_columns(module.table, columns);
     }
 }
 
@@ -345,56 +371,57 @@ void init_db() {
 
     SqliteConnection conn(path, SqliteConnection::LONG_BUSY_TIMEOUT_MS);
     conn.begin();
+    SchemaState schema(conn);
 
-    ensure_table(conn, SYS_CONFIG);
+    ensure_table(schema, SYS_CONFIG);
     seed_system_name(conn);
     guarded(conn, QString(), [&] { enable_new_modules(conn); });
-    ensure_table(conn, SYS_LOG);
-    ensure_table(conn, SYNC_RECORD);
-    ensure_table(conn, SYS_UPDATE_LOG);
-    ensure_table(conn, SYS_USER);
-    ensure_table(conn, PENDING_DATA);
+    ensure_table(schema, SYS_LOG);
+    ensure_table(schema, SYNC_RECORD);
+    ensure_table(schema, SYS_UPDATE_LOG);
+    ensure_table(schema, SYS_USER);
+    ensure_table(schema, PENDING_DATA);
     guarded(conn, QStringLiteral("创建village_report表失败: "),
-            [&] { create_table(conn, VILLAGE_REPORT); });
+            [&] { create_table(schema, VILLAGE_REPORT); });
     guarded(conn, QStringLiteral("village_report表迁移失败: "),
-            [&] { add_defined_columns(conn, VILLAGE_REPORT); });
+            [&] { add_defined_columns(schema, VILLAGE_REPORT); });
     guarded(conn, QStringLiteral("创建financial_records表失败: "),
-            [&] { ensure_table(conn, FINANCIAL_RECORDS); });
-    create_registry_tables(conn);
+            [&] { ensure_table(schema, FINANCIAL_RECORDS); });
+    create_registry_tables(schema);
     guarded(conn, QStringLiteral("[数据库] 添加户主关联列失败: "), [&] {
-        add_missing_columns(conn, QStringLiteral("moved_out_children"),
+        schema.add_missing_columns(QStringLiteral("moved_out_children"),
                             {{QStringLiteral("household_id"), QStringLiteral("TEXT")}});
-        add_missing_columns(conn, QStringLiteral("family_relations"),
+        schema.add_missing_columns(QStringLiteral("family_relations"),
                             {{QStringLiteral("household_id_1"), QStringLiteral("TEXT")},
                              {QStringLiteral("household_id_2"), QStringLiteral("TEXT")}});
     });
     guarded(conn, QString(), [&] { rename_legacy_module(conn); });
     for (const QString& table : registry_tables())
         guarded(conn, QStringLiteral("[数据库] 添加时间列失败 ") + table + QStringLiteral(": "), [&] {
-            add_missing_columns(conn, table,
+            schema.add_missing_columns(table,
                                 {{QStringLiteral("create_time"), QStringLiteral("TEXT")},
                                  {QStringLiteral("update_time"), QStringLiteral("TEXT")}});
         });
     for (const TableDef* def : {&CERT_TEMPLATE, &CERT_RECORD, &COLUMN_CONFIG, &CUSTOM_DATA,
                                 &CUSTOM_MODULES, &MENU_CUSTOM, &DICT_CONFIG, &CUSTOM_FORMS,
                                 &CUSTOM_FORM_FIELDS, &CUSTOM_FORM_DATA})
-        ensure_table(conn, *def);
+        ensure_table(schema, *def);
     guarded(conn, QString(), [&] {
         conn.exec(QStringLiteral("DELETE FROM custom_modules WHERE instr(name, '测试') > 0"));
         conn.exec(QStringLiteral("DELETE FROM menu_custom WHERE instr(custom_name, '测试') > 0 "
                                  "OR instr(module_key, '测试') > 0"));
     });
-    ensure_table(conn, ID_CARD_PHOTOS);
+    ensure_table(schema, ID_CARD_PHOTOS);
     guarded(conn, QStringLiteral("[数据库] 初始化所属村组列失败: "),
             [&] { seed_resident_group_column(conn); });
     guarded(conn, QStringLiteral("[数据库] 创建chat_history表失败: "),
-            [&] { ensure_table(conn, CHAT_HISTORY); });
+            [&] { ensure_table(schema, CHAT_HISTORY); });
     guarded(conn, QStringLiteral("[数据库] 创建ai_security_config表失败: "), [&] {
-        ensure_table(conn, AI_SECURITY_CONFIG);
+        ensure_table(schema, AI_SECURITY_CONFIG);
         conn.exec(QStringLiteral("INSERT OR IGNORE INTO ai_security_config (config_key, "
                                  "config_value) VALUES ('mask_enabled', '1')"));
     });
     guarded(conn, QStringLiteral("[数据库] 创建knowledge_docs表失败: "),
-            [&] { ensure_table(conn, KNOWLEDGE_DOCS); });
+            [&] { ensure_table(schema, KNOWLEDGE_DOCS); });
     conn.commit();
 }
