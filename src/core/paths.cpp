@@ -8,6 +8,7 @@
 namespace {
 QMutex g_mutex;
 QString g_override;
+QString g_created;  // the data folder last made sure of, to skip the file-system check
 }  // namespace
 
 QString app_data_dir() {
@@ -22,8 +23,10 @@ QString DB_DIR() {
         dir = g_override;
     }
     if (dir.isEmpty()) dir = app_data_dir() + QStringLiteral("/禾邻通");
-    QDir().mkpath(dir);
-    return QDir::cleanPath(QDir(dir).absolutePath());
+    dir = QDir::cleanPath(QDir(dir).absolutePath());
+    QMutexLocker lock(&g_mutex);
+    if (g_created != dir && QDir().mkpath(dir)) g_created = dir;
+    return dir;
 }
 
 QString DB_NAME() { return DB_DIR() + QStringLiteral("/village.db"); }
