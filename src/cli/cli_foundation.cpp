@@ -10,13 +10,13 @@
 #include "core/version.h"
 #include "shell/accounts.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -77,7 +77,8 @@ int cli_info(CliArgs& args) {
     if (exists) {
         SqliteConnection conn(DB_NAME(), SqliteConnection::LONG_BUSY_TIMEOUT_MS,
                               SqliteConnection::Mode::ReadOnly);
-        for (const auto& [table, count] : nonempty_table_counts(conn)) counts[to_std(table)] = count;
+        for (const auto& [table, count] : nonempty_table_counts(conn))
+            counts[to_std(table)] = count;
     }
     out["table_rows"] = counts;
     cli_print_json(out);
@@ -88,8 +89,9 @@ int cli_user_add(CliArgs& args) {
     const auto role = args.take_option(QStringLiteral("--role"));
     const auto modules_text = args.take_option(QStringLiteral("--modules"));
     if (args.args.size() != 1 || !role)
-        return cli_fail(QStringLiteral("用法: user add NAME --role admin|sub_user [--modules JSON列表]"),
-                        CLI_USAGE);
+        return cli_fail(
+            QStringLiteral("用法: user add NAME --role admin|sub_user [--modules JSON列表]"),
+            CLI_USAGE);
     std::optional<QStringList> modules;
     if (modules_text) {
         modules = json_loads_list(*modules_text);

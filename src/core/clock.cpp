@@ -21,4 +21,6 @@ QString format_stamp(const QDateTime& moment) {
     return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString get_sync_stamp() { return format_stamp(now_local()); }
+QString get_sync_stamp() {
+    return format_stamp(now_local());
+}

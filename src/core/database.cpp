@@ -14,7 +14,9 @@ std::unique_ptr<SqliteConnection> open_db(int busy_timeout_ms) {
     return std::make_unique<SqliteConnection>(DB_NAME(), busy_timeout_ms);
 }
 
-std::mutex& db_lock() { return g_db_lock; }
+std::mutex& db_lock() {
+    return g_db_lock;
+}
 
 SqliteConnection& get_db_conn() {
     if (!g_db_conn) g_db_conn = open_db();

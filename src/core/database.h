@@ -9,7 +9,8 @@
 
 // A new connection on DB_NAME for one operation (busy timeout 5 s, or 10 s for code that may
 // run while the sync server writes). Throws DbError when the file cannot be opened.
-std::unique_ptr<SqliteConnection> open_db(int busy_timeout_ms = SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS);
+std::unique_ptr<SqliteConnection> open_db(
+    int busy_timeout_ms = SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS);
 
 // The shared connection, opened on DB_NAME on first use. Use only while holding db_lock().
 SqliteConnection& get_db_conn();

@@ -47,7 +47,9 @@ void set_enabled_modules(const QStringList& names) {
     g_enabled_modules_cache = names;
 }
 
-bool is_module_enabled(const QString& name) { return get_enabled_modules().contains(name); }
+bool is_module_enabled(const QString& name) {
+    return get_enabled_modules().contains(name);
+}
 
 void invalidate_enabled_modules_cache() {
     std::lock_guard<std::mutex> lock(g_mutex);

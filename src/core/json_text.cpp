@@ -37,8 +37,12 @@ void write(const nlohmann::ordered_json& value, std::string& out) {
 }
 }  // namespace
 
-std::string to_std(const QString& text) { return text.toStdString(); }
-QString from_std(const std::string& text) { return QString::fromStdString(text); }
+std::string to_std(const QString& text) {
+    return text.toStdString();
+}
+QString from_std(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString json_dumps(const nlohmann::ordered_json& value) {
     std::string out;

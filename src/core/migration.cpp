@@ -13,7 +13,9 @@
 namespace {
 const QString DB_FILE = QStringLiteral("village.db");
 
-void print(const QString& message) { console_print(QStringLiteral("[数据库迁移] ") + message); }
+void print(const QString& message) {
+    console_print(QStringLiteral("[数据库迁移] ") + message);
+}
 
 QString identity(const QString& path) {
     const QFileInfo info(path);
@@ -62,8 +64,8 @@ QStringList _find_old_databases() {
     const QString appdata = QFileInfo(DB_DIR()).absolutePath();
     dirs << appdata << appdata + QStringLiteral("/禾邻通");
     const QDir appdata_dir(appdata);
-    for (const QString& sub : appdata_dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                    QDir::Unsorted))
+    for (const QString& sub :
+         appdata_dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
         dirs << appdata_dir.filePath(sub);
     // The Windows program-files and drive-root candidates do not exist on this platform.
 
@@ -104,9 +106,10 @@ qint64 _count_business_data(const QString& path) {
                 table == QStringLiteral("sqlite_sequence") || table.startsWith(QLatin1Char('_')))
                 continue;
             try {
-                total += conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1")
-                                         .arg(quote_identifier(table)))
-                             .toLongLong();
+                total +=
+                    conn.scalar(
+                            QStringLiteral("SELECT COUNT(*) FROM %1").arg(quote_identifier(table)))
+                        .toLongLong();
             } catch (const std::exception&) {
             }
         }

@@ -13,6 +13,7 @@ struct RawModule {
 };
 
 // The registry in its fixed order: sidebar groups form by first occurrence of a category.
+// clang-format off
 const RawModule RAW_MODULES[] = {
     {"居民管理", "居民信息", "resident", {{"姓名", "name"}, {"身份证号", "idcard"}, {"性别", "gender"}, {"出生年月", "birth_date"}, {"联系电话", "phone"}, {"门牌号", "house_no"}, {"与户主关系", "relation"}, {"家庭人数", "family_count"}, {"网格员", "grid_worker"}, {"所属村组", "group_id"}, {"开户行", "bank_name"}, {"银行卡号", "bank_card"}}},
     {"居民管理", "村组管理", "village_groups", {{"组名", "group_name"}, {"组长", "leader"}, {"联系电话", "phone"}, {"备注", "remark"}, {"创建时间", "created_at"}}},
@@ -56,6 +57,7 @@ const RawModule RAW_MODULES[] = {
     {"综合治理", "矛盾调解", "dispute", {{"当事人", "party"}, {"纠纷类型", "dispute_type"}, {"发生时间", "happen_time"}, {"调解人", "mediator"}, {"调解结果", "result"}, {"状态", "status"}}},
     {"综合治理", "待办提醒", "todo_list", {{"标题", "title"}, {"内容", "content"}, {"截止时间", "end_time"}, {"状态", "status"}, {"优先级", "level"}}},
 };
+// clang-format on
 
 QList<ModuleEntry> build_registry() {
     QList<ModuleEntry> modules;
@@ -65,7 +67,8 @@ QList<ModuleEntry> build_registry() {
         entry.name = QString::fromUtf8(raw.name);
         entry.table = QString::fromUtf8(raw.table);
         for (const RawColumn& column : raw.columns)
-            entry.columns.push_back({QString::fromUtf8(column.label), QString::fromUtf8(column.column)});
+            entry.columns.push_back(
+                {QString::fromUtf8(column.label), QString::fromUtf8(column.column)});
         modules.push_back(std::move(entry));
     }
     return modules;
@@ -135,6 +138,7 @@ QStringList registry_table_columns(const QString& table) {
 
 const QStringList& SYSTEM_COLUMNS() {
     static const QStringList columns = {QStringLiteral("owner"), QStringLiteral("sync_stamp"),
-                                        QStringLiteral("create_time"), QStringLiteral("update_time")};
+                                        QStringLiteral("create_time"),
+                                        QStringLiteral("update_time")};
     return columns;
 }

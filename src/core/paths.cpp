@@ -29,7 +29,9 @@ QString DB_DIR() {
     return dir;
 }
 
-QString DB_NAME() { return DB_DIR() + QStringLiteral("/village.db"); }
+QString DB_NAME() {
+    return DB_DIR() + QStringLiteral("/village.db");
+}
 
 void set_data_dir_override(const QString& dir) {
     QMutexLocker lock(&g_mutex);
@@ -46,4 +48,6 @@ QString get_app_dir() {
     return dir.isEmpty() ? QDir::currentPath() : dir;
 }
 
-QString get_resource_dir() { return get_app_dir() + QStringLiteral("/resources"); }
+QString get_resource_dir() {
+    return get_app_dir() + QStringLiteral("/resources");
+}

@@ -33,7 +33,10 @@ const TableDef SYS_LOG = {
     "sys_log",
     "id INTEGER PRIMARY KEY AUTOINCREMENT, op_time TEXT, op_user TEXT, op_type TEXT, "
     "op_desc TEXT, op_module TEXT, op_ip TEXT, synced INTEGER DEFAULT 0, source_user TEXT",
-    {{"op_module", "TEXT"}, {"op_ip", "TEXT"}, {"synced", "INTEGER DEFAULT 0"}, {"source_user", "TEXT"}}};
+    {{"op_module", "TEXT"},
+     {"op_ip", "TEXT"},
+     {"synced", "INTEGER DEFAULT 0"},
+     {"source_user", "TEXT"}}};
 const TableDef SYNC_RECORD = {
     "sync_record",
     "id INTEGER PRIMARY KEY AUTOINCREMENT, sync_time TEXT, sync_type TEXT, sync_count TEXT, "
@@ -108,7 +111,8 @@ const TableDef CUSTOM_MODULES = {
     {}};
 const TableDef MENU_CUSTOM = {
     "menu_custom",
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, module_key TEXT DEFAULT '', custom_name TEXT DEFAULT '', "
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, module_key TEXT DEFAULT '', custom_name TEXT DEFAULT "
+    "'', "
     "is_hidden INTEGER DEFAULT 0, sort_order INTEGER DEFAULT 0, is_custom INTEGER DEFAULT 0, "
     "parent_menu TEXT DEFAULT '', icon TEXT DEFAULT '', content TEXT DEFAULT '', "
     "created_at TEXT DEFAULT '', updated_at TEXT DEFAULT ''",
@@ -145,8 +149,8 @@ const TableDef CHAT_HISTORY = {
     "id INTEGER PRIMARY KEY AUTOINCREMENT, session_id TEXT, user_message TEXT, ai_message TEXT, "
     "created_at TEXT",
     {}};
-const TableDef AI_SECURITY_CONFIG = {"ai_security_config",
-                                     "config_key TEXT PRIMARY KEY, config_value TEXT", {}};
+const TableDef AI_SECURITY_CONFIG = {
+    "ai_security_config", "config_key TEXT PRIMARY KEY, config_value TEXT", {}};
 const TableDef KNOWLEDGE_DOCS = {
     "knowledge_docs",
     "id INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT, doc_type TEXT, content TEXT, "
@@ -186,8 +190,9 @@ public:
         if (present.isEmpty()) present = table_columns(conn, table);
         for (const auto& [name, declaration] : columns) {
             if (present.contains(name)) continue;
-            conn.exec_script(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                 .arg(quote_identifier(table), quote_identifier(name), declaration));
+            conn.exec_script(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(quote_identifier(table), quote_identifier(name), declaration));
             present << name;
         }
     }
@@ -226,10 +231,12 @@ void guarded(SqliteConnection& conn, const QString& prefix, const std::function<
 }
 
 void seed_system_name(SqliteConnection& conn) {
-    conn.exec(QStringLiteral("INSERT OR IGNORE INTO sys_config (key, value) VALUES ('sys_name', ?)"),
-              {QStringLiteral("禾邻通")});
-    conn.exec(QStringLiteral("INSERT OR IGNORE INTO sys_config (key, value) VALUES ('developer', ?)"),
-              {QStringLiteral("砾舟软件开发工作室")});
+    conn.exec(
+        QStringLiteral("INSERT OR IGNORE INTO sys_config (key, value) VALUES ('sys_name', ?)"),
+        {QStringLiteral("禾邻通")});
+    conn.exec(
+        QStringLiteral("INSERT OR IGNORE INTO sys_config (key, value) VALUES ('developer', ?)"),
+        {QStringLiteral("砾舟软件开发工作室")});
     for (const QString& former : FORMER_DEFAULT_SYS_NAMES)
         conn.exec(QStringLiteral("UPDATE sys_config SET value=? WHERE key='sys_name' AND value=?"),
                   {QStringLiteral("禾邻通"), former});
@@ -304,8 +311,8 @@ void rename_legacy_module(SqliteConnection& conn) {
         if (const auto renamed = renamed_module_list(*stored))
             conn.exec(QStringLiteral("UPDATE sys_config SET value=? WHERE key='enabled_modules'"),
                       {*renamed});
-    for (const DbRow& row : conn.query(QStringLiteral(
-             "SELECT id, enabled_modules FROM sys_user WHERE role='sub_user'"))) {
+    for (const DbRow& row : conn.query(
+             QStringLiteral("SELECT id, enabled_modules FROM sys_user WHERE role='sub_user'"))) {
         if (row[1].isNull()) continue;
         if (const auto renamed = renamed_module_list(row.text(1)))
             conn.exec(QStringLiteral("UPDATE sys_user SET enabled_modules=? WHERE id=?"),
@@ -318,9 +325,9 @@ void seed_resident_group_column(SqliteConnection& conn) {
     if (conn.query_one(QStringLiteral("SELECT 1 FROM column_config WHERE table_name='resident' "
                                       "AND column_key='group_id'")))
         return;
-    const QVariant grid_index = conn.scalar(QStringLiteral(
-        "SELECT MIN(order_index) FROM column_config WHERE table_name='resident' "
-        "AND column_key='grid_worker'"));
+    const QVariant grid_index = conn.scalar(
+        QStringLiteral("SELECT MIN(order_index) FROM column_config WHERE table_name='resident' "
+                       "AND column_key='grid_worker'"));
     int order_index = 9;
     if (!grid_index.isNull()) {
         conn.exec(QStringLiteral("UPDATE column_config SET order_index = order_index + 1 "
@@ -390,26 +397,28 @@ void init_db() {
     create_registry_tables(schema);
     guarded(conn, QStringLiteral("[数据库] 添加户主关联列失败: "), [&] {
         schema.add_missing_columns(QStringLiteral("moved_out_children"),
-                            {{QStringLiteral("household_id"), QStringLiteral("TEXT")}});
+                                   {{QStringLiteral("household_id"), QStringLiteral("TEXT")}});
         schema.add_missing_columns(QStringLiteral("family_relations"),
-                            {{QStringLiteral("household_id_1"), QStringLiteral("TEXT")},
-                             {QStringLiteral("household_id_2"), QStringLiteral("TEXT")}});
+                                   {{QStringLiteral("household_id_1"), QStringLiteral("TEXT")},
+                                    {QStringLiteral("household_id_2"), QStringLiteral("TEXT")}});
     });
     guarded(conn, QString(), [&] { rename_legacy_module(conn); });
     for (const QString& table : registry_tables())
-        guarded(conn, QStringLiteral("[数据库] 添加时间列失败 ") + table + QStringLiteral(": "), [&] {
-            schema.add_missing_columns(table,
-                                {{QStringLiteral("create_time"), QStringLiteral("TEXT")},
-                                 {QStringLiteral("update_time"), QStringLiteral("TEXT")}});
-        });
-    for (const TableDef* def : {&CERT_TEMPLATE, &CERT_RECORD, &COLUMN_CONFIG, &CUSTOM_DATA,
-                                &CUSTOM_MODULES, &MENU_CUSTOM, &DICT_CONFIG, &CUSTOM_FORMS,
-                                &CUSTOM_FORM_FIELDS, &CUSTOM_FORM_DATA})
+        guarded(conn, QStringLiteral("[数据库] 添加时间列失败 ") + table + QStringLiteral(": "),
+                [&] {
+                    schema.add_missing_columns(
+                        table, {{QStringLiteral("create_time"), QStringLiteral("TEXT")},
+                                {QStringLiteral("update_time"), QStringLiteral("TEXT")}});
+                });
+    for (const TableDef* def :
+         {&CERT_TEMPLATE, &CERT_RECORD, &COLUMN_CONFIG, &CUSTOM_DATA, &CUSTOM_MODULES, &MENU_CUSTOM,
+          &DICT_CONFIG, &CUSTOM_FORMS, &CUSTOM_FORM_FIELDS, &CUSTOM_FORM_DATA})
         ensure_table(schema, *def);
     guarded(conn, QString(), [&] {
         conn.exec(QStringLiteral("DELETE FROM custom_modules WHERE instr(name, '测试') > 0"));
-        conn.exec(QStringLiteral("DELETE FROM menu_custom WHERE instr(custom_name, '测试') > 0 "
-                                 "OR instr(module_key, '测试') > 0"));
+        conn.exec(
+            QStringLiteral("DELETE FROM menu_custom WHERE instr(custom_name, '测试') > 0 "
+                           "OR instr(module_key, '测试') > 0"));
     });
     ensure_table(schema, ID_CARD_PHOTOS);
     guarded(conn, QStringLiteral("[数据库] 初始化所属村组列失败: "),
@@ -418,8 +427,9 @@ void init_db() {
             [&] { ensure_table(schema, CHAT_HISTORY); });
     guarded(conn, QStringLiteral("[数据库] 创建ai_security_config表失败: "), [&] {
         ensure_table(schema, AI_SECURITY_CONFIG);
-        conn.exec(QStringLiteral("INSERT OR IGNORE INTO ai_security_config (config_key, "
-                                 "config_value) VALUES ('mask_enabled', '1')"));
+        conn.exec(
+            QStringLiteral("INSERT OR IGNORE INTO ai_security_config (config_key, "
+                           "config_value) VALUES ('mask_enabled', '1')"));
     });
     guarded(conn, QStringLiteral("[数据库] 创建knowledge_docs表失败: "),
             [&] { ensure_table(schema, KNOWLEDGE_DOCS); });

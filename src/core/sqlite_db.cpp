@@ -27,7 +27,9 @@ DbStatement::DbStatement(SqliteConnection& conn, const QString& sql) : m_conn(co
     if (!m_stmt) throw DbError(QStringLiteral("empty statement"));
 }
 
-DbStatement::~DbStatement() { sqlite3_finalize(m_stmt); }
+DbStatement::~DbStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
 void DbStatement::bind_all(const QVariantList& params) {
     const int expected = sqlite3_bind_parameter_count(m_stmt);
@@ -86,7 +88,9 @@ void DbStatement::reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-int DbStatement::column_count() const { return sqlite3_column_count(m_stmt); }
+int DbStatement::column_count() const {
+    return sqlite3_column_count(m_stmt);
+}
 
 QVariant DbStatement::value(int index) const {
     switch (sqlite3_column_type(m_stmt, index)) {
@@ -95,9 +99,9 @@ QVariant DbStatement::value(int index) const {
         case SQLITE_FLOAT:
             return QVariant(sqlite3_column_double(m_stmt, index));
         case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index)),
-                sqlite3_column_bytes(m_stmt, index)));
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index)),
+                                  sqlite3_column_bytes(m_stmt, index)));
         case SQLITE_BLOB:
             return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, index)),
                                        sqlite3_column_bytes(m_stmt, index)));
@@ -155,7 +159,8 @@ SqliteConnection::SqliteConnection(const QString& path, int busy_timeout_ms, Mod
 
 SqliteConnection::~SqliteConnection() {
     if (m_db) {
-        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(m_db);
     }
 }
@@ -197,19 +202,31 @@ void SqliteConnection::exec_script(const QString& sql) {
     }
 }
 
-qint64 SqliteConnection::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
-int SqliteConnection::changes() const { return sqlite3_changes(m_db); }
-bool SqliteConnection::in_transaction() const { return !sqlite3_get_autocommit(m_db); }
-void SqliteConnection::begin() { exec_script(QStringLiteral("BEGIN")); }
+qint64 SqliteConnection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+int SqliteConnection::changes() const {
+    return sqlite3_changes(m_db);
+}
+bool SqliteConnection::in_transaction() const {
+    return !sqlite3_get_autocommit(m_db);
+}
+void SqliteConnection::begin() {
+    exec_script(QStringLiteral("BEGIN"));
+}
 void SqliteConnection::commit() {
     if (in_transaction()) exec_script(QStringLiteral("COMMIT"));
 }
 void SqliteConnection::rollback() {
     if (in_transaction()) exec_script(QStringLiteral("ROLLBACK"));
 }
-QString SqliteConnection::error_text() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+QString SqliteConnection::error_text() const {
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
 
-DbTransaction::DbTransaction(SqliteConnection& conn) : m_conn(conn) { m_conn.begin(); }
+DbTransaction::DbTransaction(SqliteConnection& conn) : m_conn(conn) {
+    m_conn.begin();
+}
 DbTransaction::~DbTransaction() {
     if (!m_done) {
         try {

@@ -4,6 +4,7 @@ namespace {
 struct RawCard {
     const char *group, *id, *label, *icon, *table, *color, *target;
 };
+// clang-format off
 const RawCard RAW_CARDS[] = {
     {"基础数据", "resident", "总人口", "👤", "resident", "#5B7FFF", "居民信息"},
     {"基础数据", "household", "总户数", "🏠", "household", "#66BB6A", "居户档案"},
@@ -28,6 +29,7 @@ const RawCard RAW_CARDS[] = {
     {"综合治理", "safety_housing", "安全住房", "🏠", "safe_housing", "#66BB6A", "安全住房"},
     {"综合治理", "homestead", "宅基地", "🏡", "homestead", "#26C6DA", "宅基地"},
 };
+// clang-format on
 
 QList<DashboardCard> build_cards() {
     QList<DashboardCard> cards;

@@ -4,9 +4,8 @@
 #include "core/json_text.h"
 #include "shell/password_hash.h"
 
-AccountResult create_account(const QString& username, const QString& password,
-                             const QString& role, const std::optional<QStringList>& modules,
-                             qint64 parent_id) {
+AccountResult create_account(const QString& username, const QString& password, const QString& role,
+                             const std::optional<QStringList>& modules, qint64 parent_id) {
     const QString name = username.trimmed();
     if (name.isEmpty()) return {false, QStringLiteral("用户名不能为空"), 0};
     if (password.isEmpty()) return {false, QStringLiteral("密码不能为空"), 0};
@@ -18,9 +17,10 @@ AccountResult create_account(const QString& username, const QString& password,
         if (conn->query_one(QStringLiteral("SELECT 1 FROM sys_user WHERE username=?"), {name}))
             return {false, QStringLiteral("用户名已存在"), 0};
         // A sub-account always has a module list (possibly empty); the administrator has none.
-        const QVariant module_text = role == QStringLiteral("sub_user")
-                                         ? QVariant(json_dumps_list(modules.value_or(QStringList())))
-                                         : QVariant();
+        const QVariant module_text =
+            role == QStringLiteral("sub_user")
+                ? QVariant(json_dumps_list(modules.value_or(QStringList())))
+                : QVariant();
         conn->exec(QStringLiteral("INSERT INTO sys_user (username, password, role, parent_id, "
                                   "enabled_modules, is_active) VALUES (?, ?, ?, ?, ?, 1)"),
                    {name, hash_password(password), role, parent_id, module_text});

@@ -14,7 +14,6 @@ struct AccountResult {
 // Creates an account with a hashed password. role is "admin" or "sub_user"; a sub-account
 // carries its module list (stored as JSON text), the administrator none. An existing user name
 // is refused.
-AccountResult create_account(const QString& username, const QString& password,
-                             const QString& role,
+AccountResult create_account(const QString& username, const QString& password, const QString& role,
                              const std::optional<QStringList>& modules = std::nullopt,
                              qint64 parent_id = 0);

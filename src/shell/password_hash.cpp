@@ -14,8 +14,8 @@ constexpr int DIGEST_BYTES = 32;
 QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
     QByteArray out(length, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                          iterations, EVP_sha256(), length,
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), length,
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
         return {};
     return out;

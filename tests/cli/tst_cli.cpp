@@ -72,7 +72,8 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         SqliteConnection conn(dir + "/village.db");
         const auto row = conn.query_one(
-            "SELECT password, role, enabled_modules, is_active FROM sys_user WHERE username='张三'");
+            "SELECT password, role, enabled_modules, is_active FROM sys_user WHERE "
+            "username='张三'");
         QVERIFY(row);
         QVERIFY(is_hashed_password(row->text(0)));
         QVERIFY(verify_password(row->text(0), "秘密 pass"));
@@ -87,8 +88,9 @@ private Q_SLOTS:
 
         run = run_cli({"--data-dir", dir, "user", "add", "admin", "--role", "admin"}, "pw\n");
         QCOMPARE(run.code, 0);
-        QVERIFY(conn.query_one("SELECT 1 FROM sys_user WHERE username='admin' AND "
-                               "enabled_modules IS NULL AND role='admin'"));
+        QVERIFY(
+            conn.query_one("SELECT 1 FROM sys_user WHERE username='admin' AND "
+                           "enabled_modules IS NULL AND role='admin'"));
     }
 
     void bad_invocations_fail_with_a_message() {
@@ -104,11 +106,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray();
-        QTest::newRow("bad role") << QStringList{"user", "add", "a", "--role", "root"} << QByteArray("p\n");
+        QTest::newRow("bad role") << QStringList{"user", "add", "a", "--role", "root"}
+                                  << QByteArray("p\n");
         QTest::newRow("no role") << QStringList{"user", "add", "a"} << QByteArray("p\n");
-        QTest::newRow("modules not json") << QStringList{"user", "add", "a", "--role", "sub_user", "--modules", "[x"} << QByteArray("p\n");
-        QTest::newRow("unknown module") << QStringList{"user", "add", "a", "--role", "sub_user", "--modules", "[\"不存在\"]"} << QByteArray("p\n");
-        QTest::newRow("empty password") << QStringList{"user", "add", "a", "--role", "admin"} << QByteArray("\n");
+        QTest::newRow("modules not json")
+            << QStringList{"user", "add", "a", "--role", "sub_user", "--modules", "[x"}
+            << QByteArray("p\n");
+        QTest::newRow("unknown module")
+            << QStringList{"user", "add", "a", "--role", "sub_user", "--modules", "[\"不存在\"]"}
+            << QByteArray("p\n");
+        QTest::newRow("empty password")
+            << QStringList{"user", "add", "a", "--role", "admin"} << QByteArray("\n");
     }
 
     void unusable_data_folder_is_an_error() {

@@ -66,8 +66,8 @@ private Q_SLOTS:
         const auto empty = db_query("SELECT * FROM sys_user");
         QVERIFY(empty.has_value());
         QVERIFY(empty->isEmpty());
-        const auto id = db_execute("INSERT INTO sys_user (username, role) VALUES (?, ?)",
-                                   {"张三", "admin"});
+        const auto id =
+            db_execute("INSERT INTO sys_user (username, role) VALUES (?, ?)", {"张三", "admin"});
         QVERIFY(id.has_value());
         const auto row = db_query_one("SELECT username, role FROM sys_user WHERE id=?", {*id});
         QVERIFY(row.has_value());

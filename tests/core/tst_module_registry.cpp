@@ -42,17 +42,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("column");
-        QTest::newRow("resident id") << "居民信息" << "身份证号" << "idcard";
-        QTest::newRow("student id") << "学生管理" << "身份证号" << "id_card";
-        QTest::newRow("development id") << "发展对象管理" << "身份证号" << "id_card";
-        QTest::newRow("poverty id") << "脱贫户" << "证件号码" << "idcard";
-        QTest::newRow("yulu householder id") << "雨露计划" << "户主身份证" << "h_idcard";
-        QTest::newRow("party birth") << "党员管理" << "出生日期" << "birth";
-        QTest::newRow("development birth") << "发展对象管理" << "出生日期" << "birth_date";
-        QTest::newRow("household head") << "居户档案" << "户主" << "head_name";
-        QTest::newRow("special support name") << "特困供养户" << "户主姓名" << "name";
-        QTest::newRow("group") << "居民信息" << "所属村组" << "group_id";
-        QTest::newRow("absent") << "妇女管理" << "所属村组" << "";
+        QTest::newRow("resident id") << "居民信息"
+                                     << "身份证号"
+                                     << "idcard";
+        QTest::newRow("student id") << "学生管理"
+                                    << "身份证号"
+                                    << "id_card";
+        QTest::newRow("development id") << "发展对象管理"
+                                        << "身份证号"
+                                        << "id_card";
+        QTest::newRow("poverty id") << "脱贫户"
+                                    << "证件号码"
+                                    << "idcard";
+        QTest::newRow("yulu householder id") << "雨露计划"
+                                             << "户主身份证"
+                                             << "h_idcard";
+        QTest::newRow("party birth") << "党员管理"
+                                     << "出生日期"
+                                     << "birth";
+        QTest::newRow("development birth") << "发展对象管理"
+                                           << "出生日期"
+                                           << "birth_date";
+        QTest::newRow("household head") << "居户档案"
+                                        << "户主"
+                                        << "head_name";
+        QTest::newRow("special support name") << "特困供养户"
+                                              << "户主姓名"
+                                              << "name";
+        QTest::newRow("group") << "居民信息"
+                               << "所属村组"
+                               << "group_id";
+        QTest::newRow("absent") << "妇女管理"
+                                << "所属村组"
+                                << "";
     }
 
     void shared_and_special_tables() {
@@ -80,8 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QStringList>("expected");  // empty: every module in registry order
         QTest::newRow("nothing stored") << QVariant() << QStringList();
-        QTest::newRow("legacy name") << QVariant("[\"农户档案\", \"居民信息\"]")
-                                     << QStringList({"居户档案", "居民信息"});
+        QTest::newRow("legacy name")
+            << QVariant("[\"农户档案\", \"居民信息\"]") << QStringList({"居户档案", "居民信息"});
         QTest::newRow("unknown dropped") << QVariant("[\"居民信息\", \"不存在\", \"党员管理\"]")
                                          << QStringList({"居民信息", "党员管理"});
         QTest::newRow("not json") << QVariant("[居民信息") << QStringList();
@@ -114,9 +136,11 @@ private Q_SLOTS:
         value["z"] = "居民\"信息\"\n";
         value["a"] = nlohmann::ordered_json::array({1, 2.5, true, nullptr});
         value["m"] = nlohmann::ordered_json::object();
-        QCOMPARE(json_dumps(value),
-                 QString("{\"z\": \"居民\\\"信息\\\"\\n\", \"a\": [1, 2.5, true, null], \"m\": {}}"));
-        QCOMPARE(json_dumps_list({"居民信息", "党员管理"}), QString("[\"居民信息\", \"党员管理\"]"));
+        QCOMPARE(
+            json_dumps(value),
+            QString("{\"z\": \"居民\\\"信息\\\"\\n\", \"a\": [1, 2.5, true, null], \"m\": {}}"));
+        QCOMPARE(json_dumps_list({"居民信息", "党员管理"}),
+                 QString("[\"居民信息\", \"党员管理\"]"));
         QCOMPARE(json_loads_list("[\"a\", 3]"), std::optional<QStringList>({"a", "3"}));
         QVERIFY(!json_loads_list("{}").has_value());
         QVERIFY(!json_loads("[1,").has_value());

@@ -50,7 +50,8 @@ void make_database(const QString& path, bool with_account, int rows) {
                      "INSERT INTO resident (name) SELECT 'r' || i FROM n WHERE %1 > 0;")
                  .arg(rows));
     if (with_account)
-        exec_sql(path, "INSERT INTO sys_user (username, password, role) VALUES ('admin', 'p', 'admin')");
+        exec_sql(path,
+                 "INSERT INTO sys_user (username, password, role) VALUES ('admin', 'p', 'admin')");
 }
 
 void set_mtime(const QString& path, const QDateTime& when) {
@@ -73,9 +74,10 @@ private Q_SLOTS:
         init_db();
         const QString db = env.db_path();
         QStringList expected_tables = {
-            "sys_config", "sys_log", "sync_record", "sys_update_log", "sys_user", "pending_data",
-            "village_report", "financial_records", "cert_template", "cert_record", "column_config",
-            "custom_data", "custom_modules", "menu_custom", "dict_config", "custom_forms",
+            "sys_config",         "sys_log",          "sync_record",    "sys_update_log",
+            "sys_user",           "pending_data",     "village_report", "financial_records",
+            "cert_template",      "cert_record",      "column_config",  "custom_data",
+            "custom_modules",     "menu_custom",      "dict_config",    "custom_forms",
             "custom_form_fields", "custom_form_data", "id_card_photos", "chat_history",
             "ai_security_config", "knowledge_docs"};
         expected_tables += registry_tables();
@@ -90,7 +92,8 @@ private Q_SLOTS:
         QVERIFY(!conn.query_one("SELECT 1 FROM sys_config WHERE key='enabled_modules'"));
         QCOMPARE(conn.scalar("SELECT COUNT(*) FROM sys_user").toInt(), 0);
         QCOMPARE(conn.scalar("SELECT config_value FROM ai_security_config WHERE "
-                             "config_key='mask_enabled'").toString(),
+                             "config_key='mask_enabled'")
+                     .toString(),
                  QString("1"));
         const auto group = conn.query_one(
             "SELECT user_name, display_name, order_index, visible, is_custom FROM column_config "
@@ -116,8 +119,8 @@ private Q_SLOTS:
                                   << QStringList({"id", "name", "idcard", "gender", "birth_date",
                                                   "phone", "house_no", "relation", "family_count",
                                                   "grid_worker", "group_id", "bank_name",
-                                                  "bank_card", "owner", "sync_stamp",
-                                                  "create_time", "update_time"});
+                                                  "bank_card", "owner", "sync_stamp", "create_time",
+                                                  "update_time"});
         QTest::newRow("village_report")
             << "village_report"
             << QStringList({"id", "report_date", "title", "income_data", "expense_data",
@@ -174,7 +177,8 @@ private Q_SLOTS:
         init_db();
         const QString db = env.db_path();
         SqliteConnection conn(db);
-        const auto log = conn.query_one("SELECT op_desc, synced, op_module, source_user FROM sys_log");
+        const auto log =
+            conn.query_one("SELECT op_desc, synced, op_module, source_user FROM sys_log");
         QCOMPARE(log->text(0), QString("旧日志"));
         QCOMPARE((*log)[1].toInt(), 0);
         QVERIFY((*log)[2].isNull());
@@ -183,7 +187,8 @@ private Q_SLOTS:
         QCOMPARE((*user)[1].toInt(), 1);
         QCOMPARE((*user)[2].toInt(), 0);
         QCOMPARE(conn.scalar("SELECT action FROM pending_data").toString(), QString("submit"));
-        const auto resident = conn.query_one("SELECT name, idcard, gender, create_time, update_time FROM resident");
+        const auto resident =
+            conn.query_one("SELECT name, idcard, gender, create_time, update_time FROM resident");
         QCOMPARE(resident->text(0), QString("张三"));
         QCOMPARE(resident->text(1), QString("110101199001011234"));
         QVERIFY((*resident)[2].isNull() && (*resident)[3].isNull() && (*resident)[4].isNull());
@@ -232,13 +237,14 @@ private Q_SLOTS:
         QVERIFY(set_sys_config("enabled_modules", "[\"农户档案\", \"居民信息\"]"));
         exec_sql(env.db_path(),
                  "INSERT INTO sys_user (username, role, enabled_modules) VALUES "
-                 "('a', 'sub_user', '[\"农户档案\"]'), ('b', 'sub_user', '[\"农户档案\", \"居户档案\"]'),"
+                 "('a', 'sub_user', '[\"农户档案\"]'), ('b', 'sub_user', '[\"农户档案\", "
+                 "\"居户档案\"]'),"
                  "('c', 'admin', '[\"农户档案\"]'), ('d', 'sub_user', NULL)");
         init_db();
         QCOMPARE(get_sys_config("enabled_modules"), ConfigValue("[\"居户档案\", \"居民信息\"]"));
         const auto modules = [&](const QString& user) {
-            return query_scalar(env.db_path(), "SELECT enabled_modules FROM sys_user WHERE username=?",
-                                {user});
+            return query_scalar(env.db_path(),
+                                "SELECT enabled_modules FROM sys_user WHERE username=?", {user});
         };
         QCOMPARE(modules("a").toString(), QString("[\"居户档案\"]"));
         QCOMPARE(modules("b").toString(), QString("[\"农户档案\", \"居户档案\"]"));
@@ -249,12 +255,13 @@ private Q_SLOTS:
     void group_column_is_placed_after_grid_worker() {
         TestDataDir env;
         init_db();
-        exec_sql(env.db_path(),
-                 "DELETE FROM column_config;"
-                 "INSERT INTO column_config (user_name, table_name, column_key, order_index) VALUES "
-                 "('admin', 'resident', 'name', 0), ('admin', 'resident', 'grid_worker', 8),"
-                 "('admin', 'resident', 'bank_name', 9), ('张三', 'resident', 'grid_worker', 5),"
-                 "('张三', 'resident', 'bank_card', 10), ('admin', 'student', 'name', 20)");
+        exec_sql(
+            env.db_path(),
+            "DELETE FROM column_config;"
+            "INSERT INTO column_config (user_name, table_name, column_key, order_index) VALUES "
+            "('admin', 'resident', 'name', 0), ('admin', 'resident', 'grid_worker', 8),"
+            "('admin', 'resident', 'bank_name', 9), ('张三', 'resident', 'grid_worker', 5),"
+            "('张三', 'resident', 'bank_card', 10), ('admin', 'student', 'name', 20)");
         init_db();
         const auto index_of = [&](const QString& user, const QString& table, const QString& key) {
             return query_scalar(env.db_path(),
@@ -280,14 +287,17 @@ private Q_SLOTS:
     void test_rows_of_custom_menus_are_removed() {
         TestDataDir env;
         init_db();
-        exec_sql(env.db_path(),
-                 "INSERT INTO custom_modules (name, identifier) VALUES ('测试模块', 'a'), ('正式', 'b');"
-                 "INSERT INTO menu_custom (module_key, custom_name) VALUES ('x', '我的测试'),"
-                 "('测试key', 'y'), ('k', '保留');");
+        exec_sql(
+            env.db_path(),
+            "INSERT INTO custom_modules (name, identifier) VALUES ('测试模块', 'a'), ('正式', 'b');"
+            "INSERT INTO menu_custom (module_key, custom_name) VALUES ('x', '我的测试'),"
+            "('测试key', 'y'), ('k', '保留');");
         init_db();
-        QCOMPARE(query_scalar(env.db_path(), "SELECT group_concat(name) FROM custom_modules").toString(),
-                 QString("正式"));
-        QCOMPARE(query_scalar(env.db_path(), "SELECT group_concat(custom_name) FROM menu_custom").toString(),
+        QCOMPARE(
+            query_scalar(env.db_path(), "SELECT group_concat(name) FROM custom_modules").toString(),
+            QString("正式"));
+        QCOMPARE(query_scalar(env.db_path(), "SELECT group_concat(custom_name) FROM menu_custom")
+                     .toString(),
                  QString("保留"));
     }
 
@@ -374,9 +384,11 @@ private Q_SLOTS:
         TestDataDir env;
         const QString db = env.root() + "/count.db";
         exec_sql(db,
-                 "CREATE TABLE sys_config (key TEXT, value TEXT); INSERT INTO sys_config VALUES ('a','b');"
+                 "CREATE TABLE sys_config (key TEXT, value TEXT); INSERT INTO sys_config VALUES "
+                 "('a','b');"
                  "CREATE TABLE _scratch (x); INSERT INTO _scratch VALUES (1);"
-                 "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, x); INSERT INTO t (x) VALUES (1), (2);"
+                 "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, x); INSERT INTO t (x) "
+                 "VALUES (1), (2);"
                  "CREATE TABLE sys_user (id); INSERT INTO sys_user VALUES (1);");
         QCOMPARE(_count_business_data(db), 3);
         QVERIFY(!_is_database_empty(db));

@@ -39,15 +39,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expected");
         QTest::newRow("known hash") << KNOWN_HASH << "密码123" << true;
         QTest::newRow("known hash, wrong") << KNOWN_HASH << "密码12" << false;
-        QTest::newRow("legacy plain") << "admin123" << "admin123" << true;
-        QTest::newRow("legacy plain, wrong") << "admin123" << "admin12" << false;
-        QTest::newRow("five parts") << KNOWN_HASH + "$00" << "密码123" << false;
-        QTest::newRow("three parts") << "pbkdf2$100000$abcd" << "密码123" << false;
+        QTest::newRow("legacy plain") << "admin123"
+                                      << "admin123" << true;
+        QTest::newRow("legacy plain, wrong") << "admin123"
+                                             << "admin12" << false;
+        QTest::newRow("five parts") << KNOWN_HASH + "$00"
+                                    << "密码123" << false;
+        QTest::newRow("three parts") << "pbkdf2$100000$abcd"
+                                     << "密码123" << false;
         QTest::newRow("iterations not a number")
             << QString(KNOWN_HASH).replace("100000", "lots") << "密码123" << false;
-        QTest::newRow("salt not hex") << QString(KNOWN_HASH).replace("0011", "zz11") << "密码123"
-                                      << false;
-        QTest::newRow("empty digest") << "pbkdf2$100000$0011$" << "" << false;
+        QTest::newRow("salt not hex")
+            << QString(KNOWN_HASH).replace("0011", "zz11") << "密码123" << false;
+        QTest::newRow("empty digest") << "pbkdf2$100000$0011$"
+                                      << "" << false;
     }
 
     void hashed_form_recognition() {

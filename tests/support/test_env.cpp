@@ -28,8 +28,12 @@ TestDataDir::~TestDataDir() {
         qputenv("APPDATA", m_saved_appdata);
 }
 
-QString TestDataDir::data_dir() const { return m_dir.path() + QStringLiteral("/禾邻通"); }
-QString TestDataDir::db_path() const { return data_dir() + QStringLiteral("/village.db"); }
+QString TestDataDir::data_dir() const {
+    return m_dir.path() + QStringLiteral("/禾邻通");
+}
+QString TestDataDir::db_path() const {
+    return data_dir() + QStringLiteral("/village.db");
+}
 
 void exec_sql(const QString& db_path, const QString& sql) {
     QDir().mkpath(QFileInfo(db_path).absolutePath());
