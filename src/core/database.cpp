@@ -32,37 +32,39 @@ void close_db_conn() {
     invalidate_enabled_modules_cache();
 }
 
-std::optional<DbRows> db_query(const QString& sql, const QVariantList& params) {
+namespace {
+// One statement on the shared connection under its lock; any error is printed and gives nothing.
+template <typename T, typename Work>
+std::optional<T> on_shared_connection(const QString& failure_prefix, Work&& work) {
     std::lock_guard<std::mutex> lock(g_db_lock);
     try {
-        return get_db_conn().query(sql, params);
+        return work(get_db_conn());
     } catch (const std::exception& e) {
-        console_print(QStringLiteral("db_query失败: ") + QString::fromUtf8(e.what()));
+        console_print(failure_prefix + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
+}
+}  // namespace
+
+std::optional<DbRows> db_query(const QString& sql, const QVariantList& params) {
+    return on_shared_connection<DbRows>(
+        QStringLiteral("db_query失败: "),
+        [&](SqliteConnection& conn) { return conn.query(sql, params); });
 }
 
 std::optional<DbRow> db_query_one(const QString& sql, const QVariantList& params) {
-    std::lock_guard<std::mutex> lock(g_db_lock);
-    try {
-        return get_db_conn().query_one(sql, params);
-    } catch (const std::exception& e) {
-        console_print(QStringLiteral("db_query失败: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
+    return on_shared_connection<DbRow>(
+        QStringLiteral("db_query失败: "),
+        [&](SqliteConnection& conn) { return conn.query_one(sql, params); });
 }
 
 std::optional<qint64> db_execute(const QString& sql, const QVariantList& params) {
-    std::lock_guard<std::mutex> lock(g_db_lock);
-    try {
-        SqliteConnection& conn = get_db_conn();
-        conn.exec(sql, params);
-        conn.commit();
-        return conn.last_insert_id();
-    } catch (const std::exception& e) {
-        console_print(QStringLiteral("db_execute失败: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
+    return on_shared_connection<qint64>(QStringLiteral("db_execute失败: "),
+                                        [&](SqliteConnection& conn) {
+                                            conn.exec(sql, params);
+                                            conn.commit();
+                                            return conn.last_insert_id();
+                                        });
 }
 
 bool column_exists(SqliteConnection& conn, const QString& table, const QString& column) {
