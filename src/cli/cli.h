@@ -28,3 +28,6 @@ int run_cli(int argc, char** argv);
 int cli_init(CliArgs& args);
 int cli_info(CliArgs& args);
 int cli_user_add(CliArgs& args);
+
+// Residents and households.
+int cli_derive_households(CliArgs& args);

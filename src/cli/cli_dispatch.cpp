@@ -20,6 +20,8 @@ const CliCommand COMMANDS[] = {
     {{"user", "add"},
      "user add NAME --role admin|sub_user [--modules JSON列表]   新建账号，密码从标准输入读取",
      cli_user_add},
+    {{"derive-households"}, "derive-households         由居民门牌号生成并更新居户档案",
+     cli_derive_households},
 };
 
 void print_usage(FILE* out) {

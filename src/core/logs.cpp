@@ -21,11 +21,25 @@ void add_log(const QString& op_user, const QString& op_type, const QString& op_d
     }
 }
 
-void debug_log(const QString& message) {
+namespace {
+QString stamped(const QString& message) {
+    return QLatin1Char('[') + get_sync_stamp() + QStringLiteral("] ") + message;
+}
+
+void append_line(const QString& path, const QString& line) {
     static QMutex mutex;
-    const QString line = QLatin1Char('[') + get_sync_stamp() + QStringLiteral("] ") + message;
-    console_print(line);
     QMutexLocker lock(&mutex);
-    QFile file(get_app_dir() + QStringLiteral("/debug.log"));
+    QFile file(path);
     if (file.open(QIODevice::Append | QIODevice::WriteOnly)) file.write((line + '\n').toUtf8());
+}
+}  // namespace
+
+void debug_log(const QString& message) {
+    const QString line = stamped(message);
+    console_print(line);
+    append_line(get_app_dir() + QStringLiteral("/debug.log"), line);
+}
+
+void write_sync_log(const QString& message) {
+    append_line(DB_DIR() + QStringLiteral("/sync_log.txt"), stamped(message));
 }

@@ -9,3 +9,6 @@ void add_log(const QString& op_user, const QString& op_type, const QString& op_d
              const QString& op_module = QString(), const QString& op_ip = QString());
 // Appends "[yyyy-MM-dd HH:mm:ss] message" to "debug.log" in the program folder and prints it.
 void debug_log(const QString& message);
+// Appends "[yyyy-MM-dd HH:mm:ss] message" to "sync_log.txt" in the data folder: the trace of
+// the sync client and of household derivation. Failures are ignored.
+void write_sync_log(const QString& message);

@@ -110,6 +110,17 @@ QVariant DbStatement::value(int index) const {
     }
 }
 
+QString DbStatement::text(int index) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, index)) : QString();
+}
+
+std::string_view DbStatement::utf8(int index) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    return bytes ? std::string_view(bytes, size_t(sqlite3_column_bytes(m_stmt, index)))
+                 : std::string_view();
+}
+
 std::shared_ptr<const QStringList> DbStatement::column_names() const {
     if (!m_names) {
         QStringList names;
@@ -133,7 +144,9 @@ DbRow DbStatement::row() const {
 
 SqliteConnection::SqliteConnection(const QString& path, int busy_timeout_ms, Mode mode)
     : m_path(path) {
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // Each connection is used by one thread at a time (the shared one under its lock), so
+    // SQLite's per-call connection mutex is not needed.
+    int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
         case Mode::ReadWriteCreate:
             flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;

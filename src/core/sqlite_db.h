@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,6 +57,10 @@ public:
     void reset();
     int column_count() const;
     QVariant value(int index) const;
+    // The column as text; NULL gives an empty text. Cheaper than value() in long loops.
+    QString text(int index) const;
+    // The column's UTF-8 bytes, valid until the next step; empty for NULL.
+    std::string_view utf8(int index) const;
     DbRow row() const;
     std::shared_ptr<const QStringList> column_names() const;
 

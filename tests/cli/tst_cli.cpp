@@ -93,6 +93,22 @@ private Q_SLOTS:
                            "enabled_modules IS NULL AND role='admin'"));
     }
 
+    void derive_households_reports_what_it_did() {
+        TestDataDir env;
+        const QString dir = env.root() + "/h";
+        QCOMPARE(run_cli({"--data-dir", dir, "init"}).code, 0);
+        exec_sql(dir + "/village.db",
+                 "INSERT INTO resident (name, relation, house_no) VALUES ('甲', '户主', '三号'), "
+                 "('乙', '子女', '3号'), ('丙', '户主', '4号')");
+        CliRun run = run_cli({"--data-dir", dir, "derive-households"});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.json()["house_numbers"].get<int>(), 2);
+        QCOMPARE(run.json()["inserted"].get<int>(), 2);
+        run = run_cli({"--data-dir", dir, "derive-households"});
+        QCOMPARE(run.json()["inserted"].get<int>(), 0);
+        QCOMPARE(run.json()["updated"].get<int>(), 0);
+    }
+
     void bad_invocations_fail_with_a_message() {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);

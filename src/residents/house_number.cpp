@@ -1,0 +1,92 @@
+#include "residents/house_number.h"
+
+#include <QChar>
+
+namespace {
+// The digits a character stands for; null for characters that stay as they are.
+const char* numeral_digits(char32_t c) {
+    switch (c) {
+        case U'零':
+        case U'〇':
+            return "0";
+        case U'一':
+            return "1";
+        case U'二':
+        case U'两':
+            return "2";
+        case U'三':
+            return "3";
+        case U'四':
+            return "4";
+        case U'五':
+            return "5";
+        case U'六':
+            return "6";
+        case U'七':
+            return "7";
+        case U'八':
+            return "8";
+        case U'九':
+            return "9";
+        case U'十':
+            return "10";
+        default:
+            return nullptr;
+    }
+}
+
+bool is_inner_blank(char32_t c) {
+    return c == U' ' || c == U'\u3000';
+}
+
+// One code point at text[pos]; len is its byte length. Invalid bytes stand for themselves.
+char32_t decode(std::string_view text, size_t pos, size_t& len) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    size_t need = b < 0x80           ? 1
+                  : (b >> 5) == 0x6  ? 2
+                  : (b >> 4) == 0xE  ? 3
+                  : (b >> 3) == 0x1E ? 4
+                                     : 1;
+    if (pos + need > text.size()) need = 1;
+    len = need;
+    if (need == 1) return b;
+    char32_t c = b & (0xFF >> (need + 1));
+    for (size_t i = 1; i < need; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+    return c;
+}
+
+bool is_space_at(std::string_view text, size_t pos, size_t& len) {
+    return QChar::isSpace(decode(text, pos, len));
+}
+}  // namespace
+
+std::string normalize_house_no_utf8(std::string_view value) {
+    // Surrounding white space, in Qt's sense of white space.
+    size_t begin = 0, len = 0;
+    while (begin < value.size() && is_space_at(value, begin, len)) begin += len;
+    size_t end = value.size();
+    while (end > begin) {
+        size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(value[start]) & 0xC0) == 0x80) --start;
+        if (!is_space_at(value, start, len) || start + len != end) break;
+        end = start;
+    }
+    std::string result;
+    result.reserve(end - begin);
+    for (size_t pos = begin; pos < end; pos += len) {
+        const char32_t c = decode(value, pos, len);
+        if (is_inner_blank(c)) continue;
+        if (const char* digits = numeral_digits(c))
+            result += digits;
+        else
+            result.append(value.data() + pos, len);
+    }
+    return result;
+}
+
+QString normalize_house_no(const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    return QString::fromStdString(
+        normalize_house_no_utf8(std::string_view(utf8.constData(), size_t(utf8.size()))));
+}

@@ -1,0 +1,209 @@
+// House-number normalisation and the households derived from residents.
+#include "core/database.h"
+#include "core/schema.h"
+#include "residents/house_number.h"
+#include "residents/household_derivation.h"
+#include "support/test_env.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+void add_resident(const QVariant& name, const QVariant& relation, const QVariant& house_no,
+                  const QVariant& phone = QVariant()) {
+    auto conn = open_db();
+    conn->exec("INSERT INTO resident (name, relation, house_no, phone) VALUES (?, ?, ?, ?)",
+               {name, relation, house_no, phone});
+}
+
+DbRows households() {
+    auto conn = open_db();
+    return conn->query(
+        "SELECT id, head_name, family_count, house_no, phone, address, owner, sync_stamp "
+        "FROM household ORDER BY id");
+}
+
+QString dump(const DbRows& rows) {
+    QStringList lines;
+    for (const DbRow& row : rows) {
+        QStringList cells;
+        for (const QVariant& v : row.values())
+            cells << (v.isNull() ? "NULL" : v.typeName() + QString(":") + v.toString());
+        lines << cells.join('|');
+    }
+    return lines.join('\n');
+}
+}  // namespace
+
+class TstHouseholdDerivation : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void normalisation() {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(normalize_house_no(input), expected);
+    }
+    void normalisation_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("digits") << "3号" << "3号";
+        QTest::newRow("chinese") << "三号" << "3号";
+        QTest::newRow("surrounding blanks") << " \t3号 \n" << "3号";
+        QTest::newRow("inner blank") << "3 号" << "3号";
+        QTest::newRow("ideographic space") << "3\u3000号" << "3号";
+        QTest::newRow("ten always 10") << "十二号" << "102号";
+        QTest::newRow("twenty") << "二十号" << "210号";
+        QTest::newRow("zero forms") << "零〇两" << "002";
+        QTest::newRow("all digits") << "一二三四五六七八九" << "123456789";
+        QTest::newRow("case kept") << "A栋a-1" << "A栋a-1";
+        QTest::newRow("full-width kept") << "３号" << "３号";
+        QTest::newRow("blanks only") << "   " << "";
+        QTest::newRow("ideographic surrounding") << "\u3000三号\u3000" << "3号";
+        QTest::newRow("no-break space surrounding") << "\u00a05号\u00a0" << "5号";
+        QTest::newRow("wide character last") << "5栋" << "5栋";
+    }
+
+    void written_forms_share_one_household() {
+        TestDataDir env;
+        init_db();
+        add_resident("张三", "户主", "三号", "13800000000");
+        add_resident("李四", "妻子", "3号");
+        add_resident("张小", "子女", " 3号 ");
+        add_resident("张二", "子女", "3 号");
+        add_resident("王五", "户主", "十二号");
+        add_resident("赵六", "户主", "12号");
+        for (const QString& number : resident_house_numbers()) sync_household(number);
+        const DbRows rows = households();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].text("head_name"), QString("张三"));
+        QCOMPARE(rows[0].text("family_count"), QString("4"));
+        QCOMPARE(rows[0].text("house_no"), QString("三号"));  // the head's own form
+        QCOMPARE(rows[0].text("phone"), QString("13800000000"));
+        QCOMPARE(rows[0].text("address"), QString(""));
+        QVERIFY(rows[0]["owner"].isNull() && rows[0]["sync_stamp"].isNull());
+        QCOMPARE(rows[1].text("house_no"), QString("十二号"));
+        QCOMPARE(rows[2].text("house_no"), QString("12号"));
+    }
+
+    void house_without_head() {
+        TestDataDir env;
+        init_db();
+        add_resident("甲", "子女", "5 号", "139");
+        add_resident("乙", "子女", "5号");
+        sync_household("5号");
+        const DbRows rows = households();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].text("head_name"), QString(""));
+        QCOMPARE(rows[0].text("phone"), QString(""));
+        QCOMPARE(rows[0].text("house_no"), QString("5 号"));  // as the first member wrote it
+        QCOMPARE(rows[0].text("family_count"), QString("2"));
+    }
+
+    void hand_entered_head_survives_until_a_head_arrives() {
+        TestDataDir env;
+        init_db();
+        add_resident("甲", "子女", "7号");
+        sync_household("7号");
+        exec_sql(env.db_path(), "UPDATE household SET head_name='手填', phone='110'");
+        add_resident("乙", "子女", "7号");
+        sync_household("7号");
+        QCOMPARE(households()[0].text("head_name"), QString("手填"));
+        QCOMPARE(households()[0].text("family_count"), QString("2"));
+        add_resident("丙", "户主", "七号", "120");
+        sync_household("七号");
+        QCOMPARE(households()[0].text("head_name"), QString("丙"));
+        QCOMPARE(households()[0].text("phone"), QString("120"));
+    }
+
+    void last_resident_moving_out_removes_only_headless_households() {
+        TestDataDir env;
+        init_db();
+        exec_sql(env.db_path(),
+                 "INSERT INTO household (head_name, house_no) VALUES (NULL, '9号'), ('', '九号'), "
+                 "('有名', '9 号'), (NULL, '8号')");
+        sync_household("9号");
+        QStringList left;
+        for (const DbRow& row : households()) left << row.text("house_no");
+        QCOMPARE(left, QStringList({"9 号", "8号"}));
+    }
+
+    void blank_house_number_is_skipped() {
+        TestDataDir env;
+        init_db();
+        add_resident("甲", "户主", QVariant());
+        add_resident("乙", "户主", "  ");
+        sync_household("  ");
+        sync_household("");
+        QCOMPARE(households().size(), 0);
+        QCOMPARE(sync_all_households().house_numbers, 0);
+        QCOMPARE(households().size(), 0);
+    }
+
+    void deleted_household_comes_back_on_the_next_pass() {
+        TestDataDir env;
+        init_db();
+        add_resident("甲", "户主", "1号");
+        QCOMPARE(sync_all_households().inserted, 1);
+        exec_sql(env.db_path(), "UPDATE household SET address='老地址'; DELETE FROM household");
+        const HouseholdSyncStats stats = sync_all_households();
+        QVERIFY(stats.ok);
+        QCOMPARE(stats.inserted, 1);
+        QCOMPARE(households()[0].text("address"), QString(""));
+        QCOMPARE(sync_all_households().updated, 0);  // nothing left to change
+    }
+
+    // The one-pass derivation must leave exactly the table that deriving every resident house
+    // number one by one leaves, on data with every normalisation case.
+    void one_pass_equals_one_by_one() {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList forms = {"3号", "三号", " 3号 ", "3 号", "3\u3000号", "３号", "十二号",
+                                   "12号", "102号", "二十号", "210号", "A栋1-2", "a栋1-2", "两号",
+                                   "2号", "〇号", "0号", "  ", ""};
+        const QStringList relations = {"户主", "妻子", "子女", "户主之妻", "", "之子"};
+        const auto pick = [&](const QStringList& list) -> QVariant {
+            const int i = random.bounded(list.size() + 1);
+            return i == list.size() ? QVariant() : QVariant(list[i]);  // sometimes NULL
+        };
+
+        QString one_by_one;
+        QString one_pass;
+        for (int variant = 0; variant < 2; ++variant) {
+            TestDataDir env;
+            init_db();
+            QRandomGenerator data(seed);
+            random = data;
+            auto conn = open_db();
+            DbTransaction tx(*conn);
+            for (int i = 0; i < 300; ++i)
+                conn->exec("INSERT INTO resident (name, relation, house_no, phone) VALUES (?, ?, ?, ?)",
+                           {random.bounded(5) ? QVariant(QString("人%1").arg(i)) : QVariant(),
+                            pick(relations), pick(forms),
+                            random.bounded(3) ? QVariant(QString("1%1").arg(i)) : QVariant("")});
+            for (int i = 0; i < 12; ++i)
+                conn->exec("INSERT INTO household (head_name, family_count, house_no, phone, address) "
+                           "VALUES (?, ?, ?, ?, ?)",
+                           {random.bounded(2) ? QVariant("旧户主") : QVariant(), QVariant("1"),
+                            pick(forms), QVariant("旧电话"), QVariant("旧地址")});
+            tx.commit();
+            if (variant == 0) {
+                for (const QString& number : resident_house_numbers()) sync_household(number);
+                one_by_one = dump(households());
+            } else {
+                QVERIFY(sync_all_households().ok);
+                one_pass = dump(households());
+            }
+        }
+        QCOMPARE(one_pass, one_by_one);
+    }
+    void one_pass_equals_one_by_one_data() {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 42u, 2026u, 99991u})
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHouseholdDerivation)
+#include "tst_household_derivation.moc"
