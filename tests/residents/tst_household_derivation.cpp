@@ -47,22 +47,38 @@ private Q_SLOTS:
     void normalisation_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("digits") << "3号" << "3号";
-        QTest::newRow("chinese") << "三号" << "3号";
-        QTest::newRow("surrounding blanks") << " \t3号 \n" << "3号";
-        QTest::newRow("inner blank") << "3 号" << "3号";
-        QTest::newRow("ideographic space") << "3\u3000号" << "3号";
-        QTest::newRow("ten always 10") << "十二号" << "102号";
-        QTest::newRow("twenty") << "二十号" << "210号";
-        QTest::newRow("zero forms") << "零〇两" << "002";
-        QTest::newRow("all digits") << "一二三四五六七八九" << "123456789";
-        QTest::newRow("case kept") << "A栋a-1" << "A栋a-1";
-        QTest::newRow("full-width kept") << "３号" << "３号";
-        QTest::newRow("blanks only") << "   " << "";
-        QTest::newRow("ideographic surrounding") << "\u3000三号\u3000" << "3号";
-        QTest::newRow("no-break space surrounding") << "\u00a05号\u00a0" << "5号";
-        QTest::newRow("wide character last") << "5栋" << "5栋";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("digits") << "3号"
+                                << "3号";
+        QTest::newRow("chinese") << "三号"
+                                 << "3号";
+        QTest::newRow("surrounding blanks") << " \t3号 \n"
+                                            << "3号";
+        QTest::newRow("inner blank") << "3 号"
+                                     << "3号";
+        QTest::newRow("ideographic space") << "3\u3000号"
+                                           << "3号";
+        QTest::newRow("ten always 10") << "十二号"
+                                       << "102号";
+        QTest::newRow("twenty") << "二十号"
+                                << "210号";
+        QTest::newRow("zero forms") << "零〇两"
+                                    << "002";
+        QTest::newRow("all digits") << "一二三四五六七八九"
+                                    << "123456789";
+        QTest::newRow("case kept") << "A栋a-1"
+                                   << "A栋a-1";
+        QTest::newRow("full-width kept") << "３号"
+                                         << "３号";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+        QTest::newRow("ideographic surrounding") << "\u3000三号\u3000"
+                                                 << "3号";
+        QTest::newRow("no-break space surrounding") << "\u00a05号\u00a0"
+                                                    << "5号";
+        QTest::newRow("wide character last") << "5栋"
+                                             << "5栋";
     }
 
     void written_forms_share_one_household() {
@@ -159,9 +175,10 @@ private Q_SLOTS:
     void one_pass_equals_one_by_one() {
         QFETCH(quint32, seed);
         QRandomGenerator random(seed);
-        const QStringList forms = {"3号", "三号", " 3号 ", "3 号", "3\u3000号", "３号", "十二号",
-                                   "12号", "102号", "二十号", "210号", "A栋1-2", "a栋1-2", "两号",
-                                   "2号", "〇号", "0号", "  ", ""};
+        const QStringList forms = {"3号",   "三号",   " 3号 ",  "3 号",  "3\u3000号",
+                                   "３号",  "十二号", "12号",   "102号", "二十号",
+                                   "210号", "A栋1-2", "a栋1-2", "两号",  "2号",
+                                   "〇号",  "0号",    "  ",     ""};
         const QStringList relations = {"户主", "妻子", "子女", "户主之妻", "", "之子"};
         const auto pick = [&](const QStringList& list) -> QVariant {
             const int i = random.bounded(list.size() + 1);
@@ -178,15 +195,17 @@ private Q_SLOTS:
             auto conn = open_db();
             DbTransaction tx(*conn);
             for (int i = 0; i < 300; ++i)
-                conn->exec("INSERT INTO resident (name, relation, house_no, phone) VALUES (?, ?, ?, ?)",
-                           {random.bounded(5) ? QVariant(QString("人%1").arg(i)) : QVariant(),
-                            pick(relations), pick(forms),
-                            random.bounded(3) ? QVariant(QString("1%1").arg(i)) : QVariant("")});
+                conn->exec(
+                    "INSERT INTO resident (name, relation, house_no, phone) VALUES (?, ?, ?, ?)",
+                    {random.bounded(5) ? QVariant(QString("人%1").arg(i)) : QVariant(),
+                     pick(relations), pick(forms),
+                     random.bounded(3) ? QVariant(QString("1%1").arg(i)) : QVariant("")});
             for (int i = 0; i < 12; ++i)
-                conn->exec("INSERT INTO household (head_name, family_count, house_no, phone, address) "
-                           "VALUES (?, ?, ?, ?, ?)",
-                           {random.bounded(2) ? QVariant("旧户主") : QVariant(), QVariant("1"),
-                            pick(forms), QVariant("旧电话"), QVariant("旧地址")});
+                conn->exec(
+                    "INSERT INTO household (head_name, family_count, house_no, phone, address) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {random.bounded(2) ? QVariant("旧户主") : QVariant(), QVariant("1"),
+                     pick(forms), QVariant("旧电话"), QVariant("旧地址")});
             tx.commit();
             if (variant == 0) {
                 for (const QString& number : resident_house_numbers()) sync_household(number);
