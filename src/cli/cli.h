@@ -31,3 +31,4 @@ int cli_user_add(CliArgs& args);
 
 // Residents and households.
 int cli_derive_households(CliArgs& args);
+int cli_resident_detail(CliArgs& args);

@@ -22,6 +22,8 @@ const CliCommand COMMANDS[] = {
      cli_user_add},
     {{"derive-households"}, "derive-households         由居民门牌号生成并更新居户档案",
      cli_derive_households},
+    {{"resident-detail"}, "resident-detail ID         居民详情：字段、标签、家庭成员、迁出子女、家庭关系、身份证照片",
+     cli_resident_detail},
 };
 
 void print_usage(FILE* out) {
