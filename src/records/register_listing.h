@@ -1,0 +1,51 @@
+#pragma once
+// The listing of a register page: every record (or those matching a keyword), newest first,
+// as compact column-major text for a table model. One query reads the business table, one
+// query per custom column reads its values over the listed ids.
+
+#include "core/module_registry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+struct RegisterListing {
+    QVector<qint64> ids;                // row -> record id
+    QVector<QVector<QString>> columns;  // effective column -> row -> shown text
+
+    int row_count() const { return int(ids.size()); }
+    int column_count() const { return int(columns.size()); }
+    const QString& cell(int row, int column) const { return columns.at(column).at(row); }
+};
+
+// The business-table SELECT of a listing: `id`, then each distinct real column of the page
+// that the table has, in label order; with a keyword every one of them is compared with LIKE
+// against the one bound pattern ?1. Columns the table lacks never reach the SQL and list as
+// empty text.
+struct ListingQuery {
+    QString sql;
+    QVector<int> source;  // per effective column: result column index (from 1), or -1
+    bool uses_keyword = false;
+};
+ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>& columns,
+                                 const QStringList& table_columns, bool with_keyword);
+
+// "%keyword%", with \ % and _ escaped so that the keyword matches as plain text
+// (the listing uses ESCAPE '\').
+QString like_pattern(const QString& keyword);
+
+// Lists the records of `table` for the page's effective columns. The keyword is trimmed; an
+// empty one lists every record. NULL shows as empty text; "所属组" of resident and children
+// shows the group name; "赡养抚养扶养人" shows the supporters summary. A failure is printed
+// with "加载失败:" and gives nothing.
+std::optional<RegisterListing> list_register(const QString& table,
+                                             const QList<ModuleColumn>& columns,
+                                             const QString& keyword);
+
+// The text shown for a stored group id: the group's name, "未设置" for 0/empty/NULL, or the
+// stored text when no such group exists.
+QString group_display(const QString& stored, const QHash<QString, QString>& group_names);
+// id (as text) -> group_name of every village group; empty on failure.
+QHash<QString, QString> load_group_names();
