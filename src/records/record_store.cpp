@@ -15,8 +15,14 @@ QString error_text(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// Stored NULL reads as empty text.
 QString text_of(const QVariant& value) {
-    return value.isNull() ? QString() : value.toString();
+    return value.isNull() ? QStringLiteral("") : value.toString();
+}
+
+// Empty inputs are saved as empty text, never as NULL.
+QVariant bound_text(const QString& value) {
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
 // The custom value of one record, the latest row winning over a stray duplicate.
@@ -106,11 +112,11 @@ std::optional<QVector<QString>> read_record_values(SqliteConnection& conn, const
     for (const ModuleColumn& column : columns) {
         const int index = int(selected.indexOf(column.column));
         if (is_real_column(column))
-            values << (index < 0 ? QString() : text_of((*row)[index + 1]));
+            values << (index < 0 ? QStringLiteral("") : text_of((*row)[index + 1]));
         else if (with_custom && !column.column.isEmpty())
             values << custom_value(conn, table, record_id, column.column);
         else
-            values << QString();
+            values << QStringLiteral("");
     }
     return values;
 }
@@ -171,7 +177,7 @@ OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& col
         for (const auto& pair : pairs) {
             if (pair.first == QStringLiteral("sync_stamp")) continue;
             sets << quote_identifier(pair.first) + QStringLiteral(" = ?");
-            params << pair.second;
+            params << bound_text(pair.second);
         }
         sets << QStringLiteral("sync_stamp = ?");
         params << get_sync_stamp() << record_id;
@@ -257,7 +263,7 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
                 QVariantList params;
                 for (const auto& pair : real) {
                     sets << quote_identifier(pair.first) + QStringLiteral(" = ?");
-                    params << pair.second;
+                    params << bound_text(pair.second);
                 }
                 sets << QStringLiteral("sync_stamp = ?");
                 params << stamp << *edit_id;
@@ -277,7 +283,7 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
             for (const auto& pair : real) {
                 names << quote_identifier(pair.first);
                 marks << QStringLiteral("?");
-                params << pair.second;
+                params << bound_text(pair.second);
             }
             names << QStringLiteral("sync_stamp");
             marks << QStringLiteral("?");
@@ -294,7 +300,7 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
                        {table, result.record_id, pair.first});
             conn->exec(QStringLiteral("INSERT INTO custom_data (table_name, record_id, "
                                       "column_key, value) VALUES (?, ?, ?, ?)"),
-                       {table, result.record_id, pair.first, pair.second});
+                       {table, result.record_id, pair.first, bound_text(pair.second)});
         }
         transaction.commit();
 
