@@ -32,3 +32,6 @@ int cli_user_add(CliArgs& args);
 // Residents and households.
 int cli_derive_households(CliArgs& args);
 int cli_resident_detail(CliArgs& args);
+
+// Commands of the registers.
+int cli_list(CliArgs& args);

@@ -24,6 +24,9 @@ const CliCommand COMMANDS[] = {
      cli_derive_households},
     {{"resident-detail"}, "resident-detail ID         居民详情：字段、标签、家庭成员、迁出子女、家庭关系、身份证照片",
      cli_resident_detail},
+    {{"list"},
+     "list 模块名 [--keyword 关键词] [--user 用户] [--count] [--sql]   按页面的列和顺序列出登记表（制表符分隔）",
+     cli_list},
 };
 
 void print_usage(FILE* out) {

@@ -2,28 +2,28 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "core/paths.h"
 #include "records/column_layout.h"
 #include "records/supporters_text.h"
 
-#include <QHash>
 #include <QSet>
 #include <sqlite3.h>
-#include <cstring>
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
 const QString GROUP_LABEL = QStringLiteral("所属组");
 const QString SUPPORTERS_LABEL = QStringLiteral("赡养抚养扶养人");
 
-// Prepared statement over the raw API: the listing reads text straight from SQLite into
-// QString without a QVariant per cell.
+// Prepared statement over the raw API: text goes straight from SQLite into the columns.
 class RawStatement {
 public:
-    RawStatement(SqliteConnection& conn, const QString& sql) : m_conn(conn) {
+    RawStatement(sqlite3* db, const QString& sql) : m_db(db) {
         const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()), &m_stmt,
-                               nullptr) != SQLITE_OK) {
-            const QString message = conn.error_text();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) !=
+            SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(m_stmt);
             throw DbError(message);
         }
@@ -35,70 +35,161 @@ public:
     void bind_text(int pos, const QByteArray& utf8) {
         if (sqlite3_bind_text64(m_stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
                                 SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-            throw DbError(m_conn.error_text());
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     bool step() {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw DbError(m_conn.error_text());
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     sqlite3_stmt* get() const { return m_stmt; }
 
 private:
-    SqliteConnection& m_conn;
+    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// Shares one QString among equal values of a column with few distinct values (gender,
-// relation, group...), which saves most of the memory of such columns. Gives up on a column
-// once it has seen many distinct values.
-class TextInterner {
+// A read-only connection of its own without SQLite's per-call mutex: the listing makes a few
+// million column calls and never shares the connection with another thread.
+class ListingConnection {
 public:
-    QString get(const char* data, int size) {
-        if (!m_active) return QString::fromUtf8(data, size);
-        for (const Entry& entry : m_entries)
-            if (entry.bytes.size() == size && std::memcmp(entry.bytes.constData(), data, size) == 0)
-                return entry.text;
-        QString text = QString::fromUtf8(data, size);
-        if (m_entries.size() < MAX_ENTRIES)
-            m_entries.push_back({QByteArray(data, size), text});
-        else if (++m_misses > MAX_MISSES)
-            m_active = false, m_entries.clear();
-        return text;
+    ListingConnection() {
+        const int rc = sqlite3_open_v2(DB_NAME().toUtf8().constData(), &m_db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message =
+                m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw DbError(message);
+        }
+        sqlite3_busy_timeout(m_db, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS);
+    }
+    ~ListingConnection() { sqlite3_close_v2(m_db); }
+    ListingConnection(const ListingConnection&) = delete;
+    ListingConnection& operator=(const ListingConnection&) = delete;
+    sqlite3* handle() const { return m_db; }
+
+    QStringList columns_of(const QString& table) {
+        QStringList names;
+        RawStatement stmt(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        stmt.bind_text(1, table.toUtf8());
+        while (stmt.step())
+            names << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+        return names;
     }
 
 private:
-    struct Entry {
-        QByteArray bytes;
-        QString text;
-    };
-    static constexpr int MAX_ENTRIES = 24;
-    static constexpr int MAX_MISSES = 200;
-    QVector<Entry> m_entries;
-    int m_misses = 0;
-    bool m_active = true;
+    sqlite3* m_db = nullptr;
 };
 
-QString column_text(sqlite3_stmt* stmt, int index, TextInterner& interner) {
+// Appends a result cell; NULL shows as empty text.
+void append_cell(TextColumn& column, sqlite3_stmt* stmt, int index) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-    if (!text) return QString();  // NULL shows as empty text
-    return interner.get(text, sqlite3_column_bytes(stmt, index));
+    if (!text)
+        column.append_empty();
+    else
+        column.append(text, sqlite3_column_bytes(stmt, index));
 }
 
 QByteArray ids_json(const QVector<qint64>& ids) {
-    QByteArray json;
-    json.reserve(ids.size() * 8 + 2);
-    json += '[';
+    QByteArray json(ids.size() * 21 + 2, Qt::Uninitialized);
+    char* out = json.data();
+    *out++ = '[';
     for (int i = 0; i < ids.size(); ++i) {
-        if (i) json += ',';
-        json += QByteArray::number(ids.at(i));
+        if (i) *out++ = ',';
+        out = std::to_chars(out, json.data() + json.size(), ids.at(i)).ptr;
     }
-    json += ']';
+    *out++ = ']';
+    json.truncate(out - json.constData());
     return json;
 }
 
+// Values of one custom column for the listed rows; nullopt when none of them has one.
+// With every record listed, `id_list` is empty and the query reads the column's values of the
+// whole table; the row lookup drops values of records that do not exist.
+std::optional<TextColumn> custom_column(sqlite3* db, const QString& table, const QString& key,
+                                        const QByteArray& id_list,
+                                        const QHash<qint64, int>& row_of, int rows) {
+    QString sql = QStringLiteral("SELECT record_id, value FROM custom_data WHERE "
+                                 "table_name = ?1 AND column_key = ?2");
+    if (!id_list.isEmpty())
+        sql += QStringLiteral(" AND record_id IN (SELECT value FROM json_each(?3))");
+    RawStatement stmt(db, sql + QStringLiteral(" ORDER BY id"));
+    stmt.bind_text(1, table.toUtf8());
+    stmt.bind_text(2, key.toUtf8());
+    if (!id_list.isEmpty()) stmt.bind_text(3, id_list);
+    // Values land in one pool; each row remembers where its latest value starts.
+    std::string pool;
+    QVector<qsizetype> start(rows, -1);
+    QVector<int> length(rows, 0);
+    while (stmt.step()) {
+        const auto it = row_of.constFind(sqlite3_column_int64(stmt.get(), 0));
+        if (it == row_of.constEnd()) continue;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+        const int size = text ? sqlite3_column_bytes(stmt.get(), 1) : 0;
+        start[it.value()] = qsizetype(pool.size());
+        length[it.value()] = size;
+        pool.append(text ? text : "", size_t(size));
+    }
+    if (pool.empty() && !start.contains(qsizetype(0))) return std::nullopt;
+    TextColumn cells;
+    cells.reserve(rows, qsizetype(pool.size()));
+    for (int row = 0; row < rows; ++row) {
+        if (start.at(row) < 0)
+            cells.append_empty();
+        else
+            cells.append(pool.data() + start.at(row), length.at(row));
+    }
+    return cells;
+}
+
+// A column with every stored text replaced by its shown form; equal neighbours convert once.
+template <typename Convert>
+TextColumn converted(const TextColumn& stored, Convert&& convert) {
+    TextColumn shown;
+    shown.reserve(stored.size(), 0);
+    QByteArrayView last_stored;
+    QByteArray last_shown;
+    for (qsizetype row = 0; row < stored.size(); ++row) {
+        const QByteArrayView bytes = stored.bytes_at(row);
+        if (row == 0 || bytes != last_stored) {
+            last_shown = convert(QString::fromUtf8(bytes)).toUtf8();
+            last_stored = bytes;
+        }
+        shown.append(last_shown.constData(), last_shown.size());
+    }
+    return shown;
+}
+
 }  // namespace
+
+// ---- TextColumn ----
+
+TextColumn TextColumn::empty(qsizetype rows) {
+    TextColumn column;
+    column.m_end = QVector<quint32>(rows, 0);
+    return column;
+}
+
+void TextColumn::reserve(qsizetype rows, qsizetype bytes) {
+    m_end.reserve(rows);
+    if (bytes > 0) m_data.reserve(size_t(bytes));
+}
+
+void TextColumn::append(const char* utf8, qsizetype size) {
+    m_data.append(utf8, size_t(size));
+    m_end.push_back(quint32(m_data.size()));
+}
+
+void TextColumn::append(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    append(utf8.constData(), utf8.size());
+}
+
+// ---- listing ----
 
 QString like_pattern(const QString& keyword) {
     QString escaped;
@@ -173,96 +264,71 @@ std::optional<RegisterListing> list_register(const QString& table,
                                              const QList<ModuleColumn>& columns,
                                              const QString& keyword) {
     try {
-        auto conn = open_db();
-        const QStringList existing = table_columns(*conn, table);
+        ListingConnection conn;
+        const QStringList existing = conn.columns_of(table);
         if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
         const QString trimmed = keyword.trimmed();
         const ListingQuery query = build_listing_query(table, columns, existing, !trimmed.isEmpty());
 
         RegisterListing listing;
         const int column_count = int(columns.size());
-        listing.columns.resize(column_count);
+        int result_columns = 0;
+        for (int source : query.source) result_columns = std::max(result_columns, source);
 
         // Result columns are read once each, even when two labels show the same column.
-        const int result_columns = [&] {
-            int highest = 0;
-            for (int source : query.source) highest = std::max(highest, source);
-            return highest;
-        }();
+        QVector<TextColumn> values(result_columns + 1);
         {
-            RawStatement stmt(*conn, query.sql);
+            RawStatement stmt(conn.handle(), query.sql);
             if (query.uses_keyword) stmt.bind_text(1, like_pattern(trimmed).toUtf8());
-            QVector<QVector<QString>> values(result_columns + 1);
-            QVector<TextInterner> interners(result_columns + 1);
+            sqlite3_stmt* raw = stmt.get();
             while (stmt.step()) {
-                listing.ids.push_back(sqlite3_column_int64(stmt.get(), 0));
-                for (int c = 1; c <= result_columns; ++c)
-                    values[c].push_back(column_text(stmt.get(), c, interners[c]));
-            }
-            const int rows = listing.row_count();
-            QVector<bool> taken(result_columns + 1, false);
-            for (int col = 0; col < column_count; ++col) {
-                const int source = query.source.at(col);
-                if (source < 0) {
-                    listing.columns[col] = QVector<QString>(rows);
-                } else if (!taken[source]) {
-                    listing.columns[col] = std::move(values[source]);
-                    taken[source] = true;
-                } else {
-                    // The same column under a second label: share the first copy's data.
-                    for (int other = 0; other < col; ++other)
-                        if (query.source.at(other) == source) {
-                            listing.columns[col] = listing.columns[other];
-                            break;
-                        }
-                }
+                listing.ids.push_back(sqlite3_column_int64(raw, 0));
+                for (int c = 1; c <= result_columns; ++c) append_cell(values[c], raw, c);
             }
         }
+        const int rows = listing.row_count();
+        listing.columns.resize(column_count);
+        QVector<int> uses(result_columns + 1, 0);
+        for (int source : query.source)
+            if (source > 0) ++uses[source];
+        for (int col = 0; col < column_count; ++col) {
+            const int source = query.source.at(col);
+            if (source < 0)
+                listing.columns[col] = TextColumn::empty(rows);
+            else if (--uses[source] == 0)
+                listing.columns[col] = std::move(values[source]);  // its last use
+            else
+                listing.columns[col] = values.at(source);
+        }
+        values.clear();
 
         // Custom columns: one query each over the listed ids; a later duplicate row wins.
-        if (listing.row_count() > 0) {
+        if (rows > 0) {
             QHash<qint64, int> row_of;
-            row_of.reserve(listing.row_count());
-            for (int row = 0; row < listing.row_count(); ++row) row_of.insert(listing.ids.at(row), row);
-            const QByteArray id_list = ids_json(listing.ids);
+            row_of.reserve(rows);
+            for (int row = 0; row < rows; ++row) row_of.insert(listing.ids.at(row), row);
+            const QByteArray id_list = query.uses_keyword ? ids_json(listing.ids) : QByteArray();
             for (int col = 0; col < column_count; ++col) {
                 const QString& key = columns.at(col).column;
                 if (is_real_column(columns.at(col)) || key.isEmpty()) continue;
-                RawStatement stmt(*conn, QStringLiteral(
-                    "SELECT record_id, value FROM custom_data WHERE table_name = ?1 AND "
-                    "column_key = ?2 AND record_id IN (SELECT value FROM json_each(?3)) ORDER BY id"));
-                stmt.bind_text(1, table.toUtf8());
-                stmt.bind_text(2, key.toUtf8());
-                stmt.bind_text(3, id_list);
-                QVector<QString>& cells = listing.columns[col];
-                TextInterner interner;
-                while (stmt.step()) {
-                    const auto it = row_of.constFind(sqlite3_column_int64(stmt.get(), 0));
-                    if (it != row_of.constEnd()) cells[it.value()] = column_text(stmt.get(), 1, interner);
-                }
+                if (auto cells = custom_column(conn.handle(), table, key, id_list, row_of, rows))
+                    listing.columns[col] = std::move(*cells);
             }
         }
-        conn.reset();
 
         // Shown forms of two special columns.
-        const bool has_groups = table == QStringLiteral("resident") || table == QStringLiteral("children");
-        QHash<QString, QString> group_names;
-        bool groups_loaded = false;
+        const bool has_groups =
+            table == QStringLiteral("resident") || table == QStringLiteral("children");
+        std::optional<QHash<QString, QString>> group_names;
         for (int col = 0; col < column_count; ++col) {
             const QString& label = columns.at(col).label;
             if (has_groups && label == GROUP_LABEL) {
-                if (!groups_loaded) group_names = load_group_names(), groups_loaded = true;
-                QVector<QString> shown;
-                shown.reserve(listing.row_count());
-                for (const QString& stored : std::as_const(listing.columns[col]))
-                    shown.push_back(group_display(stored, group_names));
-                listing.columns[col] = std::move(shown);
+                if (!group_names) group_names = load_group_names();
+                listing.columns[col] = converted(listing.columns.at(col), [&](const QString& text) {
+                    return group_display(text, *group_names);
+                });
             } else if (label == SUPPORTERS_LABEL) {
-                QVector<QString> shown;
-                shown.reserve(listing.row_count());
-                for (const QString& stored : std::as_const(listing.columns[col]))
-                    shown.push_back(format_supporters_display(stored));
-                listing.columns[col] = std::move(shown);
+                listing.columns[col] = converted(listing.columns.at(col), format_supporters_display);
             }
         }
         return listing;

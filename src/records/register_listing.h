@@ -5,19 +5,47 @@
 
 #include "core/module_registry.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <optional>
+#include <string>
+
+// One column of a listing: the shown texts of every row as UTF-8 in one buffer with end
+// offsets. 100 000 rows cost two allocations per column instead of one per cell, and a text
+// is decoded only when a view asks for it.
+class TextColumn {
+public:
+    void reserve(qsizetype rows, qsizetype bytes);
+    void append(const char* utf8, qsizetype size);
+    void append(const QString& text);
+    void append_empty() { m_end.push_back(m_end.isEmpty() ? 0 : m_end.last()); }
+    // A column of `rows` empty texts.
+    static TextColumn empty(qsizetype rows);
+
+    qsizetype size() const { return m_end.size(); }
+    QByteArrayView bytes_at(qsizetype row) const {
+        const quint32 begin = row == 0 ? 0 : m_end.at(row - 1);
+        return QByteArrayView(m_data.data() + begin, qsizetype(m_end.at(row) - begin));
+    }
+    QString at(qsizetype row) const { return QString::fromUtf8(bytes_at(row)); }
+
+private:
+    std::string m_data;  // appends without Qt's insert path: this is the listing's hot loop
+    QVector<quint32> m_end;
+};
 
 struct RegisterListing {
-    QVector<qint64> ids;                // row -> record id
-    QVector<QVector<QString>> columns;  // effective column -> row -> shown text
+    QVector<qint64> ids;          // row -> record id
+    QVector<TextColumn> columns;  // effective column -> shown texts
 
     int row_count() const { return int(ids.size()); }
     int column_count() const { return int(columns.size()); }
-    const QString& cell(int row, int column) const { return columns.at(column).at(row); }
+    QString cell(int row, int column) const { return columns.at(column).at(row); }
 };
 
 // The business-table SELECT of a listing: `id`, then each distinct real column of the page
