@@ -40,6 +40,14 @@ bool is_custom_key(const QString& key) {
     return key.startsWith(CUSTOM_KEY_PREFIX);
 }
 
+bool is_register_table(const QString& table) {
+    static const QSet<QString> tables = [] {
+        const QStringList names = registry_tables();
+        return QSet<QString>(names.begin(), names.end());
+    }();
+    return tables.contains(table);
+}
+
 bool is_real_column(const ModuleColumn& column) {
     return !column.column.isEmpty() && !is_custom_key(column.column);
 }

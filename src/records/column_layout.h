@@ -27,6 +27,10 @@ bool is_custom_key(const QString& key);
 // A column of the business table: a non-empty key that is not a custom key.
 bool is_real_column(const ModuleColumn& column);
 
+// Whether `table` is the business table of a registered module: the only tables whose names
+// the register code puts into SQL.
+bool is_register_table(const QString& table);
+
 // Stored entries of (user, table) by order_index; any failure gives an empty list.
 QList<ColumnEntry> load_column_config(const QString& user_name, const QString& table_name);
 // Replaces the stored layout in one transaction. False on failure (printed).

@@ -80,6 +80,14 @@ ColumnValues unique_columns(const ColumnValues& pairs) {
     return unique;
 }
 
+// The columns of a register table; anything else never reaches SQL.
+QStringList register_columns(SqliteConnection& conn, const QString& table) {
+    if (!is_register_table(table)) throw DbError(QStringLiteral("不是登记表: ") + table);
+    const QStringList columns = table_columns(conn, table);
+    if (columns.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
+    return columns;
+}
+
 QString cut_before_paren(const QString& value) {
     const int paren = int(value.indexOf(QStringLiteral("（")));
     return paren < 0 ? value : value.left(paren);
@@ -92,8 +100,7 @@ QString cut_before_paren(const QString& value) {
 std::optional<QVector<QString>> read_record_values(SqliteConnection& conn, const QString& table,
                                                    const QList<ModuleColumn>& columns,
                                                    qint64 record_id, bool with_custom) {
-    const QStringList existing = table_columns(conn, table);
-    if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
+    const QStringList existing = register_columns(conn, table);
     QStringList selected;
     for (const ModuleColumn& column : columns)
         if (is_real_column(column) && existing.contains(column.column) &&
@@ -165,8 +172,7 @@ OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& col
                             qint64 record_id, const QStringList& texts) {
     try {
         auto conn = open_db();
-        const QStringList existing = table_columns(*conn, table);
-        if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
+        const QStringList existing = register_columns(*conn, table);
         ColumnValues pairs;
         for (int i = 0; i < columns.size() && i < texts.size(); ++i)
             if (is_real_column(columns.at(i)) && existing.contains(columns.at(i).column))
@@ -236,8 +242,7 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
     SaveRecordResult result;
     try {
         auto conn = open_db();
-        const QStringList existing = table_columns(*conn, table);
-        if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
+        const QStringList existing = register_columns(*conn, table);
 
         ColumnValues real;
         ColumnValues custom;
@@ -330,14 +335,23 @@ QString submit_saved_record(MasterServices* services, const QString& table,
     }
 }
 
+void log_record_added(const QString& title) {
+    add_log(CURRENT_USER.get(), QStringLiteral("新增"), QStringLiteral("在%1新增记录").arg(title),
+            title);
+}
+
+void log_record_edited(const QString& title) {
+    add_log(CURRENT_USER.get(), QStringLiteral("编辑"), QStringLiteral("在%1编辑记录").arg(title),
+            title);
+}
+
 // ---- deleting ----
 
 DeleteResult delete_records(const QString& table, const QVector<qint64>& ids) {
     DeleteResult result;
     try {
         auto conn = open_db();
-        const QStringList existing = table_columns(*conn, table);
-        if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
+        const QStringList existing = register_columns(*conn, table);
         const bool has_house_no = existing.contains(QStringLiteral("house_no"));
         const bool keep_house_nos = table == QStringLiteral("resident");
         const QString quoted = quote_identifier(table);
@@ -408,7 +422,7 @@ DeleteResult delete_register_records(const QString& title, const QString& table,
 QString read_supporters(const QString& table, qint64 record_id) {
     try {
         auto conn = open_db();
-        if (!table_columns(*conn, table).contains(QStringLiteral("supporters"))) return QString();
+        if (!register_columns(*conn, table).contains(QStringLiteral("supporters"))) return QString();
         return text_of(conn->scalar(
             QStringLiteral("SELECT supporters FROM %1 WHERE id = ?").arg(quote_identifier(table)),
             {record_id}));
@@ -421,7 +435,7 @@ QString read_supporters(const QString& table, qint64 record_id) {
 OpResult save_supporters(const QString& table, qint64 record_id, const QString& supporters_json) {
     try {
         auto conn = open_db();
-        if (!table_columns(*conn, table).contains(QStringLiteral("supporters")))
+        if (!register_columns(*conn, table).contains(QStringLiteral("supporters")))
             throw DbError(QStringLiteral("表%1没有字段supporters").arg(table));
         conn->exec(QStringLiteral("UPDATE %1 SET supporters = ?, sync_stamp = ? WHERE id = ?")
                        .arg(quote_identifier(table)),

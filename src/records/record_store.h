@@ -103,6 +103,10 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
 QString submit_saved_record(MasterServices* services, const QString& table,
                             const SaveRecordResult& saved);
 
+// Operation log rows written by the page after the editor was accepted.
+void log_record_added(const QString& title);   // "新增" / "在{title}新增记录"
+void log_record_edited(const QString& title);  // "编辑" / "在{title}编辑记录"
+
 // ---- deleting ----
 
 struct DeleteResult {

@@ -264,6 +264,7 @@ std::optional<RegisterListing> list_register(const QString& table,
                                              const QList<ModuleColumn>& columns,
                                              const QString& keyword) {
     try {
+        if (!is_register_table(table)) throw DbError(QStringLiteral("不是登记表: ") + table);
         ListingConnection conn;
         const QStringList existing = conn.columns_of(table);
         if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);

@@ -122,6 +122,12 @@ void TestRecordStore::edit_updates_stamp_and_replaces_custom_value() {
     QCOMPARE(query_scalar(db(), "SELECT group_concat(value) FROM custom_data").toString(), QString("新"));
     QCOMPARE(keys_of(edited.submitted), (QStringList{"id", "name"}));
     QCOMPARE(edited.submitted.first().second.toLongLong(), added.record_id);
+
+    log_record_added("低保户");
+    log_record_edited("低保户");
+    QCOMPARE(query_scalar(db(), "SELECT group_concat(op_type || op_desc || op_module, ',') FROM sys_log")
+                 .toString(),
+             QString("新增在低保户新增记录低保户,编辑在低保户编辑记录低保户"));
 }
 
 void TestRecordStore::edit_of_a_removed_record_fails() {
@@ -139,7 +145,13 @@ void TestRecordStore::unknown_column_fails_without_writing() {
     QVERIFY(!saved.ok);
     QVERIFY(saved.message.startsWith("错误："));
     QCOMPARE(query_scalar(db(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
-    QVERIFY(!save_record("no_such_table", std::nullopt, {}).ok);
+    // Only register tables are written, whatever the caller passes.
+    for (const QString table : {"no_such_table", "sys_user", "resident\"; DROP TABLE resident; --"}) {
+        QVERIFY(!save_record(table, std::nullopt, {{"username", "x"}}).ok);
+        QVERIFY(!delete_records(table, {1}).ok);
+        QCOMPARE(load_edit_values(table, LOW_INCOME, 1).status, ReadStatus::Failed);
+    }
+    QCOMPARE(query_scalar(db(), "SELECT COUNT(*) FROM sys_user WHERE username = 'x'").toInt(), 0);
 }
 
 void TestRecordStore::editor_pairs_data() {

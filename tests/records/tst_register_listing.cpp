@@ -157,6 +157,7 @@ void TestRegisterListing::supporters_summary() {
 
 void TestRegisterListing::missing_table_fails_quietly() {
     QVERIFY(!list_register("no_such_table", COLUMNS, QString()));
+    QVERIFY(!list_register("sys_user", {{"用户", "username"}, {"密码", "password"}}, QString()));
     QVERIFY(!list_register("low_income\"; DROP TABLE low_income; --", COLUMNS, "x"));
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 9);
 }
