@@ -335,6 +335,19 @@ QString submit_saved_record(MasterServices* services, const QString& table,
     }
 }
 
+EditorSaveResult save_editor_record(const QString& table, const QList<ModuleColumn>& columns,
+                                    std::optional<qint64> edit_id, const EditorInputs& inputs,
+                                    MasterServices* services) {
+    const SaveRecordResult saved =
+        save_record(table, edit_id, collect_editor_pairs(table, columns, inputs));
+    EditorSaveResult result;
+    result.ok = saved.ok;
+    result.message = saved.message;
+    result.record_id = saved.record_id;
+    if (saved.ok) result.sync_warning = submit_saved_record(services, table, saved);
+    return result;
+}
+
 void log_record_added(const QString& title) {
     add_log(CURRENT_USER.get(), QStringLiteral("新增"), QStringLiteral("在%1新增记录").arg(title),
             title);

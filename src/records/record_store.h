@@ -103,6 +103,19 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
 QString submit_saved_record(MasterServices* services, const QString& table,
                             const SaveRecordResult& saved);
 
+// The editor's "保存" in its order: collect the pairs, write them (one transaction), submit to a
+// connected master. On failure `message` is the text of "保存失败"; on success a non-empty
+// `sync_warning` is the text of the warning "同步提示".
+struct EditorSaveResult {
+    bool ok = false;
+    QString message;
+    qint64 record_id = 0;
+    QString sync_warning;
+};
+EditorSaveResult save_editor_record(const QString& table, const QList<ModuleColumn>& columns,
+                                    std::optional<qint64> edit_id, const EditorInputs& inputs,
+                                    MasterServices* services);
+
 // Operation log rows written by the page after the editor was accepted.
 void log_record_added(const QString& title);   // "新增" / "在{title}新增记录"
 void log_record_edited(const QString& title);  // "编辑" / "在{title}编辑记录"

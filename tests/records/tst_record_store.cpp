@@ -264,6 +264,23 @@ void TestRecordStore::submission_to_master() {
              QString("数据已保存本地，但同步主账号失败：超时\n数据已标记待同步，下次连接后自动重试"));
     master.throw_error = true;
     QVERIFY(submit_saved_record(&master, "low_income", added).isEmpty());
+
+    // The whole save of a resident's editor: the group row and the master's copy without id.
+    master.throw_error = false;
+    master.fail_submit = false;
+    EditorInputs inputs;
+    inputs.texts = {{"姓名", " 王五 "}, {"门牌号", "8号"}};
+    inputs.group_id = "2";
+    const QList<ModuleColumn> columns{{"姓名", "name"}, {"门牌号", "house_no"}, {"所属村组", "group_id"}};
+    const auto saved = save_editor_record("resident", columns, std::nullopt, inputs, &master);
+    QVERIFY(saved.ok);
+    QVERIFY(saved.sync_warning.isEmpty());
+    QCOMPARE(query_scalar(db(), "SELECT name || house_no || group_id FROM resident WHERE id = ?",
+                          {saved.record_id}).toString(), QString("王五8号2"));
+    QCOMPARE(keys_of(master.submitted.last()), (QStringList{"name", "house_no", "group_id", "sync_stamp"}));
+    const auto failed = save_editor_record("resident", columns, 999, inputs, &master);
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.message, QString("错误：未找到该记录"));
 }
 
 void TestRecordStore::delete_batch_skips_removed_rows() {
