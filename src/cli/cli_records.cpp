@@ -21,11 +21,20 @@ void append_cell(QByteArray& out, QByteArrayView utf8) {
     }
     for (const char ch : utf8) {
         switch (ch) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\\': out += "\\\\"; break;
-            default: out += ch;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += ch;
         }
     }
 }
@@ -41,7 +50,10 @@ int cli_list(CliArgs& args) {
     const QString user = args.take_option(QStringLiteral("--user")).value_or(CURRENT_USER.get());
     const bool count_only = args.take_flag(QStringLiteral("--count"));
     const bool show_sql = args.take_flag(QStringLiteral("--sql"));
-    if (args.args.size() != 1) return cli_fail(QStringLiteral("用法: list 模块名 [--keyword 关键词] [--user 用户] [--count] [--sql]"), CLI_USAGE);
+    if (args.args.size() != 1)
+        return cli_fail(
+            QStringLiteral("用法: list 模块名 [--keyword 关键词] [--user 用户] [--count] [--sql]"),
+            CLI_USAGE);
     const ModuleEntry* module = find_module(args.args.first());
     if (!module) return cli_fail(QStringLiteral("未知模块: ") + args.args.first());
 
@@ -49,8 +61,9 @@ int cli_list(CliArgs& args) {
         apply_column_layout(user, module->table, module->columns, module->columns);
     if (show_sql) {
         auto conn = open_db();
-        const ListingQuery query = build_listing_query(
-            module->table, columns, table_columns(*conn, module->table), !keyword.trimmed().isEmpty());
+        const ListingQuery query =
+            build_listing_query(module->table, columns, table_columns(*conn, module->table),
+                                !keyword.trimmed().isEmpty());
         std::printf("%s\n", query.sql.toUtf8().constData());
         return CLI_OK;
     }

@@ -57,14 +57,14 @@ QList<ColumnEntry> load_column_config(const QString& user_name, const QString& t
     try {
         auto conn = open_db();
         // Databases from before custom columns were flagged lack is_custom.
-        const bool has_flag = column_exists(*conn, QStringLiteral("column_config"),
-                                            QStringLiteral("is_custom"));
-        const DbRows rows = conn->query(
-            QStringLiteral("SELECT column_key, display_name, order_index, visible, %1 "
-                           "FROM column_config WHERE user_name = ? AND table_name = ? "
-                           "ORDER BY order_index, id")
-                .arg(has_flag ? QStringLiteral("is_custom") : QStringLiteral("NULL")),
-            {user_name, table_name});
+        const bool has_flag =
+            column_exists(*conn, QStringLiteral("column_config"), QStringLiteral("is_custom"));
+        const DbRows rows =
+            conn->query(QStringLiteral("SELECT column_key, display_name, order_index, visible, %1 "
+                                       "FROM column_config WHERE user_name = ? AND table_name = ? "
+                                       "ORDER BY order_index, id")
+                            .arg(has_flag ? QStringLiteral("is_custom") : QStringLiteral("NULL")),
+                        {user_name, table_name});
         for (const DbRow& row : rows) {
             ColumnEntry entry;
             entry.column_key = row.text(0);
@@ -86,8 +86,8 @@ bool save_column_config(const QString& user_name, const QString& table_name,
                         const QList<ColumnEntry>& config_list) {
     try {
         auto conn = open_db();
-        const bool has_flag = column_exists(*conn, QStringLiteral("column_config"),
-                                            QStringLiteral("is_custom"));
+        const bool has_flag =
+            column_exists(*conn, QStringLiteral("column_config"), QStringLiteral("is_custom"));
         DbTransaction transaction(*conn);
         conn->exec(
             QStringLiteral("DELETE FROM column_config WHERE user_name = ? AND table_name = ?"),
@@ -101,13 +101,13 @@ bool save_column_config(const QString& user_name, const QString& table_name,
                                              "visible) VALUES (?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < config_list.size(); ++i) {
             const ColumnEntry& entry = config_list.at(i);
-            QVariantList params{user_name,
-                                table_name,
-                                entry.column_key,
-                                entry.display_name.isNull() ? QStringLiteral("")
-                                                            : entry.display_name,
-                                entry.order_index.value_or(i),
-                                entry.visible ? 1 : 0};
+            QVariantList params{
+                user_name,
+                table_name,
+                entry.column_key,
+                entry.display_name.isNull() ? QStringLiteral("") : entry.display_name,
+                entry.order_index.value_or(i),
+                entry.visible ? 1 : 0};
             if (has_flag) params << (entry.is_custom ? 1 : 0);
             insert.reset();
             insert.bind_all(params);

@@ -43,8 +43,8 @@ QStringList linked_id_columns(const QString& table) {
     return {};
 }
 
-DetailValues load_detail(const QString& table, const QList<ModuleColumn>& columns,
-                         qint64 record_id, bool with_custom, const QString& failure_prefix) {
+DetailValues load_detail(const QString& table, const QList<ModuleColumn>& columns, qint64 record_id,
+                         bool with_custom, const QString& failure_prefix) {
     DetailValues result;
     try {
         auto conn = open_db();
@@ -108,10 +108,10 @@ std::optional<QVector<QString>> read_record_values(SqliteConnection& conn, const
             selected << column.column;
     QStringList quoted{QStringLiteral("id")};
     for (const QString& name : selected) quoted << quote_identifier(name);
-    const auto row = conn.query_one(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-                                        .arg(quoted.join(QStringLiteral(", ")),
-                                             quote_identifier(table)),
-                                    {record_id});
+    const auto row =
+        conn.query_one(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                           .arg(quoted.join(QStringLiteral(", ")), quote_identifier(table)),
+                       {record_id});
     if (!row) return std::nullopt;
 
     QVector<QString> values;
@@ -147,9 +147,10 @@ EditValues load_edit_values(const QString& table, const QList<ModuleColumn>& col
         for (const QString& link : linked_id_columns(table)) {
             if (!existing.contains(link)) continue;
             result.edit_data.insert(
-                link, text_of(conn->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-                                               .arg(quote_identifier(link), quote_identifier(table)),
-                                           {record_id})));
+                link,
+                text_of(conn->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                                         .arg(quote_identifier(link), quote_identifier(table)),
+                                     {record_id})));
         }
         result.status = ReadStatus::Ok;
     } catch (const std::exception& e) {
@@ -310,7 +311,8 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
         transaction.commit();
 
         if (edit_id) result.submitted << qMakePair(QStringLiteral("id"), QVariant(*edit_id));
-        for (const auto& pair : real) result.submitted << qMakePair(pair.first, QVariant(pair.second));
+        for (const auto& pair : real)
+            result.submitted << qMakePair(pair.first, QVariant(pair.second));
         if (!edit_id) result.submitted << qMakePair(QStringLiteral("sync_stamp"), QVariant(stamp));
         result.ok = true;
     } catch (const std::exception& e) {
@@ -368,9 +370,9 @@ DeleteResult delete_records(const QString& table, const QVector<qint64>& ids) {
         const bool has_house_no = existing.contains(QStringLiteral("house_no"));
         const bool keep_house_nos = table == QStringLiteral("resident");
         const QString quoted = quote_identifier(table);
-        const QString lookup = has_house_no
-                                   ? QStringLiteral("SELECT id, house_no FROM %1 WHERE id = ?").arg(quoted)
-                                   : QStringLiteral("SELECT id FROM %1 WHERE id = ?").arg(quoted);
+        const QString lookup =
+            has_house_no ? QStringLiteral("SELECT id, house_no FROM %1 WHERE id = ?").arg(quoted)
+                         : QStringLiteral("SELECT id FROM %1 WHERE id = ?").arg(quoted);
         const QString remove = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoted);
 
         DbTransaction transaction(*conn);
@@ -388,8 +390,9 @@ DeleteResult delete_records(const QString& table, const QVector<qint64>& ids) {
                           .arg(id)
                           .arg(remove)
                           .arg(affected));
-            conn->exec(QStringLiteral("DELETE FROM custom_data WHERE table_name = ? AND record_id = ?"),
-                       {table, id});
+            conn->exec(
+                QStringLiteral("DELETE FROM custom_data WHERE table_name = ? AND record_id = ?"),
+                {table, id});
             ++result.deleted;
             result.deleted_ids << id;
         }
@@ -412,7 +415,8 @@ QString master_delete_suffix(MasterServices* services, const QString& table,
         for (const qint64 id : ids)
             if (!services->delete_data_from_master(table, id).ok) ++failed;
         if (failed > 0)
-            return QStringLiteral("\n\n%1条删除请求未提交主账号（本地已删除，下次连接后可手动同步）")
+            return QStringLiteral(
+                       "\n\n%1条删除请求未提交主账号（本地已删除，下次连接后可手动同步）")
                 .arg(failed);
         return QStringLiteral("\n\n删除请求已提交主账号审核，审核通过后主账号数据才会删除");
     } catch (const std::exception& e) {
@@ -435,7 +439,8 @@ DeleteResult delete_register_records(const QString& title, const QString& table,
 QString read_supporters(const QString& table, qint64 record_id) {
     try {
         auto conn = open_db();
-        if (!register_columns(*conn, table).contains(QStringLiteral("supporters"))) return QString();
+        if (!register_columns(*conn, table).contains(QStringLiteral("supporters")))
+            return QString();
         return text_of(conn->scalar(
             QStringLiteral("SELECT supporters FROM %1 WHERE id = ?").arg(quote_identifier(table)),
             {record_id}));
@@ -510,8 +515,7 @@ QList<int> filter_resident_choices(const QList<QHash<QString, QString>>& residen
     QList<int> rows;
     for (int i = 0; i < residents.size(); ++i) {
         const auto& resident = residents.at(i);
-        if (needle.isEmpty() ||
-            resident.value(QStringLiteral("name")).toLower().contains(needle) ||
+        if (needle.isEmpty() || resident.value(QStringLiteral("name")).toLower().contains(needle) ||
             resident.value(QStringLiteral("idcard")).toLower().contains(needle))
             rows << i;
     }

@@ -34,9 +34,9 @@ std::optional<QVector<QString>> read_record_values(SqliteConnection& conn, const
 // Initial values of the editor in edit mode.
 struct EditValues {
     ReadStatus status = ReadStatus::Failed;
-    QString message;                  // "未找到该记录", or the error text
+    QString message;                    // "未找到该记录", or the error text
     QHash<QString, QString> edit_data;  // label -> text, plus group_id / household_id(_1, _2)
-    QString old_house_no;             // the stored "门牌号" value (empty without such a column)
+    QString old_house_no;  // the stored "门牌号" value (empty without such a column)
 };
 EditValues load_edit_values(const QString& table, const QList<ModuleColumn>& columns,
                             qint64 record_id);
@@ -77,7 +77,7 @@ struct ResidentLink {
 struct EditorInputs {
     QHash<QString, QString> texts;  // label -> text of a text box or choice
     QSet<QString> choice_labels;    // labels whose input is a choice (not trimmed)
-    QString supporters_json;        // kept JSON of "赡养抚养扶养人" (empty when none was set)
+    QString supporters_json;  // kept JSON of "赡养抚养扶养人" (empty when none was set)
     QString group_id = QStringLiteral("0");  // "所属组" of resident; "0" for no group
     ResidentLink household;                  // "关联户主" of moved_out_children
     ResidentLink household_1, household_2;   // "户主1" / "户主2" of family_relations
@@ -89,9 +89,10 @@ ColumnValues collect_editor_pairs(const QString& table, const QList<ModuleColumn
 
 struct SaveRecordResult {
     bool ok = false;
-    QString message;        // failure: "错误：" + error text
-    qint64 record_id = 0;   // the edited or inserted record
-    FieldList submitted;    // what goes to the master: real pairs (+ sync_stamp when added, + id when edited)
+    QString message;       // failure: "错误：" + error text
+    qint64 record_id = 0;  // the edited or inserted record
+    FieldList submitted;  // what goes to the master: real pairs (+ sync_stamp when added, + id when
+                          // edited)
 };
 // Writes the pairs (real columns and sync_stamp; custom values to custom_data) in one
 // transaction. `edit_id` empty = add. Editing a record that no longer exists fails.

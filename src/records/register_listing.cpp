@@ -6,8 +6,8 @@
 #include "records/column_layout.h"
 #include "records/supporters_text.h"
 
-#include <QSet>
 #include <sqlite3.h>
+#include <QSet>
 #include <algorithm>
 #include <charconv>
 
@@ -111,10 +111,11 @@ QByteArray ids_json(const QVector<qint64>& ids) {
 // With every record listed, `id_list` is empty and the query reads the column's values of the
 // whole table; the row lookup drops values of records that do not exist.
 std::optional<TextColumn> custom_column(sqlite3* db, const QString& table, const QString& key,
-                                        const QByteArray& id_list,
-                                        const QHash<qint64, int>& row_of, int rows) {
-    QString sql = QStringLiteral("SELECT record_id, value FROM custom_data WHERE "
-                                 "table_name = ?1 AND column_key = ?2");
+                                        const QByteArray& id_list, const QHash<qint64, int>& row_of,
+                                        int rows) {
+    QString sql = QStringLiteral(
+        "SELECT record_id, value FROM custom_data WHERE "
+        "table_name = ?1 AND column_key = ?2");
     if (!id_list.isEmpty())
         sql += QStringLiteral(" AND record_id IN (SELECT value FROM json_each(?3))");
     RawStatement stmt(db, sql + QStringLiteral(" ORDER BY id"));
@@ -221,13 +222,15 @@ ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>
     }
     QStringList quoted;
     for (const QString& name : selected) quoted << quote_identifier(name);
-    query.sql = QStringLiteral("SELECT id") +
-                (quoted.isEmpty() ? QString() : QStringLiteral(", ") + quoted.join(QStringLiteral(", "))) +
-                QStringLiteral(" FROM ") + quote_identifier(table);
+    query.sql =
+        QStringLiteral("SELECT id") +
+        (quoted.isEmpty() ? QString() : QStringLiteral(", ") + quoted.join(QStringLiteral(", "))) +
+        QStringLiteral(" FROM ") + quote_identifier(table);
     // Without a real column the keyword has nothing to match and every record is listed.
     if (with_keyword && !quoted.isEmpty()) {
         QStringList conditions;
-        for (const QString& name : quoted) conditions << name + QStringLiteral(" LIKE ?1 ESCAPE '\\'");
+        for (const QString& name : quoted)
+            conditions << name + QStringLiteral(" LIKE ?1 ESCAPE '\\'");
         query.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR "));
         query.uses_keyword = true;
     }
@@ -239,7 +242,8 @@ QHash<QString, QString> load_group_names() {
     QHash<QString, QString> names;
     try {
         auto conn = open_db();
-        for (const DbRow& row : conn->query(QStringLiteral("SELECT id, group_name FROM village_groups")))
+        for (const DbRow& row :
+             conn->query(QStringLiteral("SELECT id, group_name FROM village_groups")))
             names.insert(row.text(0), row.text(1));
     } catch (const std::exception& e) {
         console_print(QStringLiteral("读取村组失败: ") + QString::fromUtf8(e.what()));
@@ -269,7 +273,8 @@ std::optional<RegisterListing> list_register(const QString& table,
         const QStringList existing = conn.columns_of(table);
         if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
         const QString trimmed = keyword.trimmed();
-        const ListingQuery query = build_listing_query(table, columns, existing, !trimmed.isEmpty());
+        const ListingQuery query =
+            build_listing_query(table, columns, existing, !trimmed.isEmpty());
 
         RegisterListing listing;
         const int column_count = int(columns.size());
@@ -329,7 +334,8 @@ std::optional<RegisterListing> list_register(const QString& table,
                     return group_display(text, *group_names);
                 });
             } else if (label == SUPPORTERS_LABEL) {
-                listing.columns[col] = converted(listing.columns.at(col), format_supporters_display);
+                listing.columns[col] =
+                    converted(listing.columns.at(col), format_supporters_display);
             }
         }
         return listing;

@@ -1,9 +1,9 @@
 // Per-user column layouts: storage, the effective-column rule, the dialog's entry list, custom
 // column keys, reset and the layout shared by two modules on one table.
+#include "core/clock.h"
 #include "core/current_user.h"
 #include "core/module_registry.h"
 #include "core/schema.h"
-#include "core/clock.h"
 #include "records/column_layout.h"
 #include "records/register_listing.h"
 #include "support/test_env.h"
@@ -77,7 +77,8 @@ void TestColumnLayout::effective_rule_data() {
 void TestColumnLayout::effective_rule() {
     QFETCH(QList<ColumnEntry>, stored);
     QFETCH(QStringList, expected);
-    const QList<ModuleColumn> current = stored.isEmpty() ? DEFAULTS : QList<ModuleColumn>{{"当前", "name"}};
+    const QList<ModuleColumn> current =
+        stored.isEmpty() ? DEFAULTS : QList<ModuleColumn>{{"当前", "name"}};
     QCOMPARE(pairs(effective_columns(stored, DEFAULTS, current, TABLE)), expected);
 }
 
@@ -85,9 +86,9 @@ void TestColumnLayout::storage_round_trip() {
     TestDataDir env;
     init_db();
     ColumnEntry without_position{"phone", QString(), false, false, std::nullopt};
-    QVERIFY(save_column_config("u1", "resident",
-                               {entry("name", "名字", true, 5), without_position,
-                                entry("custom_7", "备注", true, 0)}));
+    QVERIFY(save_column_config(
+        "u1", "resident",
+        {entry("name", "名字", true, 5), without_position, entry("custom_7", "备注", true, 0)}));
     QVERIFY(save_column_config("u2", "resident", {entry("name", "别人", true, 0)}));
     const auto loaded = load_column_config("u1", "resident");
     QCOMPARE(loaded.size(), 3);
@@ -132,7 +133,10 @@ void TestColumnLayout::dialog_entries_list_hidden_after_visible() {
     const auto entries = header_entries(current, stored, DEFAULTS, TABLE);
     QStringList shown;
     for (const auto& e : entries)
-        shown << QString("%1|%2|%3|%4").arg(e.column_key, e.display_name).arg(e.visible).arg(e.is_custom);
+        shown << QString("%1|%2|%3|%4")
+                     .arg(e.column_key, e.display_name)
+                     .arg(e.visible)
+                     .arg(e.is_custom);
     QCOMPARE(shown, (QStringList{"name|姓名|1|0", "house_no|门牌号|1|0", "phone|电话|0|0",
                                  "custom_3|custom_3|0|1"}));
 }
@@ -147,8 +151,9 @@ void TestColumnLayout::custom_keys_added_in_one_second_stay_apart() {
     init_db();
     set_clock_for_tests([] { return QDateTime::fromSecsSinceEpoch(1735000000); });
     // A removed column's stored values must not come back under a new column.
-    exec_sql(env.db_path(), "INSERT INTO custom_data (table_name, record_id, column_key, value) "
-                            "VALUES ('low_income', 1, 'custom_1735000000', 'old')");
+    exec_sql(env.db_path(),
+             "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+             "VALUES ('low_income', 1, 'custom_1735000000', 'old')");
     const QList<ModuleColumn> defaults = registry_columns("低保户");
     QList<ColumnEntry> entries = load_header_entries("admin", "low_income", defaults, defaults);
     QStringList keys;
@@ -161,7 +166,8 @@ void TestColumnLayout::custom_keys_added_in_one_second_stay_apart() {
     QVERIFY(second.startsWith("custom_1735000000"));
     entries << ColumnEntry{first, "备注A", true, true, int(entries.size())}
             << ColumnEntry{second, "备注B", true, true, int(entries.size()) + 1};
-    const auto result = apply_header_settings("admin", "low_income", defaults, defaults, false, entries);
+    const auto result =
+        apply_header_settings("admin", "low_income", defaults, defaults, false, entries);
     QCOMPARE(result.size(), defaults.size() + 2);
     QCOMPARE(result.at(result.size() - 2).label, QString("备注A"));
     QCOMPARE(result.last().label, QString("备注B"));
@@ -176,14 +182,16 @@ void TestColumnLayout::reset_restores_defaults_and_keeps_custom_values() {
     entries << ColumnEntry{"custom_42", "备注2", true, true, int(entries.size())};
     auto columns = apply_header_settings("admin", "low_income", defaults, defaults, false, entries);
     QCOMPARE(columns.last().column, QString("custom_42"));
-    exec_sql(env.db_path(), "INSERT INTO low_income (name) VALUES ('张三');"
-                            "INSERT INTO custom_data (table_name, record_id, column_key, value) "
-                            "VALUES ('low_income', 1, 'custom_42', '值')");
+    exec_sql(env.db_path(),
+             "INSERT INTO low_income (name) VALUES ('张三');"
+             "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+             "VALUES ('low_income', 1, 'custom_42', '值')");
 
     columns = apply_header_settings("admin", "low_income", defaults, columns, true, {});
     QCOMPARE(pairs(columns), pairs(defaults));
     QVERIFY(load_column_config("admin", "low_income").isEmpty());
-    QCOMPARE(query_scalar(env.db_path(), "SELECT value FROM custom_data").toString(), QString("值"));
+    QCOMPARE(query_scalar(env.db_path(), "SELECT value FROM custom_data").toString(),
+             QString("值"));
 
     // The same key configured again shows the kept value.
     columns = apply_header_settings("admin", "low_income", defaults, columns, false,

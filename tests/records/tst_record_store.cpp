@@ -10,7 +10,8 @@
 #include <stdexcept>
 
 namespace {
-const QList<ModuleColumn> LOW_INCOME{{"姓名", "name"}, {"家庭住址", "address"}, {"备注2", "custom_1"}};
+const QList<ModuleColumn> LOW_INCOME{
+    {"姓名", "name"}, {"家庭住址", "address"}, {"备注2", "custom_1"}};
 
 // A master that records what it is sent and answers as scripted.
 class FakeMaster : public QObject, public MasterServices {
@@ -83,12 +84,17 @@ void TestRecordStore::cleanup() {
 }
 
 void TestRecordStore::add_with_all_inputs_empty() {
-    const auto pairs = collect_editor_pairs("low_income", LOW_INCOME, EditorInputs{
-        {{"姓名", QString()}, {"家庭住址", "  "}, {"备注2", ""}}, {}, {}, "0", {}, {}, {}});
+    const auto pairs = collect_editor_pairs(
+        "low_income", LOW_INCOME,
+        EditorInputs{
+            {{"姓名", QString()}, {"家庭住址", "  "}, {"备注2", ""}}, {}, {}, "0", {}, {}, {}});
     const auto saved = save_record("low_income", std::nullopt, pairs);
     QVERIFY2(saved.ok, qPrintable(saved.message));
-    QCOMPARE(query_scalar(db(), "SELECT name || '|' || address || '|' || sync_stamp FROM low_income "
-                                "WHERE id = ?", {saved.record_id}).toString(),
+    QCOMPARE(query_scalar(db(),
+                          "SELECT name || '|' || address || '|' || sync_stamp FROM low_income "
+                          "WHERE id = ?",
+                          {saved.record_id})
+                 .toString(),
              QString("||2026-03-01 08:00:00"));
     QCOMPARE(query_scalar(db(), "SELECT COUNT(*) FROM custom_data WHERE value = ''").toInt(), 1);
     QCOMPARE(keys_of(saved.submitted), (QStringList{"name", "address", "sync_stamp"}));
@@ -97,7 +103,8 @@ void TestRecordStore::add_with_all_inputs_empty() {
     const auto bare = save_record("low_income", std::nullopt, {});
     QVERIFY(bare.ok);
     QCOMPARE(query_scalar(db(), "SELECT sync_stamp FROM low_income WHERE id = ?", {bare.record_id})
-                 .toString(), QString("2026-03-01 08:00:00"));
+                 .toString(),
+             QString("2026-03-01 08:00:00"));
 }
 
 void TestRecordStore::fields_are_data_not_sql() {
@@ -111,7 +118,8 @@ void TestRecordStore::fields_are_data_not_sql() {
 }
 
 void TestRecordStore::edit_updates_stamp_and_replaces_custom_value() {
-    const auto added = save_record("low_income", std::nullopt, {{"name", "张三"}, {"custom_1", "旧"}});
+    const auto added =
+        save_record("low_income", std::nullopt, {{"name", "张三"}, {"custom_1", "旧"}});
     set_clock_for_tests([] { return QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)); });
     const auto edited = save_record("low_income", added.record_id,
                                     {{"name", "李四"}, {"custom_1", "新"}, {"sync_stamp", "x"}});
@@ -119,20 +127,22 @@ void TestRecordStore::edit_updates_stamp_and_replaces_custom_value() {
     QCOMPARE(edited.record_id, added.record_id);
     QCOMPARE(query_scalar(db(), "SELECT name || sync_stamp FROM low_income").toString(),
              QString("李四2026-03-02 09:00:00"));
-    QCOMPARE(query_scalar(db(), "SELECT group_concat(value) FROM custom_data").toString(), QString("新"));
+    QCOMPARE(query_scalar(db(), "SELECT group_concat(value) FROM custom_data").toString(),
+             QString("新"));
     QCOMPARE(keys_of(edited.submitted), (QStringList{"id", "name"}));
     QCOMPARE(edited.submitted.first().second.toLongLong(), added.record_id);
 
     log_record_added("低保户");
     log_record_edited("低保户");
-    QCOMPARE(query_scalar(db(), "SELECT group_concat(op_type || op_desc || op_module, ',') FROM sys_log")
-                 .toString(),
-             QString("新增在低保户新增记录低保户,编辑在低保户编辑记录低保户"));
+    QCOMPARE(
+        query_scalar(db(), "SELECT group_concat(op_type || op_desc || op_module, ',') FROM sys_log")
+            .toString(),
+        QString("新增在低保户新增记录低保户,编辑在低保户编辑记录低保户"));
 }
 
 void TestRecordStore::edit_of_a_removed_record_fails() {
-    for (const ColumnValues& pairs : {ColumnValues{{"name", "x"}, {"custom_1", "v"}},
-                                      ColumnValues{{"custom_1", "v"}}}) {
+    for (const ColumnValues& pairs :
+         {ColumnValues{{"name", "x"}, {"custom_1", "v"}}, ColumnValues{{"custom_1", "v"}}}) {
         const auto saved = save_record("low_income", 42, pairs);
         QVERIFY(!saved.ok);
         QCOMPARE(saved.message, QString("错误：未找到该记录"));
@@ -141,12 +151,14 @@ void TestRecordStore::edit_of_a_removed_record_fails() {
 }
 
 void TestRecordStore::unknown_column_fails_without_writing() {
-    const auto saved = save_record("low_income", std::nullopt, {{"name", "x"}, {"name; DROP", "y"}});
+    const auto saved =
+        save_record("low_income", std::nullopt, {{"name", "x"}, {"name; DROP", "y"}});
     QVERIFY(!saved.ok);
     QVERIFY(saved.message.startsWith("错误："));
     QCOMPARE(query_scalar(db(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
     // Only register tables are written, whatever the caller passes.
-    for (const QString table : {"no_such_table", "sys_user", "resident\"; DROP TABLE resident; --"}) {
+    for (const QString table :
+         {"no_such_table", "sys_user", "resident\"; DROP TABLE resident; --"}) {
         QVERIFY(!save_record(table, std::nullopt, {{"username", "x"}}).ok);
         QVERIFY(!delete_records(table, {1}).ok);
         QCOMPARE(load_edit_values(table, LOW_INCOME, 1).status, ReadStatus::Failed);
@@ -156,7 +168,7 @@ void TestRecordStore::unknown_column_fails_without_writing() {
 
 void TestRecordStore::editor_pairs_data() {
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QStringList>("labels");  // "label=column"
+    QTest::addColumn<QStringList>("labels");    // "label=column"
     QTest::addColumn<QStringList>("expected");  // "column=value"
     QTest::newRow("household head completion keeps the name")
         << "household" << QStringList{"户主=head_name", "联系电话=phone"}
@@ -170,10 +182,12 @@ void TestRecordStore::editor_pairs_data() {
         << "resident" << QStringList{"姓名=name", "所属村组=group_id", "备注2=custom_9"}
         << QStringList{"name=王五", "custom_9=自定义", "group_id=3"};
     QTest::newRow("moved-out child link and supporters")
-        << "moved_out_children" << QStringList{"关联户主=household_name", "赡养抚养扶养人=supporters"}
+        << "moved_out_children"
+        << QStringList{"关联户主=household_name", "赡养抚养扶养人=supporters"}
         << QStringList{"household_name=赵六", "household_id=7", "supporters=[]"};
     QTest::newRow("family relation links")
-        << "family_relations" << QStringList{"户主1=household_name_1", "户主2=household_name_2", "空=" }
+        << "family_relations"
+        << QStringList{"户主1=household_name_1", "户主2=household_name_2", "空="}
         << QStringList{"household_name_1=甲", "household_id_1=1", "household_name_2=乙",
                        "household_id_2=2"};
 }
@@ -183,10 +197,16 @@ void TestRecordStore::editor_pairs() {
     QFETCH(QStringList, labels);
     QFETCH(QStringList, expected);
     QList<ModuleColumn> columns;
-    for (const QString& pair : labels) columns << ModuleColumn{pair.section('=', 0, 0), pair.section('=', 1)};
+    for (const QString& pair : labels)
+        columns << ModuleColumn{pair.section('=', 0, 0), pair.section('=', 1)};
     EditorInputs inputs;
-    inputs.texts = {{"户主", " 张三（110101） "}, {"联系电话", "138"}, {"监护人", "张三（1）"},
-                    {"就读阶段", " 小学 "}, {"姓名", " 王五 "}, {"备注2", "自定义"}, {"空", "x"},
+    inputs.texts = {{"户主", " 张三（110101） "},
+                    {"联系电话", "138"},
+                    {"监护人", "张三（1）"},
+                    {"就读阶段", " 小学 "},
+                    {"姓名", " 王五 "},
+                    {"备注2", "自定义"},
+                    {"空", "x"},
                     {"所属村组", "9"}};
     inputs.choice_labels = {"就读阶段"};
     inputs.supporters_json = "[]";
@@ -202,13 +222,14 @@ void TestRecordStore::editor_pairs() {
 }
 
 void TestRecordStore::edit_values_and_detail() {
-    exec_sql(db(), "INSERT INTO village_groups (id, group_name) VALUES (3, '一组');"
-                   "INSERT INTO resident (id, name, house_no, phone, group_id) "
-                   "VALUES (5, '张三', '12号', NULL, '3');"
-                   "INSERT INTO custom_data (table_name, record_id, column_key, value) "
-                   "VALUES ('resident', 5, 'custom_1', '值')");
-    const QList<ModuleColumn> columns{{"姓名", "name"}, {"联系电话", "phone"}, {"门牌号", "house_no"},
-                                      {"备注2", "custom_1"}};
+    exec_sql(db(),
+             "INSERT INTO village_groups (id, group_name) VALUES (3, '一组');"
+             "INSERT INTO resident (id, name, house_no, phone, group_id) "
+             "VALUES (5, '张三', '12号', NULL, '3');"
+             "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+             "VALUES ('resident', 5, 'custom_1', '值')");
+    const QList<ModuleColumn> columns{
+        {"姓名", "name"}, {"联系电话", "phone"}, {"门牌号", "house_no"}, {"备注2", "custom_1"}};
     const auto values = load_edit_values("resident", columns, 5);
     QCOMPARE(values.status, ReadStatus::Ok);
     QCOMPARE(values.edit_data.value("联系电话"), QString(""));
@@ -248,7 +269,8 @@ void TestRecordStore::detail_save_and_supporters() {
 }
 
 void TestRecordStore::submission_to_master() {
-    const auto added = save_record("low_income", std::nullopt, {{"name", "张三"}, {"custom_1", "v"}});
+    const auto added =
+        save_record("low_income", std::nullopt, {{"name", "张三"}, {"custom_1", "v"}});
     QVERIFY(submit_saved_record(nullptr, "low_income", added).isEmpty());
     FakeMaster master;
     master.connected = false;
@@ -260,8 +282,9 @@ void TestRecordStore::submission_to_master() {
     QCOMPARE(keys_of(master.submitted.last()), (QStringList{"name", "sync_stamp"}));
 
     master.fail_submit = true;
-    QCOMPARE(submit_saved_record(&master, "low_income", added),
-             QString("数据已保存本地，但同步主账号失败：超时\n数据已标记待同步，下次连接后自动重试"));
+    QCOMPARE(
+        submit_saved_record(&master, "low_income", added),
+        QString("数据已保存本地，但同步主账号失败：超时\n数据已标记待同步，下次连接后自动重试"));
     master.throw_error = true;
     QVERIFY(submit_saved_record(&master, "low_income", added).isEmpty());
 
@@ -271,24 +294,29 @@ void TestRecordStore::submission_to_master() {
     EditorInputs inputs;
     inputs.texts = {{"姓名", " 王五 "}, {"门牌号", "8号"}};
     inputs.group_id = "2";
-    const QList<ModuleColumn> columns{{"姓名", "name"}, {"门牌号", "house_no"}, {"所属村组", "group_id"}};
+    const QList<ModuleColumn> columns{
+        {"姓名", "name"}, {"门牌号", "house_no"}, {"所属村组", "group_id"}};
     const auto saved = save_editor_record("resident", columns, std::nullopt, inputs, &master);
     QVERIFY(saved.ok);
     QVERIFY(saved.sync_warning.isEmpty());
     QCOMPARE(query_scalar(db(), "SELECT name || house_no || group_id FROM resident WHERE id = ?",
-                          {saved.record_id}).toString(), QString("王五8号2"));
-    QCOMPARE(keys_of(master.submitted.last()), (QStringList{"name", "house_no", "group_id", "sync_stamp"}));
+                          {saved.record_id})
+                 .toString(),
+             QString("王五8号2"));
+    QCOMPARE(keys_of(master.submitted.last()),
+             (QStringList{"name", "house_no", "group_id", "sync_stamp"}));
     const auto failed = save_editor_record("resident", columns, 999, inputs, &master);
     QVERIFY(!failed.ok);
     QCOMPARE(failed.message, QString("错误：未找到该记录"));
 }
 
 void TestRecordStore::delete_batch_skips_removed_rows() {
-    exec_sql(db(), "INSERT INTO resident (id, name, house_no) VALUES (1, 'a', '1号'), (2, 'b', ''), "
-                   "(3, 'c', '3号'), (4, 'd', '4号');"
-                   "INSERT INTO custom_data (table_name, record_id, column_key, value) VALUES "
-                   "('resident', 1, 'custom_1', 'x'), ('resident', 3, 'custom_2', 'y'), "
-                   "('resident', 4, 'custom_1', 'keep'), ('low_income', 3, 'custom_1', 'keep')");
+    exec_sql(db(),
+             "INSERT INTO resident (id, name, house_no) VALUES (1, 'a', '1号'), (2, 'b', ''), "
+             "(3, 'c', '3号'), (4, 'd', '4号');"
+             "INSERT INTO custom_data (table_name, record_id, column_key, value) VALUES "
+             "('resident', 1, 'custom_1', 'x'), ('resident', 3, 'custom_2', 'y'), "
+             "('resident', 4, 'custom_1', 'keep'), ('low_income', 3, 'custom_1', 'keep')");
     // Rows bottom-up as the page passes them; record 2 and 99 were removed meanwhile.
     exec_sql(db(), "DELETE FROM resident WHERE id = 2");
     const auto result = delete_register_records("居民信息", "resident", {3, 99, 2, 1}, nullptr);
@@ -308,11 +336,12 @@ void TestRecordStore::delete_batch_skips_removed_rows() {
 }
 
 void TestRecordStore::delete_failure_commits_nothing() {
-    exec_sql(db(), "INSERT INTO low_income (id, name) VALUES (1, 'a'), (2, 'b');"
-                   "INSERT INTO custom_data (table_name, record_id, column_key, value) "
-                   "VALUES ('low_income', 1, 'custom_1', 'x');"
-                   "CREATE TRIGGER no_delete BEFORE DELETE ON low_income WHEN old.id = 2 "
-                   "BEGIN SELECT RAISE(ABORT, 'locked'); END;");
+    exec_sql(db(),
+             "INSERT INTO low_income (id, name) VALUES (1, 'a'), (2, 'b');"
+             "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+             "VALUES ('low_income', 1, 'custom_1', 'x');"
+             "CREATE TRIGGER no_delete BEFORE DELETE ON low_income WHEN old.id = 2 "
+             "BEGIN SELECT RAISE(ABORT, 'locked'); END;");
     FakeMaster master;
     const auto result = delete_register_records("低保户", "low_income", {1, 2}, &master);
     QVERIFY(!result.ok);
@@ -328,8 +357,11 @@ void TestRecordStore::delete_suffixes_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("no services") << 0 << "已成功删除 2 条记录";
     QTest::newRow("not connected") << 1 << "已成功删除 2 条记录";
-    QTest::newRow("all sent") << 2 << "已成功删除 2 条记录\n\n删除请求已提交主账号审核，审核通过后主账号数据才会删除";
-    QTest::newRow("one failed") << 3 << "已成功删除 2 条记录\n\n1条删除请求未提交主账号（本地已删除，下次连接后可手动同步）";
+    QTest::newRow("all sent")
+        << 2 << "已成功删除 2 条记录\n\n删除请求已提交主账号审核，审核通过后主账号数据才会删除";
+    QTest::newRow("one failed")
+        << 3
+        << "已成功删除 2 条记录\n\n1条删除请求未提交主账号（本地已删除，下次连接后可手动同步）";
     QTest::newRow("error") << 4 << "已成功删除 2 条记录\n\n删除同步主账号失败：连接中断";
 }
 
@@ -341,7 +373,8 @@ void TestRecordStore::delete_suffixes() {
     master.connected = mode != 1;
     master.fail_delete = mode == 3 ? QSet<qint64>{2} : QSet<qint64>{};
     master.throw_error = mode == 4;
-    const auto result = delete_register_records("低保户", "low_income", {2, 1}, mode ? &master : nullptr);
+    const auto result =
+        delete_register_records("低保户", "low_income", {2, 1}, mode ? &master : nullptr);
     QCOMPARE(result.message, message);
     if (mode == 2) QCOMPARE(master.deleted, (QList<qint64>{2, 1}));
 }
@@ -363,15 +396,24 @@ void TestRecordStore::services_found_up_the_parent_chain() {
 void TestRecordStore::resident_age_data() {
     QTest::addColumn<QString>("birth");
     QTest::addColumn<QString>("age");
-    QTest::newRow("birthday passed") << "1990-02-28" << "36";
-    QTest::newRow("birthday today") << "1990-03-01" << "36";
-    QTest::newRow("birthday ahead") << "1990-03-02" << "35";
-    QTest::newRow("digits only") << "19900302" << "35";
-    QTest::newRow("chinese form") << "1990年03月02日" << "35";
-    QTest::newRow("one-digit month") << "1990-3-2" << "";
-    QTest::newRow("year and month") << "1990-03" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("extra digits ignored") << "1990-03-01 12:00" << "36";
+    QTest::newRow("birthday passed") << "1990-02-28"
+                                     << "36";
+    QTest::newRow("birthday today") << "1990-03-01"
+                                    << "36";
+    QTest::newRow("birthday ahead") << "1990-03-02"
+                                    << "35";
+    QTest::newRow("digits only") << "19900302"
+                                 << "35";
+    QTest::newRow("chinese form") << "1990年03月02日"
+                                  << "35";
+    QTest::newRow("one-digit month") << "1990-3-2"
+                                     << "";
+    QTest::newRow("year and month") << "1990-03"
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("extra digits ignored") << "1990-03-01 12:00"
+                                          << "36";
 }
 
 void TestRecordStore::resident_age() {
@@ -381,8 +423,9 @@ void TestRecordStore::resident_age() {
 }
 
 void TestRecordStore::resident_picker_list_and_filter() {
-    exec_sql(db(), "INSERT INTO resident (name, idcard, birth_date, phone) VALUES "
-                   "('张三', '110X', '1990-01-01', '1'), ('张三', '220', NULL, '2'), ('Li', '', '', '')");
+    exec_sql(db(),
+             "INSERT INTO resident (name, idcard, birth_date, phone) VALUES "
+             "('张三', '110X', '1990-01-01', '1'), ('张三', '220', NULL, '2'), ('Li', '', '', '')");
     const auto residents = load_resident_choices(QDate(2026, 3, 1));
     QCOMPARE(residents.size(), 3);
     QCOMPARE(residents.at(0).value("name"), QString("Li"));

@@ -76,11 +76,12 @@ void TestRegisterListing::keyword_is_plain_text() {
 }
 
 void TestRegisterListing::nulls_order_and_custom_values() {
-    exec_sql(m_env->db_path(),
-             "INSERT INTO custom_data (table_name, record_id, column_key, value) VALUES "
-             "('low_income', 1, 'custom_1', 'first'), ('low_income', 1, 'custom_1', 'second'), "
-             "('low_income', 2, 'custom_2', 'other column'), ('elderly', 3, 'custom_1', 'other table'), "
-             "('low_income', 'abc', 'custom_1', 'corrupt'), ('low_income', 9, 'custom_1', NULL)");
+    exec_sql(
+        m_env->db_path(),
+        "INSERT INTO custom_data (table_name, record_id, column_key, value) VALUES "
+        "('low_income', 1, 'custom_1', 'first'), ('low_income', 1, 'custom_1', 'second'), "
+        "('low_income', 2, 'custom_2', 'other column'), ('elderly', 3, 'custom_1', 'other table'), "
+        "('low_income', 'abc', 'custom_1', 'corrupt'), ('low_income', 9, 'custom_1', NULL)");
     const auto listing = list_register("low_income", COLUMNS, QString());
     QVERIFY(listing);
     QCOMPARE(listing->row_count(), 9);
@@ -106,7 +107,8 @@ void TestRegisterListing::layout_without_real_columns_ignores_keyword() {
 }
 
 void TestRegisterListing::columns_the_table_lacks_list_empty() {
-    const QList<ModuleColumn> columns{{"姓名", "name"}, {"旧列", "no_such_column"}, {"名字", "name"}};
+    const QList<ModuleColumn> columns{
+        {"姓名", "name"}, {"旧列", "no_such_column"}, {"名字", "name"}};
     const auto listing = list_register("low_income", columns, "张");
     QVERIFY(listing);
     QCOMPARE(listing->row_count(), 1);
@@ -119,7 +121,8 @@ void TestRegisterListing::group_names_for_residents() {
              "INSERT INTO village_groups (id, group_name) VALUES (3, '一组'), (4, '二组');"
              "INSERT INTO resident (name, group_id) VALUES ('a', '3'), ('b', '0'), ('c', ''), "
              "('d', NULL), ('e', '99'), ('f', ' 4')");
-    const QList<ModuleColumn> columns{{"姓名", "name"}, {"所属组", "group_id"}, {"村组号", "group_id"}};
+    const QList<ModuleColumn> columns{
+        {"姓名", "name"}, {"所属组", "group_id"}, {"村组号", "group_id"}};
     const auto listing = list_register("resident", columns, QString());
     QVERIFY(listing);
     QStringList shown, raw;
@@ -132,13 +135,20 @@ void TestRegisterListing::group_names_for_residents() {
 void TestRegisterListing::supporters_summary_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty") << "" << "无";
-    QTest::newRow("not json") << "张三" << "无";
-    QTest::newRow("object") << "{\"name\": \"张三\"}" << "无";
-    QTest::newRow("empty list") << "[]" << "无";
-    QTest::newRow("one") << "[{\"name\": \"张三\", \"idcard\": \"\", \"relation\": \"儿子\"}]" << "张三";
-    QTest::newRow("one without name") << "[{\"idcard\": \"1\"}]" << "未知";
-    QTest::newRow("three") << "[{\"name\": \"张三\"}, {\"name\": \"李四\"}, {}]" << "张三等3人";
+    QTest::newRow("empty") << ""
+                           << "无";
+    QTest::newRow("not json") << "张三"
+                              << "无";
+    QTest::newRow("object") << "{\"name\": \"张三\"}"
+                            << "无";
+    QTest::newRow("empty list") << "[]"
+                                << "无";
+    QTest::newRow("one") << "[{\"name\": \"张三\", \"idcard\": \"\", \"relation\": \"儿子\"}]"
+                         << "张三";
+    QTest::newRow("one without name") << "[{\"idcard\": \"1\"}]"
+                                      << "未知";
+    QTest::newRow("three") << "[{\"name\": \"张三\"}, {\"name\": \"李四\"}, {}]"
+                           << "张三等3人";
 }
 
 void TestRegisterListing::supporters_summary() {
