@@ -50,13 +50,14 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// A read-only connection of its own without SQLite's per-call mutex: the listing makes a few
-// million column calls and never shares the connection with another thread.
+// A connection of its own without SQLite's per-call mutex: the listing makes a few million
+// column calls and never shares the connection with another thread. It only reads, but opens
+// read-write (never creating the file) so that it can roll back a journal left by a crash.
 class ListingConnection {
 public:
     ListingConnection() {
         const int rc = sqlite3_open_v2(DB_NAME().toUtf8().constData(), &m_db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const QString message =
                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
