@@ -43,6 +43,21 @@ QStringList linked_id_columns(const QString& table) {
     return {};
 }
 
+// Stored values of the link columns of a record (empty text for NULL).
+QHash<QString, QString> read_linked_ids(SqliteConnection& conn, const QString& table,
+                                        qint64 record_id) {
+    QHash<QString, QString> linked;
+    const QStringList existing = table_columns(conn, table);
+    for (const QString& link : linked_id_columns(table)) {
+        if (!existing.contains(link)) continue;
+        linked.insert(link,
+                      text_of(conn.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                                              .arg(quote_identifier(link), quote_identifier(table)),
+                                          {record_id})));
+    }
+    return linked;
+}
+
 DetailValues load_detail(const QString& table, const QList<ModuleColumn>& columns, qint64 record_id,
                          bool with_custom, const QString& failure_prefix) {
     DetailValues result;
@@ -56,6 +71,7 @@ DetailValues load_detail(const QString& table, const QList<ModuleColumn>& column
         }
         for (int i = 0; i < columns.size(); ++i)
             result.detail_data << qMakePair(columns.at(i).label, values->at(i));
+        result.linked_ids = read_linked_ids(*conn, table, record_id);
         result.status = ReadStatus::Ok;
     } catch (const std::exception& e) {
         if (!failure_prefix.isEmpty()) console_print(failure_prefix + error_text(e));
@@ -143,15 +159,7 @@ EditValues load_edit_values(const QString& table, const QList<ModuleColumn>& col
             result.edit_data.insert(columns.at(i).label, values->at(i));
             if (columns.at(i).label == HOUSE_NO_LABEL) result.old_house_no = values->at(i);
         }
-        const QStringList existing = table_columns(*conn, table);
-        for (const QString& link : linked_id_columns(table)) {
-            if (!existing.contains(link)) continue;
-            result.edit_data.insert(
-                link,
-                text_of(conn->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-                                         .arg(quote_identifier(link), quote_identifier(table)),
-                                     {record_id})));
-        }
+        result.edit_data.insert(read_linked_ids(*conn, table, record_id));
         result.status = ReadStatus::Ok;
     } catch (const std::exception& e) {
         result.message = error_text(e);

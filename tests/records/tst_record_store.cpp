@@ -247,6 +247,12 @@ void TestRecordStore::edit_values_and_detail() {
     const auto generic = load_generic_detail("resident", columns, 5);
     QCOMPARE(generic.detail_data.at(0).second, QString("张三"));
     QVERIFY(generic.detail_data.at(3).second.isEmpty());  // custom values are not read here
+
+    exec_sql(db(),
+             "INSERT INTO moved_out_children (id, name, household_name, household_id) "
+             "VALUES (1, '小红', '张三', '5')");
+    const auto child = load_generic_detail("moved_out_children", {{"姓名", "name"}}, 1);
+    QCOMPARE(child.linked_ids.value("household_id"), QString("5"));
 }
 
 void TestRecordStore::detail_save_and_supporters() {
