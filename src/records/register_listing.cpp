@@ -109,10 +109,41 @@ QByteArray ids_json(const QVector<qint64>& ids) {
 }
 
 // Values of one custom column for the listed rows; nullopt when none of them has one.
+// Record id -> listed row. Ids of a register are mostly dense, so a flat table usually serves;
+// a sparse set of ids uses a hash.
+class RowIndex {
+public:
+    explicit RowIndex(const QVector<qint64>& ids) {
+        if (ids.isEmpty()) return;
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        m_min = *low;
+        const qint64 span = *high - *low + 1;
+        if (span <= qint64(ids.size()) * 4 + 1024) {
+            m_dense = QVector<int>(span, -1);
+            for (int row = 0; row < ids.size(); ++row) m_dense[ids.at(row) - m_min] = row;
+        } else {
+            m_sparse.reserve(ids.size());
+            for (int row = 0; row < ids.size(); ++row) m_sparse.insert(ids.at(row), row);
+        }
+    }
+    int row_of(qint64 id) const {
+        if (!m_dense.isEmpty()) {
+            const qint64 at = id - m_min;
+            return at < 0 || at >= m_dense.size() ? -1 : m_dense.at(at);
+        }
+        return m_sparse.value(id, -1);
+    }
+
+private:
+    qint64 m_min = 0;
+    QVector<int> m_dense;
+    QHash<qint64, int> m_sparse;
+};
+
 // With every record listed, `id_list` is empty and the query reads the column's values of the
 // whole table; the row lookup drops values of records that do not exist.
 std::optional<TextColumn> custom_column(sqlite3* db, const QString& table, const QString& key,
-                                        const QByteArray& id_list, const QHash<qint64, int>& row_of,
+                                        const QByteArray& id_list, const RowIndex& row_of,
                                         int rows) {
     QString sql = QStringLiteral(
         "SELECT record_id, value FROM custom_data WHERE "
@@ -128,12 +159,12 @@ std::optional<TextColumn> custom_column(sqlite3* db, const QString& table, const
     QVector<qsizetype> start(rows, -1);
     QVector<int> length(rows, 0);
     while (stmt.step()) {
-        const auto it = row_of.constFind(sqlite3_column_int64(stmt.get(), 0));
-        if (it == row_of.constEnd()) continue;
+        const int row = row_of.row_of(sqlite3_column_int64(stmt.get(), 0));
+        if (row < 0) continue;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
         const int size = text ? sqlite3_column_bytes(stmt.get(), 1) : 0;
-        start[it.value()] = qsizetype(pool.size());
-        length[it.value()] = size;
+        start[row] = qsizetype(pool.size());
+        length[row] = size;
         pool.append(text ? text : "", size_t(size));
     }
     if (pool.empty() && !start.contains(qsizetype(0))) return std::nullopt;
@@ -311,9 +342,7 @@ std::optional<RegisterListing> list_register(const QString& table,
 
         // Custom columns: one query each over the listed ids; a later duplicate row wins.
         if (rows > 0) {
-            QHash<qint64, int> row_of;
-            row_of.reserve(rows);
-            for (int row = 0; row < rows; ++row) row_of.insert(listing.ids.at(row), row);
+            const RowIndex row_of(listing.ids);
             const QByteArray id_list = query.uses_keyword ? ids_json(listing.ids) : QByteArray();
             for (int col = 0; col < column_count; ++col) {
                 const QString& key = columns.at(col).column;

@@ -29,6 +29,7 @@ private slots:
     void keyword_is_plain_text_data();
     void keyword_is_plain_text();
     void nulls_order_and_custom_values();
+    void custom_values_with_far_apart_ids();
     void layout_without_real_columns_ignores_keyword();
     void columns_the_table_lacks_list_empty();
     void group_names_for_residents();
@@ -102,6 +103,23 @@ void TestRegisterListing::nulls_order_and_custom_values() {
     QCOMPARE(found->cell(0, 2), QString("second"));
 }
 
+void TestRegisterListing::custom_values_with_far_apart_ids() {
+    exec_sql(
+        m_env->db_path(),
+        "INSERT INTO low_income (id, name) VALUES (5000000, 'far'), (-3, 'negative');"
+        "INSERT INTO custom_data (table_name, record_id, column_key, value) VALUES "
+        "('low_income', 5000000, 'custom_1', 'v far'), ('low_income', -3, 'custom_1', 'v neg'), "
+        "('low_income', 4999999, 'custom_1', 'no such record')");
+    for (const QString keyword : {"", "a"}) {
+        const auto listing = list_register("low_income", COLUMNS, keyword);
+        QVERIFY(listing);
+        QCOMPARE(listing->cell(0, 0), QString("far"));
+        QCOMPARE(listing->cell(0, 2), QString("v far"));
+        QCOMPARE(listing->ids.last(), -3);
+        QCOMPARE(listing->cell(listing->row_count() - 1, 2), QString("v neg"));
+    }
+}
+
 void TestRegisterListing::layout_without_real_columns_ignores_keyword() {
     QCOMPARE(names_for("zzz", {{"备注2", "custom_1"}}).size(), 9);
 }
@@ -149,6 +167,17 @@ void TestRegisterListing::supporters_summary_data() {
                                       << "未知";
     QTest::newRow("three") << "[{\"name\": \"张三\"}, {\"name\": \"李四\"}, {}]"
                            << "张三等3人";
+    QTest::newRow("entries that are not objects") << "[1, [2, 3]]"
+                                                  << "未知等2人";
+    QTest::newRow("name that is not text") << "[{\"name\": 5}]"
+                                           << "5";
+    QTest::newRow("nested name is not the name")
+        << "[{\"x\": {\"name\": \"甲\"}}, {\"name\": \"乙\"}]"
+        << "未知等2人";
+    QTest::newRow("last name key wins") << "[{\"name\": \"甲\", \"name\": \"乙\"}]"
+                                        << "乙";
+    QTest::newRow("trailing text") << "[{\"name\": \"甲\"}] x"
+                                   << "无";
 }
 
 void TestRegisterListing::supporters_summary() {
