@@ -224,16 +224,9 @@ void TextColumn::append(const QString& text) {
 
 // ---- listing ----
 
-QString like_pattern(const QString& keyword) {
-    QString escaped;
-    escaped.reserve(keyword.size() + 2);
-    for (const QChar ch : keyword) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += ch;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
+// The keyword between two percent signs, bound as a value: a % or _ typed by the user acts as
+// a LIKE wildcard (as the register search always did) but can never change the statement.
+QString like_pattern(const QString& keyword) { return QLatin1Char('%') + keyword + QLatin1Char('%'); }
 
 ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>& columns,
                                  const QStringList& table_columns, bool with_keyword) {
@@ -262,7 +255,7 @@ ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>
     if (with_keyword && !quoted.isEmpty()) {
         QStringList conditions;
         for (const QString& name : quoted)
-            conditions << name + QStringLiteral(" LIKE ?1 ESCAPE '\\'");
+            conditions << name + QStringLiteral(" LIKE ?1");
         query.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR "));
         query.uses_keyword = true;
     }

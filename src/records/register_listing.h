@@ -60,8 +60,8 @@ struct ListingQuery {
 ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>& columns,
                                  const QStringList& table_columns, bool with_keyword);
 
-// "%keyword%", with \ % and _ escaped so that the keyword matches as plain text
-// (the listing uses ESCAPE '\').
+// "%keyword%": bound as one value, so the keyword never changes the statement; a % or _ in
+// it acts as a LIKE wildcard.
 QString like_pattern(const QString& keyword);
 
 // Lists the records of `table` for the page's effective columns. The keyword is trimmed; an

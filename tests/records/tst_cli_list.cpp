@@ -52,7 +52,8 @@ void TestCliList::lists_with_layout_and_keyword() {
     QVERIFY(lines[0].startsWith("id\t手机\t姓名\t身份证号"));
     QVERIFY2(lines[1].startsWith("2\t\tO'Brien\\t2\t"), qPrintable(lines[1]));
 
-    QCOMPARE(list(dir, {"居民信息", "--keyword", "%", "--count"}).out.trimmed(), QString("0"));
+    // A % is a LIKE wildcard inside the bound pattern: it matches every resident.
+    QCOMPARE(list(dir, {"居民信息", "--keyword", "%", "--count"}).out.trimmed(), QString("2"));
     QCOMPARE(list(dir, {"没有这个模块"}).code, 1);
 }
 

@@ -59,8 +59,11 @@ void TestRegisterListing::keyword_is_plain_text_data() {
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("quote") << "'" << QStringList{"x'); DROP TABLE low_income; --", "O'Brien"};
-    QTest::newRow("percent") << "%" << QStringList{"100%"};
-    QTest::newRow("underscore") << "a_b" << QStringList{"a_b"};
+    // % and _ are LIKE wildcards inside the bound pattern, never SQL.
+    QTest::newRow("percent is a wildcard")
+        << "%" << QStringList{"back\\slash", "ABC", "张三", "x'); DROP TABLE low_income; --",
+                              "axb", "a_b", "100%", "O'Brien"};
+    QTest::newRow("underscore is a wildcard") << "a_b" << QStringList{"axb", "a_b"};
     QTest::newRow("backslash") << "\\" << QStringList{"back\\slash"};
     QTest::newRow("sql keywords") << "DROP TABLE" << QStringList{"x'); DROP TABLE low_income; --"};
     QTest::newRow("ascii case ignored") << "abc" << QStringList{"ABC"};
