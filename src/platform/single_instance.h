@@ -1,0 +1,42 @@
+#pragma once
+// One running copy per user session. The first copy holds a lock file and listens on a local
+// socket; a later copy finds the lock taken, asks the first one to show its window and leaves.
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // key names the instance slot; the user id is added so that two users of one machine
+    // each get their own copy.
+    explicit SingleInstance(const QString& key = QStringLiteral("禾邻通"),
+                            QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Outcome { Primary, Secondary, Failed };
+    // Takes the slot. Primary: this process is the first copy and now listens for hand-overs.
+    // Secondary: another copy runs and was asked to come forward. Failed: the test itself did
+    // not work (error_text says why); the caller goes on as if it were the first copy.
+    Outcome acquire();
+    QString error_text() const { return m_error; }
+    QString server_name() const { return m_server_name; }
+
+signals:
+    // A later copy asked this one to restore and raise its window.
+    void activation_requested();
+
+private:
+    bool notify_running_copy();
+
+    QString m_server_name;
+    QString m_lock_path;
+    QString m_error;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};

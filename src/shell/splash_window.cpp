@@ -1,0 +1,87 @@
+#include "shell/splash_window.h"
+
+#include "core/paths.h"
+#include "core/version.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("splashWindow"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(420, 260);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("splashCard"));
+    card->setStyleSheet(QStringLiteral(
+        "QFrame#splashCard { background: white; border-radius: 16px; border: 1px solid #e2e8f0; }"
+        "QFrame#splashCard QLabel { background: transparent; }"));
+    outer->addWidget(card);
+
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(30, 20, 30, 22);
+    layout->setSpacing(6);
+
+    auto* logo = new QLabel(card);
+    logo->setObjectName(QStringLiteral("splashLogo"));
+    logo->setAlignment(Qt::AlignCenter);
+    QPixmap pixmap;
+    for (const QString& dir : {get_resource_dir(), get_app_dir()}) {
+        const QString path = dir + QStringLiteral("/default_logo.png");
+        if (QFileInfo(path).isFile() && pixmap.load(path)) break;
+    }
+    if (!pixmap.isNull()) {
+        logo->setPixmap(pixmap.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        logo->setText(QStringLiteral("🏘"));
+        logo->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    }
+    layout->addWidget(logo);
+
+    auto* title = new QLabel(QStringLiteral("禾邻通"), card);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #1e3a5f;"));
+    layout->addWidget(title);
+
+    auto* version = new QLabel(QStringLiteral("V") + SYS_VERSION, card);
+    version->setAlignment(Qt::AlignCenter);
+    version->setStyleSheet(QStringLiteral("font-size: 12px; color: #94a3b8;"));
+    layout->addWidget(version);
+    layout->addStretch();
+
+    m_status = new QLabel(QStringLiteral("正在启动..."), card);
+    m_status->setObjectName(QStringLiteral("splashStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748b;"));
+    layout->addWidget(m_status);
+
+    m_bar = new QProgressBar(card);
+    m_bar->setObjectName(QStringLiteral("splashProgress"));
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    m_bar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: #e2e8f0; border: none; border-radius: 3px; }"
+        "QProgressBar::chunk { background: #1e3a5f; border-radius: 3px; }"));
+    layout->addWidget(m_bar);
+
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void SplashWindow::set_progress(const QString& text, int percent) {
+    m_status->setText(text);
+    m_bar->setValue(percent);
+    QApplication::processEvents();
+}

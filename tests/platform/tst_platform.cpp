@@ -1,0 +1,111 @@
+// Platform layer: protected store, autostart entry, single instance.
+#include "platform/autostart.h"
+#include "platform/protected_store.h"
+#include "platform/single_instance.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstPlatform : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sealed_secret_round_trips_and_rejects_tampering() {
+        const QByteArray key = machine_user_key();
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(machine_user_key(), key);  // stable for this machine and user
+        const QByteArray secret = QStringLiteral("密码 p@ss").toUtf8();
+        const QByteArray sealed = seal_secret(secret, key);
+        QVERIFY(!sealed.contains(secret));
+        QCOMPARE(open_secret(sealed, key), std::optional<QByteArray>(secret));
+        // Two seals of one secret differ (fresh nonce).
+        QVERIFY(seal_secret(secret, key) != sealed);
+        // Every tampered byte, a wrong key and truncated input are refused.
+        for (int i : {0, 5, int(sealed.size()) / 2, int(sealed.size()) - 1}) {
+            QByteArray bad = sealed;
+            bad[i] = char(bad[i] ^ 0x01);
+            QVERIFY2(!open_secret(bad, key), qPrintable(QString::number(i)));
+        }
+        QByteArray other = key;
+        other[0] = char(other[0] ^ 0x80);
+        QVERIFY(!open_secret(sealed, other));
+        QVERIFY(!open_secret(sealed.left(20), key));
+        QVERIFY(!open_secret(QByteArray(), key));
+        // The empty secret is a valid secret.
+        QCOMPARE(open_secret(seal_secret(QByteArray(), key), key), std::optional<QByteArray>(QByteArray()));
+    }
+
+    void file_store_keeps_secrets_private() {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/HeLinSys";
+        auto store = make_file_protected_store(folder);
+        QVERIFY(!store->load("login_password"));
+        QVERIFY(store->save("login_password", "s3cret"));
+        QCOMPARE(store->load("login_password"), std::optional<QByteArray>("s3cret"));
+        const QString path = folder + "/login_password.secret";
+        const QFile::Permissions perms = QFile::permissions(path);
+        QVERIFY(perms & QFile::ReadOwner);
+        QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                           QFile::WriteOther)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("s3cret"));
+        file.close();
+        // A damaged file counts as no secret.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("garbage");
+        file.close();
+        QVERIFY(!store->load("login_password"));
+        QVERIFY(store->remove("login_password"));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(store->remove("login_password"));  // removing nothing is fine
+        // Names cannot leave the folder.
+        QVERIFY(!store->save("../escape", "x"));
+        QVERIFY(!QFile::exists(dir.path() + "/escape.secret"));
+    }
+
+    void autostart_entry_is_written_and_removed() {
+        QTemporaryDir dir;
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        QVERIFY(!is_autostart_enabled());
+        const QString program = dir.path() + "/程序 \"目录\"/helintong";
+        QVERIFY(set_autostart(true, program).ok);
+        QVERIFY(is_autostart_enabled());
+        QFile file(autostart_entry_path());
+        QVERIFY(autostart_entry_path().startsWith(dir.path()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains("[Desktop Entry]"));
+        QVERIFY2(text.contains("Exec=\"" + dir.path() + "/程序 \\\"目录\\\"/helintong\""), qPrintable(text));
+        QVERIFY(set_autostart(false, program).ok);
+        QVERIFY(!is_autostart_enabled());
+        QVERIFY(set_autostart(false, program).ok);  // already off
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    void second_instance_hands_over_to_the_first() {
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const QString key = "tst-" + QString::number(QCoreApplication::applicationPid());
+        SingleInstance first(key);
+        QCOMPARE(first.acquire(), SingleInstance::Outcome::Primary);
+        QSignalSpy spy(&first, &SingleInstance::activation_requested);
+        {
+            SingleInstance second(key);
+            QCOMPARE(second.acquire(), SingleInstance::Outcome::Secondary);
+        }
+        QVERIFY(spy.wait(3000));
+        // Another key is another slot.
+        SingleInstance other(key + "-b");
+        QCOMPARE(other.acquire(), SingleInstance::Outcome::Primary);
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPlatform)
+#include "tst_platform.moc"
