@@ -1,22 +1,4 @@
-// The program's entry: prepares the database and shows the main window.
-#include "core/logs.h"
-#include "core/schema.h"
-#include "core/version.h"
+// The program's entry: the whole start-up lives in the shell.
+#include "shell/startup_sequence.h"
 
-#include <QApplication>
-#include <QMainWindow>
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    try {
-        init_db();
-    } catch (const std::exception& e) {
-        debug_log(QStringLiteral("数据库初始化失败: ") + QString::fromUtf8(e.what()));
-        return 1;
-    }
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("禾邻通 V") + SYS_VERSION);
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return run_application(argc, argv); }

@@ -31,7 +31,6 @@ class ChangeAccountPage : public QWidget {
 public:
     explicit ChangeAccountPage(const QString& current_user, QWidget* parent = nullptr);
     QString current_user() const { return m_user; }
-    void set_current_user(const QString& name);
 
 signals:
     // The account was renamed (or only its password changed: the same name).
@@ -39,6 +38,7 @@ signals:
 
 public slots:
     void open_dialog();
+    void set_current_user(const QString& name);
 
 private:
     QString m_user;

@@ -147,15 +147,15 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     setWindowIcon(logo_icon(&pixmap));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(32, 22, 32, 16);
-    layout->setSpacing(8);
+    layout->setContentsMargins(32, 16, 32, 12);
+    layout->setSpacing(6);
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("loginLogo"));
     logo->setAlignment(Qt::AlignCenter);
     if (!pixmap.isNull())
         logo->setPixmap(pixmap.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setFixedHeight(60);
+    logo->setFixedHeight(58);
     layout->addWidget(logo);
 
     const QString name =
@@ -172,10 +172,9 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     version->setObjectName(QStringLiteral("hintText"));
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
-    layout->addSpacing(6);
 
     auto* form = new QFormLayout;
-    form->setSpacing(10);
+    form->setSpacing(8);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_user = make_edit(this, QStringLiteral("user_edit"), QStringLiteral("请输入用户名"));
     m_password = make_edit(this, QStringLiteral("pwd_edit"), QStringLiteral("请输入密码"), true);
@@ -194,7 +193,7 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     m_remote_group->setObjectName(QStringLiteral("remote_group"));
     auto* remote_layout = new QVBoxLayout(m_remote_group);
     remote_layout->setContentsMargins(0, 0, 0, 0);
-    remote_layout->setSpacing(8);
+    remote_layout->setSpacing(6);
     auto* line = new QFrame(m_remote_group);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #e2e8f0;"));
@@ -205,7 +204,7 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     remote_hint->setWordWrap(true);
     remote_layout->addWidget(remote_hint);
     auto* remote_form = new QFormLayout;
-    remote_form->setSpacing(10);
+    remote_form->setSpacing(8);
     remote_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ip = make_edit(m_remote_group, QStringLiteral("ip_edit"), QStringLiteral("主账号IP，如 192.168.1.100"));
     m_port = make_edit(m_remote_group, QStringLiteral("port_edit"), QStringLiteral("端口"));

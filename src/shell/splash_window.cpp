@@ -39,6 +39,8 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
         const QString path = dir + QStringLiteral("/default_logo.png");
         if (QFileInfo(path).isFile() && pixmap.load(path)) break;
     }
+    // The copy compiled into the program stands in for a missing resource folder.
+    if (pixmap.isNull()) pixmap.load(QStringLiteral(":/default_logo.png"));
     if (!pixmap.isNull()) {
         logo->setPixmap(pixmap.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {

@@ -1,0 +1,8 @@
+#pragma once
+// The display dictionary: replacement texts for the sidebar (dict_config).
+
+#include <QHash>
+#include <QString>
+
+// Every enabled row with a non-empty custom text, original -> custom. Empty on error.
+QHash<QString, QString> load_dict_cache();

@@ -1,0 +1,54 @@
+#include "shell/page_factory.h"
+
+#include "core/module_registry.h"
+#include "shell/change_account.h"
+#include "shell/main_win.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("placeholderPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(24, 20, 24, 20);
+    auto* heading = new QLabel(title, card);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    card_layout->addWidget(heading);
+    auto* sub = new QLabel(hint, card);
+    sub->setObjectName(QStringLiteral("hintText"));
+    card_layout->addWidget(sub);
+    card_layout->addStretch();
+    layout->addWidget(card);
+}
+
+QWidget* create_module_page(const ModuleEntry& module, MainWin* window) {
+    return new PlaceholderPage(module.name,
+                               QStringLiteral("数据表：") + module.table + QStringLiteral("，共 ") +
+                                   QString::number(module.columns.size()) + QStringLiteral(" 个字段"),
+                               window);
+}
+
+QWidget* create_custom_module_page(const QString& name, MainWin* window) {
+    return new PlaceholderPage(name, QStringLiteral("自定义模块"), window);
+}
+
+QWidget* create_home_page(const QString& sys_name, MainWin* window) {
+    return new PlaceholderPage(QStringLiteral("欢迎使用 ") + sys_name,
+                               QStringLiteral("数据概览与快捷操作"), window);
+}
+
+QWidget* create_system_page(const QString& name, MainWin* window) {
+    if (name == QStringLiteral("修改账号密码")) {
+        auto* page = new ChangeAccountPage(window->current_user, window);
+        QObject::connect(page, &ChangeAccountPage::account_changed, window,
+                         &MainWin::set_current_user);
+        return page;
+    }
+    return nullptr;
+}

@@ -1,0 +1,159 @@
+#include "shell/startup_sequence.h"
+
+#include "core/console.h"
+#include "core/paths.h"
+#include "core/schema.h"
+#include "core/startup.h"
+#include "platform/single_instance.h"
+#include "shell/app_style.h"
+#include "shell/login_dialog.h"
+#include "shell/main_win.h"
+#include "shell/splash_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTimer>
+#include <QTranslator>
+
+
+namespace {
+// The program folder before the application object exists.
+QString program_folder(char** argv) {
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    if (self.exists()) return self.canonicalPath();
+    return QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+}
+
+void install_translations(QApplication& app) {
+    const QStringList dirs = {get_resource_dir(), get_app_dir(),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const char* file : {"qt_zh_CN.qm", "qtbase_zh_CN.qm"}) {
+        for (const QString& dir : dirs) {
+            const QString path = dir + QLatin1Char('/') + QLatin1String(file);
+            if (!QFileInfo(path).isFile()) continue;
+            auto* translator = new QTranslator(&app);
+            if (translator->load(path)) {
+                app.installTranslator(translator);
+                break;
+            }
+            delete translator;
+        }
+    }
+}
+
+// Brings the first copy's window forward when a later copy starts.
+void bring_windows_forward() {
+    QList<QWidget*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isWindow() && !widget->windowTitle().isEmpty() &&
+            widget->windowTitle().contains(QStringLiteral("禾邻通")) &&
+            (widget->isVisible() || widget->isMinimized()))
+            found << widget;
+    if (found.isEmpty())
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<MainWin*>(widget) || (widget->isVisible() && widget->isWindow() &&
+                                                   qobject_cast<QDialog*>(widget))) {
+                found << widget;
+                break;
+            }
+    for (QWidget* widget : found) {
+        if (widget->isMinimized()) widget->showNormal();
+        widget->raise();
+        widget->activateWindow();
+    }
+    _startup_log(QStringLiteral("收到新实例的激活请求，已激活 ") + QString::number(found.size()) +
+                 QStringLiteral(" 个窗口"));
+}
+}  // namespace
+
+MainWin* open_main_window(const LoginDialog& dialog) {
+    _startup_log(QStringLiteral("用户 ") + dialog.username + QStringLiteral(" 登录成功，开始创建主窗口"));
+    auto* window = new MainWin(dialog.username, dialog.user_role, dialog.user_enabled_modules,
+                               dialog.user_id);
+    _startup_log(QStringLiteral("主窗口创建完成"));
+    QObject::connect(window, &MainWin::logout_requested, window, [window] {
+        // Keep the application alive while no window is shown between the two sessions.
+        QApplication::setQuitOnLastWindowClosed(false);
+        window->close();
+        QTimer::singleShot(0, [] {
+            MainWin* next = login_and_show_main_window();
+            QApplication::setQuitOnLastWindowClosed(true);
+            if (!next) QApplication::quit();
+        });
+    });
+    window->show();
+    return window;
+}
+
+MainWin* login_and_show_main_window() {
+    LoginDialog dialog;
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return open_main_window(dialog);
+}
+
+int run_application(int argc, char** argv) {
+    mark_startup_begin();
+    QDir::setCurrent(program_folder(argv));
+    _startup_log(QStringLiteral("工作目录切换完成"));
+
+    HltApplication app(argc, argv);
+    _startup_log(QStringLiteral("QApplication创建完成"));
+
+    // The single-instance test needs the application's event machinery for its local socket.
+    SingleInstance instance;
+    switch (instance.acquire()) {
+    case SingleInstance::Outcome::Secondary:
+        _startup_log(QStringLiteral("检测到已有实例，已激活并退出"));
+        return 0;
+    case SingleInstance::Outcome::Failed:
+        console_print(QStringLiteral("单实例检测失败: ") + instance.error_text());
+        break;
+    case SingleInstance::Outcome::Primary:
+        QObject::connect(&instance, &SingleInstance::activation_requested, &app, bring_windows_forward);
+        break;
+    }
+    _startup_log(QStringLiteral("单实例检测完成"));
+
+    install_crash_hook();
+    try {
+        SplashWindow splash;
+        splash.show();
+        splash.set_progress(QStringLiteral("正在初始化..."), 5);
+        _startup_log(QStringLiteral("启动画面显示"));
+
+        install_translations(app);
+        splash.set_progress(QStringLiteral("正在加载界面样式..."), 15);
+        _startup_log(QStringLiteral("Qt翻译器安装完成"));
+
+        app.setStyleSheet(FLAT_QSS());
+        splash.set_progress(QStringLiteral("正在初始化数据库..."), 30);
+        _startup_log(QStringLiteral("样式表加载完成"));
+
+        init_db();
+        splash.set_progress(QStringLiteral("数据库初始化完成"), 50);
+        _startup_log(QStringLiteral("数据库初始化完成"));
+
+        start_startup_info_thread();
+        splash.set_progress(QStringLiteral("正在加载登录界面..."), 65);
+        _startup_log(QStringLiteral("后台启动信息日志线程已启动"));
+
+        LoginDialog dialog;
+        splash.set_progress(QStringLiteral("初始化完成"), 100);
+        _startup_log(QStringLiteral("登录对话框创建完成，关闭启动画面"));
+        splash.close();
+
+        // Marks the moment the login form is on screen (start-up time measurements).
+        QTimer::singleShot(0, &dialog, [] { _startup_log(QStringLiteral("登录对话框已显示")); });
+        if (dialog.exec() != QDialog::Accepted) {
+            _startup_log(QStringLiteral("用户取消登录，退出"));
+            return 0;
+        }
+        open_main_window(dialog);
+        _startup_log(QStringLiteral("主窗口显示，启动完成"));
+        return app.exec();
+    } catch (...) {
+        log_current_exception();
+        return 1;
+    }
+}

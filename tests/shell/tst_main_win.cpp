@@ -1,0 +1,366 @@
+// The main window: sidebar per role, switching by name and alias, sidebar state, search hook,
+// dictionary captions; the styled message dialog and the crash hook of the application.
+#include "core/config_store.h"
+#include "core/current_user.h"
+#include "core/enabled_modules.h"
+#include "core/module_registry.h"
+#include "core/paths.h"
+#include "core/schema.h"
+#include "shell/accounts.h"
+#include "shell/app_style.h"
+#include "shell/main_win.h"
+#include "shell/prompts.h"
+#include "support/test_env.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QStringList keys_of_top_items(const QTreeWidget* tree) {
+    QStringList keys;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) keys << MainWin::item_key(tree->topLevelItem(i));
+    return keys;
+}
+QStringList keys_of_children(const QTreeWidgetItem* item) {
+    QStringList keys;
+    for (int i = 0; i < item->childCount(); ++i) keys << MainWin::item_key(item->child(i));
+    return keys;
+}
+std::unique_ptr<MainWin> admin_window() {
+    auto window = std::make_unique<MainWin>("admin", "admin", QVariant(), 1);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+// A page that can be searched from outside.
+struct SearchPage : QWidget {
+    QLineEdit* edit;
+    QPushButton* button;
+    int clicks = 0;
+    SearchPage() {
+        edit = new QLineEdit(this);
+        edit->setObjectName("search_edit");
+        button = new QPushButton(this);
+        button->setObjectName("search_btn");
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+};
+}  // namespace
+
+class TstMainWin : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void administrator_sees_every_register_and_system_entry() {
+        TestDataDir env;
+        init_db();
+        auto window = admin_window();
+        QStringList expected = {"首页", "应用中心"};
+        expected << module_categories() << "系统管理";
+        QCOMPARE(keys_of_top_items(window->menu_tree), expected);
+        QCOMPARE(window->module_pages.size(), MODULES.size());
+        QCOMPARE(keys_of_children(window->find_item("应用中心")),
+                 (QStringList{"办公文件夹", "开具证明", "自定义表单", "知禾智库"}));
+        QTreeWidgetItem* system = window->find_item("系统管理");
+        QCOMPARE(keys_of_children(system), (QStringList{"系统设置", "账号设置", "关于软件"}));
+        QCOMPARE(keys_of_children(system->child(1)),
+                 (QStringList{"修改账号密码", "子账号管理", "数据同步", "数据备份恢复"}));
+        QCOMPARE(window->windowTitle(), QString("禾邻通 V4.0.25"));
+        QVERIFY(window->minimumSize() == QSize(1024, 680));
+        QVERIFY(window->width() >= 1024 && window->height() >= 680);
+        QCOMPARE(window->top_title->text(), QString("首页数据看板"));
+        // The construction steps are timed in login_log.txt.
+        QFile log(DB_DIR() + "/login_log.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QString("=== 登录耗时日志 ==="));
+        QVERIFY(lines.size() > 3);
+        QVERIFY(QRegularExpression("^\\[\\d+ms\\] .+").match(lines.at(1)).hasMatch());
+    }
+
+    void sub_account_sees_its_registers_only_data() {
+        QTest::addColumn<QVariant>("modules");
+        QTest::addColumn<QStringList>("tops");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("two registers") << QVariant("[\"低保户\", \"党员管理\"]")
+                                       << QStringList{"首页", "应用中心", "党建管理", "民政管理", "系统管理"}
+                                       << QStringList{"党员管理", "低保户"};
+        QTest::newRow("legacy name") << QVariant("[\"农户档案\"]")
+                                     << QStringList{"首页", "应用中心", "居民管理", "系统管理"}
+                                     << QStringList{"居户档案"};
+        // A damaged list grants nothing rather than everything.
+        QTest::newRow("damaged list") << QVariant("[\"低保户\"") << QStringList{"首页", "应用中心", "系统管理"}
+                                      << QStringList{};
+        QTest::newRow("no list") << QVariant() << QStringList{"首页", "应用中心", "系统管理"} << QStringList{};
+    }
+    void sub_account_sees_its_registers_only() {
+        QFETCH(QVariant, modules);
+        QFETCH(QStringList, tops);
+        QFETCH(QStringList, pages);
+        TestDataDir env;
+        init_db();
+        MainWin window("clerk", "sub_user", modules, 7);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(keys_of_top_items(window.menu_tree), tops);
+        QStringList built = window.module_pages.keys();
+        std::sort(built.begin(), built.end());
+        std::sort(pages.begin(), pages.end());
+        QCOMPARE(built, pages);
+        QCOMPARE(keys_of_children(window.find_item("系统管理")), (QStringList{"数据同步", "关于软件"}));
+        QVERIFY(!window.is_admin);
+    }
+
+    void switching_by_name_and_alias() {
+        TestDataDir env;
+        init_db();
+        QStringList enabled = module_names();
+        enabled.removeAll("党员管理");
+        set_enabled_modules(enabled);
+        exec_sql(DB_NAME(), "INSERT INTO custom_modules (name, identifier, sort_order) VALUES "
+                            "('走访记录', 'visit', 1), ('会议纪要', 'meeting', 2)");
+        auto window = admin_window();
+        QVERIFY(window->custom_module_pages.contains("走访记录"));
+
+        window->switch_to_page_by_name("低保户");
+        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("低保户"));
+        QCOMPARE(window->top_title->text(), QString("低保户"));
+        QCOMPARE(window->top_sub->text(), QString("数据管理"));
+        QCOMPARE(MainWin::item_key(window->menu_tree->currentItem()), QString("低保户"));
+        QVERIFY(window->find_item("民政管理")->isExpanded());
+
+        // A disabled module leaves the current page.
+        window->switch_to_page_by_name("党员管理");
+        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("低保户"));
+        QVERIFY(!window->module_pages.contains("党员管理"));
+
+        // Residents are found whatever stands before them in the stack.
+        window->switch_to_page_by_name("居民信息");
+        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("居民信息"));
+        window->switch_to_page_by_name("会议纪要");
+        QCOMPARE(window->stack->currentWidget(), window->custom_module_pages.value("会议纪要"));
+
+        // A grandchild of 系统管理 is selected with its middle item expanded.
+        window->switch_to_page_by_name("修改账号密码");
+        QCOMPARE(window->top_title->text(), QString("修改账号密码"));
+        QTreeWidgetItem* current = window->menu_tree->currentItem();
+        QCOMPARE(MainWin::item_key(current), QString("修改账号密码"));
+        QVERIFY(current->parent()->isExpanded());
+
+        // Aliases reach the page registered under the other name.
+        auto* settings = new QLabel("module settings");
+        window->system_pages.insert("功能管理", settings);
+        settings->setProperty("hlt_page_name", "功能管理");
+        window->stack->addWidget(settings);
+        window->switch_to_page_by_name("功能设置");
+        QCOMPARE(window->stack->currentWidget(), settings);
+        QCOMPARE(window->top_title->text(), QString("功能管理"));
+
+        window->switch_to_page_by_name("首页");
+        QCOMPARE(window->stack->currentWidget(), window->home_page);
+        QCOMPARE(window->top_title->text(), QString("首页数据看板"));
+        QCOMPARE(window->top_sub->text(), QString("数据概览与快捷操作"));
+
+        const QWidget* before = window->stack->currentWidget();
+        window->switch_to_page_by_name("没有这个页面");
+        window->switch_to_page(-1);
+        window->switch_to_page(window->stack->count());
+        QCOMPARE(window->stack->currentWidget(), before);
+    }
+
+    void sidebar_clicks() {
+        TestDataDir env;
+        init_db();
+        auto window = admin_window();
+        QTreeWidgetItem* system = window->find_item("系统管理");
+        QVERIFY(!system->isExpanded());
+        window->on_menu_clicked(system);
+        QVERIFY(system->isExpanded());
+        window->on_menu_clicked(system);
+        QVERIFY(!system->isExpanded());
+        window->on_menu_clicked(system->child(1)->child(0));
+        QCOMPARE(window->top_title->text(), QString("修改账号密码"));
+        QCOMPARE(window->top_sub->text(), QString("修改当前账号登录密码"));
+        window->on_menu_clicked(window->find_item("首页"));
+        QCOMPARE(window->stack->currentWidget(), window->home_page);
+        QCOMPARE(window->top_title->text(), QString("首页"));
+        QCOMPARE(window->top_sub->text(), QString("数据管理"));
+        // An entry whose page is not available leaves the page as it is.
+        window->on_menu_clicked(system->child(1)->child(1));  // 子账号管理
+        QCOMPARE(window->stack->currentWidget(), window->home_page);
+    }
+
+    void module_enabled_later_gets_its_page_on_click() {
+        TestDataDir env;
+        init_db();
+        QStringList enabled = module_names();
+        enabled.removeAll("低保户");
+        set_enabled_modules(enabled);
+        auto window = admin_window();
+        QVERIFY(!window->module_pages.contains("低保户"));
+        enabled << "低保户";
+        set_enabled_modules(enabled);
+        window->rebuild_menu();
+        QTreeWidgetItem* item = window->find_item("民政管理");
+        QTreeWidgetItem* low_income = nullptr;
+        for (int i = 0; i < item->childCount(); ++i)
+            if (MainWin::item_key(item->child(i)) == "低保户") low_income = item->child(i);
+        QVERIFY(low_income);
+        window->on_menu_clicked(low_income);
+        QVERIFY(window->module_pages.contains("低保户"));
+        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("低保户"));
+    }
+
+    void sidebar_state_is_stored_and_restored() {
+        TestDataDir env;
+        init_db();
+        QVERIFY(set_config("sidebar_collapsed", "1"));
+        auto window = admin_window();
+        window->show();
+        QTRY_COMPARE(window->sidebar->width(), 0);
+        QVERIFY(window->sidebar_collapsed);
+        window->toggle_sidebar();
+        QCOMPARE(get_sys_config("sidebar_collapsed"), ConfigValue("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 220, 2000);
+        QCOMPARE(window->sidebar->minimumWidth(), 220);
+        window->toggle_sidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 0, 2000);
+        QCOMPARE(get_sys_config("sidebar_collapsed"), ConfigValue("1"));
+    }
+
+    void search_in_current_page() {
+        TestDataDir env;
+        init_db();
+        auto window = admin_window();
+        window->show();
+        auto* page = new SearchPage;
+        window->stack->addWidget(page);
+        window->stack->setCurrentWidget(page);
+        window->_search_in_current_page("张三");
+        QCOMPARE(page->edit->text(), QString("张三"));
+        QCOMPARE(page->clicks, 1);
+
+        // Without a named field or button: the first visible line edit gets a Return press.
+        auto* plain = new QWidget;
+        auto* hidden = new QLineEdit(plain);
+        hidden->hide();
+        auto* shown = new QLineEdit(plain);
+        shown->move(0, 40);
+        QSignalSpy returns(shown, &QLineEdit::returnPressed);
+        window->stack->addWidget(plain);
+        window->stack->setCurrentWidget(plain);
+        window->_search_in_current_page("李四");
+        QCOMPARE(shown->text(), QString("李四"));
+        QVERIFY(hidden->text().isEmpty());
+        QCOMPARE(returns.count(), 1);
+
+        // A page without a line edit ignores the request.
+        auto* empty = new QLabel("nothing");
+        window->stack->addWidget(empty);
+        window->stack->setCurrentWidget(empty);
+        window->_search_in_current_page("王五");
+
+        // The assistant's jump searches 300 ms after switching.
+        window->module_pages.insert("低保户", page);
+        window->_handle_ai_jump("低保户", "赵六");
+        QCOMPARE(window->stack->currentWidget(), page);
+        QTRY_COMPARE(page->edit->text(), QString("赵六"));
+        QCOMPARE(page->clicks, 2);
+    }
+
+    void dictionary_renames_sidebar_captions() {
+        TestDataDir env;
+        init_db();
+        exec_sql(DB_NAME(), "INSERT INTO dict_config (original_text, custom_text, enabled) VALUES "
+                            "('党建管理', '红色党建', 1), ('低保户', '低保家庭', 1), "
+                            "('居民信息', '', 1), ('系统管理', '设置', 0)");
+        auto window = admin_window();
+        QTreeWidgetItem* party = window->find_item("红色党建");
+        QVERIFY(party);
+        QCOMPARE(party->text(0).trimmed(), QString("红色党建"));
+        QVERIFY(window->find_item("系统管理"));
+        window->switch_to_page_by_name("党员管理");
+        QCOMPARE(MainWin::item_key(window->menu_tree->currentItem()), QString("党员管理"));
+        QCOMPARE(window->top_title->text(), QString("党员管理"));
+        window->switch_to_page_by_name("低保户");
+        QCOMPARE(window->menu_tree->currentItem()->text(0).trimmed(), QString("低保家庭"));
+        QCOMPARE(window->top_title->text(), QString("低保户"));
+    }
+
+    void renaming_the_account_updates_the_window() {
+        TestDataDir env;
+        init_db();
+        auto window = admin_window();
+        window->set_current_user("boss");
+        QCOMPARE(window->user_label->text(), QString("当前用户：boss"));
+        QCOMPARE(CURRENT_USER.get(), QString("boss"));
+        QCOMPARE(window->system_pages.value("修改账号密码")->findChild<QLabel*>("current_account_label")->text(),
+                 QString("当前账号：boss"));
+    }
+
+    void message_dialog_has_one_ok_button_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("info") << "info" << "#409eff";
+        QTest::newRow("warning") << "warning" << "#e6a23c";
+        QTest::newRow("error") << "error" << "#f56c6c";
+    }
+    void message_dialog_has_one_ok_button() {
+        QFETCH(QString, kind);
+        QFETCH(QString, colour);
+        QStringList buttons;
+        QString text;
+        QString title;
+        QString style;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            text = dialog->findChild<QLabel*>("messageText")->text();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+            style = dialog->findChild<QPushButton*>("messageOk")->styleSheet();
+            dialog->findChild<QPushButton*>("messageOk")->click();
+        });
+        GuiPrompts().message(nullptr, kind, "提示", "请输入用户名和密码");
+        QCOMPARE(title, QString("提示"));
+        QCOMPARE(text, QString("请输入用户名和密码"));
+        QCOMPARE(buttons, QStringList{"确定"});
+        QVERIFY(style.contains(colour));
+    }
+
+    void exception_in_a_handler_is_logged_and_the_program_goes_on() {
+        TestDataDir env;
+        QPushButton button("boom");
+        QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("处理失败"); });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        // The program goes on: other handlers still run.
+        QPushButton other("fine");
+        int clicks = 0;
+        QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QFile file(DB_DIR() + "/crash_log.txt");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(text.count(QString(60, '=') + "\n"), 4);  // two blocks of two rules
+        QVERIFY(text.contains("版本: V4.0.25\n"));
+        QVERIFY(text.contains("异常类型: std::runtime_error\n"));
+        QVERIFY(text.contains("异常信息: 处理失败\n"));
+        QVERIFY(text.contains("堆栈跟踪:\n  #0 "));
+        QVERIFY(QRegularExpression("时间: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n").match(text).hasMatch());
+    }
+};
+
+int main(int argc, char** argv) {
+    HltApplication app(argc, argv);
+    app.setStyleSheet(FLAT_QSS());
+    TstMainWin test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_main_win.moc"
