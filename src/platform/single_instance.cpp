@@ -1,12 +1,16 @@
 #include "platform/single_instance.h"
 
 #include <QCryptographicHash>
+#include <cerrno>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +41,9 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
 
 SingleInstance::~SingleInstance() {
     if (m_server) m_server->close();
+#ifdef Q_OS_UNIX
+    if (m_lock_fd >= 0) ::close(m_lock_fd);
+#endif
 }
 
 bool SingleInstance::notify_running_copy() {
@@ -50,19 +57,26 @@ bool SingleInstance::notify_running_copy() {
 }
 
 SingleInstance::Outcome SingleInstance::acquire() {
-    m_lock = std::make_unique<QLockFile>(m_lock_path);
-    // A lock left by a crashed copy is taken over at once (QLockFile checks the process id).
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(200)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            // Another copy holds the lock: hand over to it. If it does not answer (it is still
-            // starting), it will come forward on its own; either way this copy leaves.
-            notify_running_copy();
-            return Outcome::Secondary;
-        }
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(m_lock_path);
+    m_lock_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lock_fd < 0) {
         m_error = QStringLiteral("无法创建锁文件 ") + m_lock_path;
         return Outcome::Failed;
     }
+    if (::flock(m_lock_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_lock_fd);
+        m_lock_fd = -1;
+        if (errno != EWOULDBLOCK) {
+            m_error = QStringLiteral("无法锁定 ") + m_lock_path;
+            return Outcome::Failed;
+        }
+        // Another copy holds the lock: hand over to it. If it does not answer yet (it is still
+        // starting), it comes forward on its own; either way this copy leaves.
+        notify_running_copy();
+        return Outcome::Secondary;
+    }
+#endif
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_server_name);  // a socket file left by a crashed copy

@@ -1,11 +1,11 @@
 #pragma once
-// One running copy per user session. The first copy holds a lock file and listens on a local
-// socket; a later copy finds the lock taken, asks the first one to show its window and leaves.
+// One running copy per user session. The first copy holds an advisory lock on a file in the
+// user's runtime folder and listens on a local socket; a later copy finds the lock taken, asks
+// the first one to show its window and leaves. The lock ends with the process, so a crashed
+// copy never blocks the next start.
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
 
@@ -37,6 +37,6 @@ private:
     QString m_server_name;
     QString m_lock_path;
     QString m_error;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lock_fd = -1;
     QLocalServer* m_server = nullptr;
 };

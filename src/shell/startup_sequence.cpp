@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <future>
 
 
 namespace {
@@ -116,6 +117,9 @@ int run_application(int argc, char** argv) {
     _startup_log(QStringLiteral("单实例检测完成"));
 
     install_crash_hook();
+    // The database is prepared on a worker thread while the splash, the translations and the
+    // style sheet are set up; step 8 waits for it. Nothing else touches the database meanwhile.
+    std::future<void> database_ready = std::async(std::launch::async, init_db);
     try {
         SplashWindow splash;
         splash.show();
@@ -130,7 +134,7 @@ int run_application(int argc, char** argv) {
         splash.set_progress(QStringLiteral("正在初始化数据库..."), 30);
         _startup_log(QStringLiteral("样式表加载完成"));
 
-        init_db();
+        database_ready.get();
         splash.set_progress(QStringLiteral("数据库初始化完成"), 50);
         _startup_log(QStringLiteral("数据库初始化完成"));
 
@@ -154,6 +158,7 @@ int run_application(int argc, char** argv) {
         return app.exec();
     } catch (...) {
         log_current_exception();
+        if (database_ready.valid()) database_ready.wait();
         return 1;
     }
 }

@@ -303,6 +303,24 @@ private Q_SLOTS:
                  QString("当前账号：boss"));
     }
 
+    void logout_asks_first() {
+        TestDataDir env;
+        init_db();
+        auto window = admin_window();
+        ScriptedPrompts scripted;
+        QSignalSpy spy(window.get(), &MainWin::logout_requested);
+        scripted.answers = {QMessageBox::No, QMessageBox::Yes};
+        auto* button = window->findChild<QPushButton*>("btnLogout");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(spy.count(), 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(scripted.shown.first().title, QString("确认退出"));
+        QCOMPARE(query_scalar(DB_NAME(), "SELECT op_user || '/' || op_type || '/' || op_desc FROM sys_log")
+                     .toString(),
+                 QString("admin/系统/退出登录"));
+    }
+
     void message_dialog_has_one_ok_button_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("colour");
