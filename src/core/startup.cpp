@@ -46,7 +46,9 @@ QString demangle(const char* name) {
 }
 }  // namespace
 
-void mark_startup_begin() { start_timer().start(); }
+void mark_startup_begin() {
+    start_timer().start();
+}
 
 double startup_seconds() {
     if (!start_timer().isValid()) start_timer().start();
@@ -134,4 +136,6 @@ void log_startup_info() {
     }
 }
 
-void start_startup_info_thread() { std::thread(log_startup_info).detach(); }
+void start_startup_info_thread() {
+    std::thread(log_startup_info).detach();
+}

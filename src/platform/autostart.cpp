@@ -42,4 +42,6 @@ AutostartResult set_autostart(bool on, const QString& program) {
     return {true, QString()};
 }
 
-bool is_autostart_enabled() { return QFile::exists(autostart_entry_path()); }
+bool is_autostart_enabled() {
+    return QFile::exists(autostart_entry_path());
+}

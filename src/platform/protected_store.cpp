@@ -6,6 +6,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <qt6keychain/keychain.h>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -160,9 +160,10 @@ QByteArray seal_secret(const QByteArray& plain, const QByteArray& key) {
     QByteArray tag(TAG_BYTES, '\0');
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                        reinterpret_cast<const unsigned char*>(key.constData()),
-                                        reinterpret_cast<const unsigned char*>(nonce.constData())) == 1;
+    bool ok =
+        ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                  reinterpret_cast<const unsigned char*>(key.constData()),
+                                  reinterpret_cast<const unsigned char*>(nonce.constData())) == 1;
     ok = ok && EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &len,
                                  reinterpret_cast<const unsigned char*>(plain.constData()),
                                  int(plain.size())) == 1;
@@ -180,22 +181,23 @@ std::optional<QByteArray> open_secret(const QByteArray& sealed, const QByteArray
         sealed.size() < MAGIC.size() + NONCE_BYTES + TAG_BYTES)
         return std::nullopt;
     const QByteArray nonce = sealed.mid(MAGIC.size(), NONCE_BYTES);
-    const QByteArray cipher =
-        sealed.mid(MAGIC.size() + NONCE_BYTES, sealed.size() - MAGIC.size() - NONCE_BYTES - TAG_BYTES);
+    const QByteArray cipher = sealed.mid(MAGIC.size() + NONCE_BYTES,
+                                         sealed.size() - MAGIC.size() - NONCE_BYTES - TAG_BYTES);
     QByteArray tag = sealed.right(TAG_BYTES);
     QByteArray plain(cipher.size(), '\0');
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                        reinterpret_cast<const unsigned char*>(key.constData()),
-                                        reinterpret_cast<const unsigned char*>(nonce.constData())) == 1;
+    bool ok =
+        ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                  reinterpret_cast<const unsigned char*>(key.constData()),
+                                  reinterpret_cast<const unsigned char*>(nonce.constData())) == 1;
     ok = ok && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
                                  reinterpret_cast<const unsigned char*>(cipher.constData()),
                                  int(cipher.size())) == 1;
     ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_BYTES, tag.data()) == 1;
     int tail = 0;
-    ok = ok && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len,
-                                   &tail) == 1;
+    ok = ok &&
+         EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &tail) == 1;
     EVP_CIPHER_CTX_free(ctx);
     if (!ok) return std::nullopt;
     return plain;

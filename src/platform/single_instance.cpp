@@ -1,12 +1,12 @@
 #include "platform/single_instance.h"
 
 #include <QCryptographicHash>
-#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -28,11 +28,11 @@ QString user_tag() {
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
     // Socket names must stay short and plain; a hash of the key keeps them so.
-    const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash((key + QLatin1Char('|') + user_tag()).toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(16));
+    const QString tag =
+        QString::fromLatin1(QCryptographicHash::hash((key + QLatin1Char('|') + user_tag()).toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(16));
     m_server_name = QStringLiteral("helintong-") + tag;
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) dir = QDir::tempPath();

@@ -45,9 +45,12 @@ ChangePasswordDialog::ChangePasswordDialog(const QString& user, QWidget* parent)
     m_new_user = new QLineEdit(this);
     m_new_user->setObjectName(QStringLiteral("new_user_edit"));
     m_new_user->setPlaceholderText(QStringLiteral("留空则不修改账号"));
-    m_old_password = password_edit(this, QStringLiteral("old_pwd_edit"), QStringLiteral("请输入原密码（验证身份）"));
-    m_new_password = password_edit(this, QStringLiteral("new_pwd_edit"), QStringLiteral("留空则不修改密码"));
-    m_confirm = password_edit(this, QStringLiteral("confirm_pwd_edit"), QStringLiteral("确认新密码"));
+    m_old_password = password_edit(this, QStringLiteral("old_pwd_edit"),
+                                   QStringLiteral("请输入原密码（验证身份）"));
+    m_new_password =
+        password_edit(this, QStringLiteral("new_pwd_edit"), QStringLiteral("留空则不修改密码"));
+    m_confirm =
+        password_edit(this, QStringLiteral("confirm_pwd_edit"), QStringLiteral("确认新密码"));
     form->addRow(QStringLiteral("当前账号："), current);
     form->addRow(QStringLiteral("新账号："), m_new_user);
     form->addRow(QStringLiteral("原密码："), m_old_password);

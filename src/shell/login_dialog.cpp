@@ -37,7 +37,8 @@ const QString PRIVACY_POLICY_TEXT = QStringLiteral(
 
 ClickableLabel::ClickableLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("color: #1e9fff; text-decoration: underline; background: transparent;"));
+    setStyleSheet(
+        QStringLiteral("color: #1e9fff; text-decoration: underline; background: transparent;"));
 }
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {
@@ -99,7 +100,8 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     title->setObjectName(QStringLiteral("sectionTitle"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* hint = new QLabel(QStringLiteral("请为管理员账号 admin 设置登录密码，并牢记此密码。"), this);
+    auto* hint =
+        new QLabel(QStringLiteral("请为管理员账号 admin 设置登录密码，并牢记此密码。"), this);
     hint->setObjectName(QStringLiteral("hintText"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
@@ -110,8 +112,10 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     account->setObjectName(QStringLiteral("admin_name_edit"));
     account->setReadOnly(true);
     form->addRow(QStringLiteral("账  号："), account);
-    m_password = make_edit(this, QStringLiteral("admin_pwd_edit"), QStringLiteral("请输入密码"), true);
-    m_confirm = make_edit(this, QStringLiteral("admin_pwd_confirm_edit"), QStringLiteral("再次输入密码"), true);
+    m_password =
+        make_edit(this, QStringLiteral("admin_pwd_edit"), QStringLiteral("请输入密码"), true);
+    m_confirm = make_edit(this, QStringLiteral("admin_pwd_confirm_edit"),
+                          QStringLiteral("再次输入密码"), true);
     form->addRow(QStringLiteral("密  码："), m_password);
     form->addRow(QStringLiteral("确认密码："), m_confirm);
     layout->addLayout(form);
@@ -158,17 +162,16 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     logo->setFixedHeight(58);
     layout->addWidget(logo);
 
-    const QString name =
-        get_sys_config(QStringLiteral("sys_name")).value_or(QString()).trimmed();
+    const QString name = get_sys_config(QStringLiteral("sys_name")).value_or(QString()).trimmed();
     auto* title = new QLabel(name.isEmpty() ? QStringLiteral("禾邻通") : name, this);
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     layout->addWidget(title);
 
-    auto* version = new QLabel(
-        QStringLiteral("V") + SYS_VERSION + QStringLiteral("  |  ") + QStringLiteral("砾舟软件开发工作室"),
-        this);
+    auto* version = new QLabel(QStringLiteral("V") + SYS_VERSION + QStringLiteral("  |  ") +
+                                   QStringLiteral("砾舟软件开发工作室"),
+                               this);
     version->setObjectName(QStringLiteral("hintText"));
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
@@ -198,15 +201,16 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #e2e8f0;"));
     remote_layout->addWidget(line);
-    auto* remote_hint =
-        new QLabel(QStringLiteral("💡 同步密钥需与主账号「数据同步」页面配置的密钥一致"), m_remote_group);
+    auto* remote_hint = new QLabel(
+        QStringLiteral("💡 同步密钥需与主账号「数据同步」页面配置的密钥一致"), m_remote_group);
     remote_hint->setObjectName(QStringLiteral("hintText"));
     remote_hint->setWordWrap(true);
     remote_layout->addWidget(remote_hint);
     auto* remote_form = new QFormLayout;
     remote_form->setSpacing(8);
     remote_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_ip = make_edit(m_remote_group, QStringLiteral("ip_edit"), QStringLiteral("主账号IP，如 192.168.1.100"));
+    m_ip = make_edit(m_remote_group, QStringLiteral("ip_edit"),
+                     QStringLiteral("主账号IP，如 192.168.1.100"));
     m_port = make_edit(m_remote_group, QStringLiteral("port_edit"), QStringLiteral("端口"));
     m_port->setText(QStringLiteral("8888"));
     m_key = make_edit(m_remote_group, QStringLiteral("key_edit"), QStringLiteral("同步密钥"), true);
@@ -245,10 +249,12 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     connect(m_login, &QPushButton::clicked, this, &LoginDialog::do_login);
     connect(m_password, &QLineEdit::returnPressed, this, &LoginDialog::do_login);
     connect(m_remote, &QCheckBox::toggled, this, &LoginDialog::set_remote_visible);
-    connect(user_link, &ClickableLabel::clicked, this,
-            [this] { show_agreement_dialog(QStringLiteral("用户协议"), USER_AGREEMENT_TEXT, this); });
-    connect(privacy_link, &ClickableLabel::clicked, this,
-            [this] { show_agreement_dialog(QStringLiteral("隐私政策"), PRIVACY_POLICY_TEXT, this); });
+    connect(user_link, &ClickableLabel::clicked, this, [this] {
+        show_agreement_dialog(QStringLiteral("用户协议"), USER_AGREEMENT_TEXT, this);
+    });
+    connect(privacy_link, &ClickableLabel::clicked, this, [this] {
+        show_agreement_dialog(QStringLiteral("隐私政策"), PRIVACY_POLICY_TEXT, this);
+    });
 
     set_remote_visible(false);
     fill_from_stored();

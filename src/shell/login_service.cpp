@@ -32,27 +32,27 @@ std::optional<DbRow> find_user(SqliteConnection& conn, const QString& name) {
 
 bool is_readonly_error(const QString& text) {
     const QString lower = text.toLower();
-    return lower.contains(QStringLiteral("readonly")) || lower.contains(QStringLiteral("read-only")) ||
+    return lower.contains(QStringLiteral("readonly")) ||
+           lower.contains(QStringLiteral("read-only")) ||
            lower.contains(QStringLiteral("read only"));
 }
 
 void store_config(SqliteConnection& conn, const QString& key, const QString& value) {
     conn.exec(QStringLiteral("UPDATE sys_config SET value=? WHERE key=?"), {value, key});
     if (conn.changes() == 0)
-        conn.exec(QStringLiteral("INSERT INTO sys_config (key, value) VALUES (?, ?)"), {key, value});
+        conn.exec(QStringLiteral("INSERT INTO sys_config (key, value) VALUES (?, ?)"),
+                  {key, value});
 }
 
 // The first login of a sub-account: asks the master, copies the account row and stores the
 // master's address. Returns an empty message when the local row may now be looked up again.
-UiMessage remote_first_login(const QString& user, const QString& password,
-                             const QString& ip, const QString& port, const QString& key,
-                             int timeout_ms) {
+UiMessage remote_first_login(const QString& user, const QString& password, const QString& ip,
+                             const QString& port, const QString& key, int timeout_ms) {
     QJsonObject request{{QStringLiteral("username"), user}, {QStringLiteral("password"), password}};
-    const HttpResponse response =
-        sync_http_request(QStringLiteral("POST"),
-                          QStringLiteral("http://") + ip + QLatin1Char(':') + port +
-                              QStringLiteral("/api/auth"),
-                          QJsonDocument(request).toJson(QJsonDocument::Compact), {}, timeout_ms);
+    const HttpResponse response = sync_http_request(
+        QStringLiteral("POST"),
+        QStringLiteral("http://") + ip + QLatin1Char(':') + port + QStringLiteral("/api/auth"),
+        QJsonDocument(request).toJson(QJsonDocument::Compact), {}, timeout_ms);
     if (!response.ok)
         return error(QStringLiteral("连接失败"),
                      QStringLiteral("无法连接主账号 ") + ip + QLatin1Char(':') + port +
@@ -62,13 +62,14 @@ UiMessage remote_first_login(const QString& user, const QString& password,
                          response.error);
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parse_error);
-    const UiMessage bad_format = error(QStringLiteral("登录失败"),
-                                       QStringLiteral("服务器返回数据格式错误，请确认主账号版本一致"));
+    const UiMessage bad_format = error(
+        QStringLiteral("登录失败"), QStringLiteral("服务器返回数据格式错误，请确认主账号版本一致"));
     if (parse_error.error != QJsonParseError::NoError || !doc.isObject()) return bad_format;
     const QJsonObject answer = doc.object();
     if (answer.value(QStringLiteral("success")) != QJsonValue(true)) {
         const QString text = answer.value(QStringLiteral("error")).toString();
-        return warning(QStringLiteral("登录失败"), text.isEmpty() ? QStringLiteral("登录失败") : text);
+        return warning(QStringLiteral("登录失败"),
+                       text.isEmpty() ? QStringLiteral("登录失败") : text);
     }
     // A success without a usable account record is as unusable as a non-JSON answer.
     const QJsonObject account = answer.value(QStringLiteral("user")).toObject();
@@ -83,7 +84,8 @@ UiMessage remote_first_login(const QString& user, const QString& password,
     if (modules_value.isString())
         modules = modules_value.toString();
     else if (modules_value.isArray())
-        modules = QString::fromUtf8(QJsonDocument(modules_value.toArray()).toJson(QJsonDocument::Compact));
+        modules = QString::fromUtf8(
+            QJsonDocument(modules_value.toArray()).toJson(QJsonDocument::Compact));
     const QJsonValue active_value = account.value(QStringLiteral("is_active"));
     const int is_active = active_value.isDouble() ? active_value.toInt() : 1;
 
@@ -107,9 +109,11 @@ UiMessage remote_first_login(const QString& user, const QString& password,
         if (is_readonly_error(text)) {
             QFile file(path);
             if (file.setPermissions(file.permissions() | QFile::WriteOwner))
-                return {QStringLiteral("info"), QStringLiteral("数据库已修复"),
-                        QStringLiteral("检测到数据库文件只读，已自动修复。\n\n请重新点击登录。\n\n数据库路径：") +
-                            path};
+                return {
+                    QStringLiteral("info"), QStringLiteral("数据库已修复"),
+                    QStringLiteral(
+                        "检测到数据库文件只读，已自动修复。\n\n请重新点击登录。\n\n数据库路径：") +
+                        path};
             return error(QStringLiteral("数据库写入失败"),
                          QStringLiteral("本地数据库无法写入（只读）：") + text +
                              QStringLiteral("\n\n数据库路径：") + path +
@@ -117,13 +121,14 @@ UiMessage remote_first_login(const QString& user, const QString& password,
                                             "2. 或将程序安装到非系统目录（如D盘）\n"
                                             "3. 或手动去掉数据库文件的只读属性"));
         }
-        return error(QStringLiteral("数据库错误"),
-                     QStringLiteral("本地数据库操作失败：") + text + QStringLiteral("\n\n数据库路径：") + path);
+        return error(QStringLiteral("数据库错误"), QStringLiteral("本地数据库操作失败：") + text +
+                                                       QStringLiteral("\n\n数据库路径：") + path);
     } catch (const std::exception& e) {
-        return error(QStringLiteral("本地写入失败"),
-                     QStringLiteral("保存子账号信息到本地数据库失败：") + QString::fromUtf8(e.what()) +
-                         QStringLiteral("\n\n数据库路径：") + path +
-                         QStringLiteral("\n\n网络连接已成功，但本地写入失败。请检查数据库文件权限。"));
+        return error(
+            QStringLiteral("本地写入失败"),
+            QStringLiteral("保存子账号信息到本地数据库失败：") + QString::fromUtf8(e.what()) +
+                QStringLiteral("\n\n数据库路径：") + path +
+                QStringLiteral("\n\n网络连接已成功，但本地写入失败。请检查数据库文件权限。"));
     }
     return {};
 }
@@ -149,8 +154,9 @@ LoginOutcome attempt_login(const LoginInput& in, int remote_timeout_ms) {
         }
         if (!row) {
             if (!in.remote) {
-                out.message = warning(QStringLiteral("登录失败"),
-                                      QStringLiteral("用户名不存在\n子账号远程登录请勾选「局域网同步登录」"));
+                out.message =
+                    warning(QStringLiteral("登录失败"),
+                            QStringLiteral("用户名不存在\n子账号远程登录请勾选「局域网同步登录」"));
                 return out;
             }
             if (ip.isEmpty()) {
@@ -231,9 +237,10 @@ UiMessage create_first_admin(const QString& password, const QString& confirm) {
         // Another start may have created it meanwhile: never add a second administrator.
         if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sys_user")).toLongLong() > 0)
             return error(QStringLiteral("错误"), QStringLiteral("账号已存在，请直接登录"));
-        conn->exec(QStringLiteral("INSERT INTO sys_user (username, password, role, parent_id, "
-                                  "enabled_modules, is_active) VALUES ('admin', ?, 'admin', 0, NULL, 1)"),
-                   {hash_password(password)});
+        conn->exec(
+            QStringLiteral("INSERT INTO sys_user (username, password, role, parent_id, "
+                           "enabled_modules, is_active) VALUES ('admin', ?, 'admin', 0, NULL, 1)"),
+            {hash_password(password)});
         tx.commit();
         return {};
     } catch (const std::exception& e) {
@@ -243,8 +250,7 @@ UiMessage create_first_admin(const QString& password, const QString& confirm) {
 
 ChangeAccountOutcome change_own_account(const QString& current_user, const QString& new_user_in,
                                         const QString& old_password_in,
-                                        const QString& new_password_in,
-                                        const QString& confirm_in) {
+                                        const QString& new_password_in, const QString& confirm_in) {
     ChangeAccountOutcome out;
     const QString new_user = new_user_in.trimmed();
     const QString old_password = old_password_in.trimmed();
@@ -258,7 +264,8 @@ ChangeAccountOutcome change_own_account(const QString& current_user, const QStri
     if (new_user.isEmpty() && new_password.isEmpty())
         return hint(QStringLiteral("请至少填写新账号或新密码"));
     if (new_password != confirm) return hint(QStringLiteral("两次输入的新密码不一致"));
-    if (!new_password.isEmpty() && new_password.size() < 3) return hint(QStringLiteral("新密码至少3位"));
+    if (!new_password.isEmpty() && new_password.size() < 3)
+        return hint(QStringLiteral("新密码至少3位"));
     if (!new_user.isEmpty() && new_user.size() < 2) return hint(QStringLiteral("新账号至少2位"));
     try {
         auto conn = open_db();

@@ -54,14 +54,15 @@ const QList<QPair<QString, QStringList>> ADMIN_SYSTEM_GROUPS = {
       QStringLiteral("数据备份恢复")}},
     {QStringLiteral("关于软件"), {QStringLiteral("操作日志"), QStringLiteral("关于软件")}},
 };
-const QStringList SUB_USER_SYSTEM_ENTRIES = {QStringLiteral("数据同步"), QStringLiteral("关于软件")};
+const QStringList SUB_USER_SYSTEM_ENTRIES = {QStringLiteral("数据同步"),
+                                             QStringLiteral("关于软件")};
 // System pages in creation order; a page may be registered under a second name.
 const QStringList SYSTEM_PAGE_ORDER = {
-    QStringLiteral("子账号管理"), QStringLiteral("数据审核"),   QStringLiteral("平台设置"),
-    QStringLiteral("修改账号密码"), QStringLiteral("logo设置"),   QStringLiteral("功能管理"),
-    QStringLiteral("首页设置"),   QStringLiteral("数据同步"),   QStringLiteral("办公文件夹"),
-    QStringLiteral("开具证明"),   QStringLiteral("数据备份恢复"), QStringLiteral("操作日志"),
-    QStringLiteral("关于软件"),   QStringLiteral("字典管理"),   QStringLiteral("标签管理"),
+    QStringLiteral("子账号管理"),   QStringLiteral("数据审核"),     QStringLiteral("平台设置"),
+    QStringLiteral("修改账号密码"), QStringLiteral("logo设置"),     QStringLiteral("功能管理"),
+    QStringLiteral("首页设置"),     QStringLiteral("数据同步"),     QStringLiteral("办公文件夹"),
+    QStringLiteral("开具证明"),     QStringLiteral("数据备份恢复"), QStringLiteral("操作日志"),
+    QStringLiteral("关于软件"),     QStringLiteral("字典管理"),     QStringLiteral("标签管理"),
     QStringLiteral("自定义表单")};
 const QMap<QString, QString> SECOND_PAGE_NAMES = {
     {QStringLiteral("平台设置"), QStringLiteral("系统名称自定义")},
@@ -94,8 +95,10 @@ struct ShowRule {
 };
 const QMap<QString, ShowRule>& show_rules() {
     static const QMap<QString, ShowRule> rules = {
-        {QStringLiteral("办公文件夹"), {QStringLiteral("办公目录管理与文件检索"), "refresh_folder_status"}},
-        {QStringLiteral("开具证明"), {QStringLiteral("证明模板管理与开具"), "refresh_template_list"}},
+        {QStringLiteral("办公文件夹"),
+         {QStringLiteral("办公目录管理与文件检索"), "refresh_folder_status"}},
+        {QStringLiteral("开具证明"),
+         {QStringLiteral("证明模板管理与开具"), "refresh_template_list"}},
         {QStringLiteral("首页设置"), {QStringLiteral("自定义看板数据与快捷入口"), nullptr}},
         {QStringLiteral("数据备份恢复"), {QStringLiteral("数据库备份与恢复"), nullptr}},
         {QStringLiteral("关于软件"), {QStringLiteral("软件信息与更新日志"), nullptr}},
@@ -112,7 +115,8 @@ const QMap<QString, ShowRule>& show_rules() {
 void invoke_if_present(QObject* object, const char* method) {
     if (!object || !method) return;
     const QMetaObject* meta = object->metaObject();
-    if (meta->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(method) + "()").constData())) < 0)
+    if (meta->indexOfMethod(
+            QMetaObject::normalizedSignature((QByteArray(method) + "()").constData())) < 0)
         return;
     QMetaObject::invokeMethod(object, method, Qt::DirectConnection);
 }
@@ -120,7 +124,8 @@ void invoke_if_present(QObject* object, const char* method) {
 // The top item under which a system or application-centre name sits in the sidebar.
 QString top_of_fixed_name(const QString& name) {
     if (name == HOME) return HOME;
-    if (name == QStringLiteral("办公文件夹") || name == QStringLiteral("开具证明")) return APP_CENTER;
+    if (name == QStringLiteral("办公文件夹") || name == QStringLiteral("开具证明"))
+        return APP_CENTER;
     for (const auto& group : ADMIN_SYSTEM_GROUPS)
         if (group.second.contains(name)) return SYSTEM;
     return QString();
@@ -163,9 +168,8 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
     // A sub-account sees exactly its stored list. A missing or unreadable list grants no
     // register at all rather than every register.
     if (role == QStringLiteral("sub_user")) {
-        const auto parsed = enabled_modules.isNull()
-                                ? std::nullopt
-                                : json_loads_list(enabled_modules.toString());
+        const auto parsed =
+            enabled_modules.isNull() ? std::nullopt : json_loads_list(enabled_modules.toString());
         if (parsed) {
             user_modules = normalize_module_list(*parsed);
         } else {
@@ -223,7 +227,9 @@ void MainWin::write_login_log() {
                    .toUtf8());
 }
 
-QString MainWin::translate_text(const QString& text) const { return dict_cache.value(text, text); }
+QString MainWin::translate_text(const QString& text) const {
+    return dict_cache.value(text, text);
+}
 
 QStringList MainWin::visible_modules() const {
     const QStringList enabled = get_enabled_modules();
@@ -286,8 +292,8 @@ void MainWin::build_ui() {
     create_pages();
     connect(menu_tree, &QTreeWidget::itemClicked, this, &MainWin::on_menu_clicked);
     QTimer::singleShot(100, this, [this] {
-        const bool stored =
-            get_config(QStringLiteral("sidebar_collapsed"), QStringLiteral("0")) == QStringLiteral("1");
+        const bool stored = get_config(QStringLiteral("sidebar_collapsed"), QStringLiteral("0")) ==
+                            QStringLiteral("1");
         if (stored) set_sidebar_collapsed(true, false);
     });
 }
@@ -316,7 +322,8 @@ QWidget* MainWin::build_sidebar() {
     names->setSpacing(0);
     sidebar_title = new QLabel(sys_name, logo_area);
     sidebar_title->setObjectName(QStringLiteral("sidebarTitle"));
-    sidebar_title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: white;"));
+    sidebar_title->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: bold; color: white;"));
     auto* version = new QLabel(QStringLiteral("V") + SYS_VERSION, logo_area);
     version->setStyleSheet(QStringLiteral("font-size: 11px; color: #94a3b8;"));
     names->addStretch();
@@ -339,9 +346,10 @@ QWidget* MainWin::build_sidebar() {
     menu_tree->setItemDelegate(new MenuDelegate(menu_tree));
     layout->addWidget(menu_tree, 1);
 
-    auto* footer = new QLabel(
-        get_config(QStringLiteral("developer"), QStringLiteral("砾舟软件开发工作室")).value_or(QString()),
-        sidebar);
+    auto* footer =
+        new QLabel(get_config(QStringLiteral("developer"), QStringLiteral("砾舟软件开发工作室"))
+                       .value_or(QString()),
+                   sidebar);
     footer->setObjectName(QStringLiteral("sidebarFooter"));
     footer->setFixedHeight(40);
     footer->setAlignment(Qt::AlignCenter);
@@ -406,11 +414,13 @@ void MainWin::build_menu_items() {
     }
     try {
         auto conn = open_db();
-        for (const DbRow& row : conn->query(QStringLiteral(
-                 "SELECT name, icon FROM custom_modules WHERE enabled=1 ORDER BY sort_order, id"))) {
+        for (const DbRow& row :
+             conn->query(QStringLiteral("SELECT name, icon FROM custom_modules WHERE enabled=1 "
+                                        "ORDER BY sort_order, id"))) {
             const QString name = row.text(0);
             const QString icon = row.text(1);
-            QTreeWidgetItem* item = make_sub_item(icon.isEmpty() ? name : icon + QLatin1Char(' ') + name);
+            QTreeWidgetItem* item =
+                make_sub_item(icon.isEmpty() ? name : icon + QLatin1Char(' ') + name);
             item->setData(0, KEY_ROLE, name);
             item->setToolTip(0, name);
             app_center->addChild(item);
@@ -461,7 +471,7 @@ void MainWin::create_pages() {
 
     home_page = create_home_page(sys_name, this);
     home_page->setObjectName(home_page->objectName().isEmpty() ? QStringLiteral("homePage")
-                                                                : home_page->objectName());
+                                                               : home_page->objectName());
     stack->addWidget(home_page);
 
     try {
@@ -476,7 +486,8 @@ void MainWin::create_pages() {
             }
         }
     } catch (const std::exception& e) {
-        console_print(QStringLiteral("[页面创建] 自定义模块读取失败: ") + QString::fromUtf8(e.what()));
+        console_print(QStringLiteral("[页面创建] 自定义模块读取失败: ") +
+                      QString::fromUtf8(e.what()));
     }
 
     for (const QString& name : visible_modules()) ensure_module_page(name);
@@ -509,7 +520,8 @@ void MainWin::add_system_page(const QString& name) {
         QWidget* page = create_system_page(name, this);
         if (!page) return;
         system_pages.insert(name, page);
-        if (SECOND_PAGE_NAMES.contains(name)) system_pages.insert(SECOND_PAGE_NAMES.value(name), page);
+        if (SECOND_PAGE_NAMES.contains(name))
+            system_pages.insert(SECOND_PAGE_NAMES.value(name), page);
         page->setProperty("hlt_page_name", name);
         stack->addWidget(page);
     } catch (const std::exception& e) {
@@ -593,7 +605,8 @@ void MainWin::on_menu_clicked(QTreeWidgetItem* item, int) {
             if (ai_manage_page) stack->addWidget(ai_manage_page);
         } catch (const std::exception& e) {
             prompts().critical(this, QStringLiteral("页面加载失败"),
-                               QStringLiteral("知禾智库页面创建失败：\n") + QString::fromUtf8(e.what()) +
+                               QStringLiteral("知禾智库页面创建失败：\n") +
+                                   QString::fromUtf8(e.what()) +
                                    QStringLiteral("\n\n请查看控制台日志获取详细信息。"));
             return;
         }
@@ -708,11 +721,14 @@ void MainWin::_handle_open_resident_detail(const QVariant& resident_id) {
     }
 }
 
-void MainWin::toggle_sidebar() { set_sidebar_collapsed(!sidebar_collapsed, true); }
+void MainWin::toggle_sidebar() {
+    set_sidebar_collapsed(!sidebar_collapsed, true);
+}
 
 void MainWin::set_sidebar_collapsed(bool collapsed, bool animate) {
     sidebar_collapsed = collapsed;
-    set_config(QStringLiteral("sidebar_collapsed"), collapsed ? QStringLiteral("1") : QStringLiteral("0"));
+    set_config(QStringLiteral("sidebar_collapsed"),
+               collapsed ? QStringLiteral("1") : QStringLiteral("0"));
     const int target = collapsed ? 0 : SIDEBAR_WIDTH;
     if (m_sidebar_animation) m_sidebar_animation->stop();
     if (!animate) {
@@ -736,7 +752,8 @@ void MainWin::set_sidebar_collapsed(bool collapsed, bool animate) {
 }
 
 bool MainWin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == QStringLiteral("sidebarLogoArea")) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        watched->objectName() == QStringLiteral("sidebarLogoArea")) {
         toggle_sidebar();
         return true;
     }
@@ -748,12 +765,14 @@ void MainWin::set_current_user(const QString& name) {
     CURRENT_USER.set(name);
     user_label->setText(QStringLiteral("当前用户：") + name);
     if (auto* page = system_pages.value(QStringLiteral("修改账号密码")))
-        QMetaObject::invokeMethod(page, "set_current_user", Qt::DirectConnection, Q_ARG(QString, name));
+        QMetaObject::invokeMethod(page, "set_current_user", Qt::DirectConnection,
+                                  Q_ARG(QString, name));
 }
 
 void MainWin::logout() {
-    if (!prompts().question(this, QStringLiteral("确认退出"),
-                            QStringLiteral("确定要退出当前账号并重新登录吗？\n\n未同步的数据可能会丢失。")))
+    if (!prompts().question(
+            this, QStringLiteral("确认退出"),
+            QStringLiteral("确定要退出当前账号并重新登录吗？\n\n未同步的数据可能会丢失。")))
         return;
     add_log(current_user, QStringLiteral("系统"), QStringLiteral("退出登录"));
     emit logout_requested();

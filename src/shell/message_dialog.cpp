@@ -34,7 +34,8 @@ void show_message_dialog(QWidget* parent, const QString& title, const QString& t
         label->setWordWrap(true);
         label->setMinimumHeight(40);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setStyleSheet(QStringLiteral("font-size: 13px; color: #303133; background: transparent;"));
+        label->setStyleSheet(
+            QStringLiteral("font-size: 13px; color: #303133; background: transparent;"));
         layout->addWidget(label);
         layout->addStretch();
         auto* row = new QHBoxLayout;

@@ -30,7 +30,8 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWid
 QWidget* create_module_page(const ModuleEntry& module, MainWin* window) {
     return new PlaceholderPage(module.name,
                                QStringLiteral("数据表：") + module.table + QStringLiteral("，共 ") +
-                                   QString::number(module.columns.size()) + QStringLiteral(" 个字段"),
+                                   QString::number(module.columns.size()) +
+                                   QStringLiteral(" 个字段"),
                                window);
 }
 

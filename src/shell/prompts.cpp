@@ -15,7 +15,9 @@ void Prompts::show(QWidget* parent, const UiMessage& m) {
     if (!m.empty()) message(parent, m.kind, m.title, m.text);
 }
 
-Prompts& prompts() { return g_current ? *g_current : g_gui; }
+Prompts& prompts() {
+    return g_current ? *g_current : g_gui;
+}
 
 Prompts* set_prompts(Prompts* service) {
     Prompts* previous = g_current;
@@ -59,8 +61,8 @@ QString GuiPrompts::open_file_name(QWidget* parent, const QString& caption, cons
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QStringList GuiPrompts::open_file_names(QWidget* parent, const QString& caption,
-                                        const QString& dir, const QString& filter) {
+QStringList GuiPrompts::open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter) {
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
@@ -74,9 +76,13 @@ QString GuiPrompts::existing_directory(QWidget* parent, const QString& caption,
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
-ScriptedPrompts::ScriptedPrompts() { m_previous = set_prompts(this); }
+ScriptedPrompts::ScriptedPrompts() {
+    m_previous = set_prompts(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { set_prompts(m_previous); }
+ScriptedPrompts::~ScriptedPrompts() {
+    set_prompts(m_previous);
+}
 
 QStringList ScriptedPrompts::messages() const {
     QStringList out;
@@ -93,8 +99,7 @@ void ScriptedPrompts::message(QWidget*, const QString& kind, const QString& titl
 }
 
 QMessageBox::StandardButton ScriptedPrompts::ask(QWidget*, const QString& title,
-                                                 const QString& text,
-                                                 QMessageBox::StandardButtons,
+                                                 const QString& text, QMessageBox::StandardButtons,
                                                  QMessageBox::StandardButton) {
     shown.append({QStringLiteral("question"), title, text});
     return answers.isEmpty() ? default_answer : answers.takeFirst();

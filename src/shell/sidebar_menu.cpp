@@ -115,16 +115,18 @@ void gear(QPainter& p) {
     }
     p.drawPolygon(outline);
 }
-void circle(QPainter& p) { p.drawEllipse(QPointF(10, 10), 3.5, 3.5); }
+void circle(QPainter& p) {
+    p.drawEllipse(QPointF(10, 10), 3.5, 3.5);
+}
 
 struct IconEntry {
     const char* text;
     Painter draw;
 };
 const IconEntry ICONS[] = {
-    {"首页", house},   {"应用中心", folder}, {"居民管理", persons}, {"党建管理", flag},
-    {"民政管理", heart}, {"乡村振兴", sun},   {"养老服务", elder},   {"农业农村", tree},
-    {"军人事务", star},  {"三资管理", coin},  {"综合治理", shield},  {"系统管理", gear},
+    {"首页", house},     {"应用中心", folder}, {"居民管理", persons}, {"党建管理", flag},
+    {"民政管理", heart}, {"乡村振兴", sun},    {"养老服务", elder},   {"农业农村", tree},
+    {"军人事务", star},  {"三资管理", coin},   {"综合治理", shield},  {"系统管理", gear},
 };
 }  // namespace
 

@@ -71,9 +71,9 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
-    m_bar->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: #e2e8f0; border: none; border-radius: 3px; }"
-        "QProgressBar::chunk { background: #1e3a5f; border-radius: 3px; }"));
+    m_bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: #e2e8f0; border: none; border-radius: 3px; }"
+                       "QProgressBar::chunk { background: #1e3a5f; border-radius: 3px; }"));
     layout->addWidget(m_bar);
 
     if (const QScreen* screen = QApplication::primaryScreen()) {

@@ -17,7 +17,6 @@
 #include <QTranslator>
 #include <future>
 
-
 namespace {
 // The program folder before the application object exists.
 QString program_folder(char** argv) {
@@ -53,8 +52,8 @@ void bring_windows_forward() {
             found << widget;
     if (found.isEmpty())
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<MainWin*>(widget) || (widget->isVisible() && widget->isWindow() &&
-                                                   qobject_cast<QDialog*>(widget))) {
+            if (qobject_cast<MainWin*>(widget) ||
+                (widget->isVisible() && widget->isWindow() && qobject_cast<QDialog*>(widget))) {
                 found << widget;
                 break;
             }
@@ -69,9 +68,10 @@ void bring_windows_forward() {
 }  // namespace
 
 MainWin* open_main_window(const LoginDialog& dialog) {
-    _startup_log(QStringLiteral("用户 ") + dialog.username + QStringLiteral(" 登录成功，开始创建主窗口"));
-    auto* window = new MainWin(dialog.username, dialog.user_role, dialog.user_enabled_modules,
-                               dialog.user_id);
+    _startup_log(QStringLiteral("用户 ") + dialog.username +
+                 QStringLiteral(" 登录成功，开始创建主窗口"));
+    auto* window =
+        new MainWin(dialog.username, dialog.user_role, dialog.user_enabled_modules, dialog.user_id);
     _startup_log(QStringLiteral("主窗口创建完成"));
     QObject::connect(window, &MainWin::logout_requested, window, [window] {
         // Keep the application alive while no window is shown between the two sessions.
@@ -104,15 +104,16 @@ int run_application(int argc, char** argv) {
     // The single-instance test needs the application's event machinery for its local socket.
     SingleInstance instance;
     switch (instance.acquire()) {
-    case SingleInstance::Outcome::Secondary:
-        _startup_log(QStringLiteral("检测到已有实例，已激活并退出"));
-        return 0;
-    case SingleInstance::Outcome::Failed:
-        console_print(QStringLiteral("单实例检测失败: ") + instance.error_text());
-        break;
-    case SingleInstance::Outcome::Primary:
-        QObject::connect(&instance, &SingleInstance::activation_requested, &app, bring_windows_forward);
-        break;
+        case SingleInstance::Outcome::Secondary:
+            _startup_log(QStringLiteral("检测到已有实例，已激活并退出"));
+            return 0;
+        case SingleInstance::Outcome::Failed:
+            console_print(QStringLiteral("单实例检测失败: ") + instance.error_text());
+            break;
+        case SingleInstance::Outcome::Primary:
+            QObject::connect(&instance, &SingleInstance::activation_requested, &app,
+                             bring_windows_forward);
+            break;
     }
     _startup_log(QStringLiteral("单实例检测完成"));
 

@@ -8,10 +8,10 @@
 #include <QString>
 
 struct HttpResponse {
-    bool ok = false;   // a response arrived (whatever its status)
-    int status = 0;    // HTTP status when ok
+    bool ok = false;  // a response arrived (whatever its status)
+    int status = 0;   // HTTP status when ok
     QByteArray body;
-    QString error;     // transport error text when not ok
+    QString error;  // transport error text when not ok
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;

@@ -35,7 +35,8 @@ private Q_SLOTS:
         QVERIFY(!open_secret(sealed.left(20), key));
         QVERIFY(!open_secret(QByteArray(), key));
         // The empty secret is a valid secret.
-        QCOMPARE(open_secret(seal_secret(QByteArray(), key), key), std::optional<QByteArray>(QByteArray()));
+        QCOMPARE(open_secret(seal_secret(QByteArray(), key), key),
+                 std::optional<QByteArray>(QByteArray()));
     }
 
     void file_store_keeps_secrets_private() {
@@ -48,8 +49,8 @@ private Q_SLOTS:
         const QString path = folder + "/login_password.secret";
         const QFile::Permissions perms = QFile::permissions(path);
         QVERIFY(perms & QFile::ReadOwner);
-        QVERIFY(!(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
-                           QFile::WriteOther)));
+        QVERIFY(!(perms &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("s3cret"));
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.contains("[Desktop Entry]"));
-        QVERIFY2(text.contains("Exec=\"" + dir.path() + "/程序 \\\"目录\\\"/helintong\""), qPrintable(text));
+        QVERIFY2(text.contains("Exec=\"" + dir.path() + "/程序 \\\"目录\\\"/helintong\""),
+                 qPrintable(text));
         QVERIFY(set_autostart(false, program).ok);
         QVERIFY(!is_autostart_enabled());
         QVERIFY(set_autostart(false, program).ok);  // already off

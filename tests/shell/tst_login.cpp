@@ -107,7 +107,8 @@ class TstLogin : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings_dir.path());
-        set_protected_store_for_tests(make_file_protected_store(m_settings_dir.path() + "/secrets"));
+        set_protected_store_for_tests(
+            make_file_protected_store(m_settings_dir.path() + "/secrets"));
     }
 
     void local_login_messages_data() {
@@ -115,18 +116,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("remote");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blank user") << "   " << "adminpw" << false << "warning|提示|请输入用户名和密码";
-        QTest::newRow("blank password") << "admin" << " \t " << false << "warning|提示|请输入用户名和密码";
-        QTest::newRow("unknown, local") << "nobody" << "x" << false
-                                        << "warning|登录失败|用户名不存在\n子账号远程登录请勾选「局域网同步登录」";
-        QTest::newRow("unknown, remote without address") << "nobody" << "x" << true
-                                                         << "warning|登录失败|请填写主账号IP";
-        QTest::newRow("wrong password") << "admin" << "nope" << false << "warning|登录失败|密码错误";
-        QTest::newRow("disabled, wrong password") << "clerk" << "nope" << false
-                                                  << "warning|登录失败|密码错误";
-        QTest::newRow("disabled, right password") << "clerk" << "clerkpw" << false
-                                                  << "warning|登录失败|该账号已被禁用，请联系管理员";
-        QTest::newRow("malformed hash") << "broken" << "x" << false << "warning|登录失败|密码错误";
+        QTest::newRow("blank user") << "   "
+                                    << "adminpw" << false << "warning|提示|请输入用户名和密码";
+        QTest::newRow("blank password") << "admin"
+                                        << " \t " << false << "warning|提示|请输入用户名和密码";
+        QTest::newRow("unknown, local")
+            << "nobody"
+            << "x" << false
+            << "warning|登录失败|用户名不存在\n子账号远程登录请勾选「局域网同步登录」";
+        QTest::newRow("unknown, remote without address")
+            << "nobody"
+            << "x" << true << "warning|登录失败|请填写主账号IP";
+        QTest::newRow("wrong password") << "admin"
+                                        << "nope" << false << "warning|登录失败|密码错误";
+        QTest::newRow("disabled, wrong password") << "clerk"
+                                                  << "nope" << false << "warning|登录失败|密码错误";
+        QTest::newRow("disabled, right password")
+            << "clerk"
+            << "clerkpw" << false << "warning|登录失败|该账号已被禁用，请联系管理员";
+        QTest::newRow("malformed hash") << "broken"
+                                        << "x" << false << "warning|登录失败|密码错误";
     }
     void local_login_messages() {
         QFETCH(QString, user);
@@ -135,13 +144,16 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestDataDir env;
         make_accounts();
-        exec_sql(DB_NAME(), "INSERT INTO sys_user (username, password, role) VALUES "
-                            "('broken', 'pbkdf2$abc$zz$11', 'admin')");
+        exec_sql(DB_NAME(),
+                 "INSERT INTO sys_user (username, password, role) VALUES "
+                 "('broken', 'pbkdf2$abc$zz$11', 'admin')");
         const LoginOutcome out = attempt_login(input(user, password, remote));
         QVERIFY(!out.ok);
         QCOMPARE(message_of(out), expected);
         QCOMPARE(out.user_id, qint64(0));
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT COUNT(*) FROM sys_log WHERE op_type='登录'").toInt(), 0);
+        QCOMPARE(
+            query_scalar(DB_NAME(), "SELECT COUNT(*) FROM sys_log WHERE op_type='登录'").toInt(),
+            0);
     }
 
     void successful_logins_upgrade_legacy_passwords() {
@@ -155,8 +167,8 @@ private Q_SLOTS:
         foreign.replace("$100000$", "$1000$");
         QVERIFY(!verify_password(foreign, "k"));  // the digest belongs to 100000 rounds
         exec_sql(DB_NAME(), "INSERT INTO sys_user (username, password, role) VALUES ('sub', '" +
-                                 QString("pbkdf2$1000$00112233445566778899aabbccddeeff$") +
-                                 QString(64, '0') + "', 'sub_user')");
+                                QString("pbkdf2$1000$00112233445566778899aabbccddeeff$") +
+                                QString(64, '0') + "', 'sub_user')");
 
         LoginOutcome out = attempt_login(input("  old ", "plain pw"));
         QVERIFY2(out.ok, qPrintable(message_of(out)));
@@ -164,15 +176,18 @@ private Q_SLOTS:
         QCOMPARE(out.role, QString("admin"));
         QVERIFY(out.enabled_modules.isNull());
         const QString stored =
-            query_scalar(DB_NAME(), "SELECT password FROM sys_user WHERE username='old'").toString();
+            query_scalar(DB_NAME(), "SELECT password FROM sys_user WHERE username='old'")
+                .toString();
         QCOMPARE(stored.size(), 111);
         QVERIFY(stored.startsWith("pbkdf2$100000$"));
         QVERIFY(verify_password(stored, "plain pw"));
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT op_desc || '/' || op_ip FROM sys_log WHERE op_type='登录'")
+        QCOMPARE(query_scalar(DB_NAME(),
+                              "SELECT op_desc || '/' || op_ip FROM sys_log WHERE op_type='登录'")
                      .toString(),
                  QString("用户old登录系统（角色：admin）/127.0.0.1"));
         // The plain value is not accepted for anything else.
-        QCOMPARE(message_of(attempt_login(input("old", "plain"))), QString("warning|登录失败|密码错误"));
+        QCOMPARE(message_of(attempt_login(input("old", "plain"))),
+                 QString("warning|登录失败|密码错误"));
     }
 
     void remote_first_login_against_the_master() {
@@ -181,8 +196,9 @@ private Q_SLOTS:
         QVERIFY(create_account("admin", "adminpw", "admin").ok);
         FakeMaster master;
         const QString port = QString::number(master.port);
-        master.set_answer("{\"success\": true, \"user\": {\"id\": 42, \"parent_id\": 1, "
-                          "\"enabled_modules\": \"[\\\"低保户\\\", \\\"党员管理\\\"]\", \"is_active\": 1}}");
+        master.set_answer(
+            "{\"success\": true, \"user\": {\"id\": 42, \"parent_id\": 1, "
+            "\"enabled_modules\": \"[\\\"低保户\\\", \\\"党员管理\\\"]\", \"is_active\": 1}}");
         LoginInput in = input("zhang", "pw 1", true, " 127.0.0.1 ", port);
         in.sync_key = " key-1 ";
         const LoginOutcome out = attempt_login(in);
@@ -198,8 +214,9 @@ private Q_SLOTS:
         QCOMPARE(get_sys_config("sync_secret"), ConfigValue("key-1"));
         QVERIFY(is_hashed_password(
             query_scalar(DB_NAME(), "SELECT password FROM sys_user WHERE id=42").toString()));
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT op_ip FROM sys_log WHERE op_type='登录'").toString(),
-                 QString("127.0.0.1"));
+        QCOMPARE(
+            query_scalar(DB_NAME(), "SELECT op_ip FROM sys_log WHERE op_type='登录'").toString(),
+            QString("127.0.0.1"));
 
         // Later logins on this PC are local: a master answering garbage does not matter.
         master.set_answer("<html>");
@@ -209,7 +226,9 @@ private Q_SLOTS:
         master.set_answer("{\"success\": true, \"user\": {\"id\": 42, \"parent_id\": 1}}");
         QCOMPARE(message_of(attempt_login(input("li", "pw", true, "127.0.0.1", port))),
                  QString("warning|登录失败|用户名不存在"));
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT COUNT(*) FROM sys_user WHERE username='li'").toInt(), 0);
+        QCOMPARE(
+            query_scalar(DB_NAME(), "SELECT COUNT(*) FROM sys_user WHERE username='li'").toInt(),
+            0);
     }
 
     void remote_login_failures_data() {
@@ -219,12 +238,14 @@ private Q_SLOTS:
                                   << "error|登录失败|服务器返回数据格式错误，请确认主账号版本一致";
         QTest::newRow("json list") << QByteArray("[1, 2]")
                                    << "error|登录失败|服务器返回数据格式错误，请确认主账号版本一致";
-        QTest::newRow("success without account") << QByteArray("{\"success\": true}")
-                                                 << "error|登录失败|服务器返回数据格式错误，请确认主账号版本一致";
-        QTest::newRow("refused with reason") << QByteArray("{\"success\": false, \"error\": \"密码错误\"}")
-                                             << "warning|登录失败|密码错误";
-        QTest::newRow("refused without reason") << QByteArray("{\"success\": \"yes\"}")
-                                                << "warning|登录失败|登录失败";
+        QTest::newRow("success without account")
+            << QByteArray("{\"success\": true}")
+            << "error|登录失败|服务器返回数据格式错误，请确认主账号版本一致";
+        QTest::newRow("refused with reason")
+            << QByteArray("{\"success\": false, \"error\": \"密码错误\"}")
+            << "warning|登录失败|密码错误";
+        QTest::newRow("refused without reason")
+            << QByteArray("{\"success\": \"yes\"}") << "warning|登录失败|登录失败";
     }
     void remote_login_failures() {
         QFETCH(QByteArray, answer);
@@ -247,9 +268,10 @@ private Q_SLOTS:
         const LoginOutcome out = attempt_login(input("zhang", "pw", true, "127.0.0.1", port), 2000);
         QCOMPARE(out.message.kind, QString("error"));
         QCOMPARE(out.message.title, QString("连接失败"));
-        const QString head = "无法连接主账号 127.0.0.1:" + port +
-                             "\n\n请检查：\n1. 主账号电脑是否已启动同步服务\n2. 两台电脑是否在同一局域网\n"
-                             "3. IP和端口是否正确\n4. 主账号电脑防火墙是否放行\n\n错误：";
+        const QString head =
+            "无法连接主账号 127.0.0.1:" + port +
+            "\n\n请检查：\n1. 主账号电脑是否已启动同步服务\n2. 两台电脑是否在同一局域网\n"
+            "3. IP和端口是否正确\n4. 主账号电脑防火墙是否放行\n\n错误：";
         QVERIFY2(out.message.text.startsWith(head), qPrintable(out.message.text));
         QVERIFY(out.message.text.size() > head.size());
     }
@@ -356,14 +378,16 @@ private Q_SLOTS:
         QTest::mouseClick(create, Qt::LeftButton);
         confirm->setText("abd");
         QTest::mouseClick(create, Qt::LeftButton);
-        QCOMPARE(scripted.messages(), (QStringList{"warning|提示|请输入密码", "warning|提示|请输入密码",
-                                                   "warning|提示|两次输入的新密码不一致"}));
+        QCOMPARE(scripted.messages(),
+                 (QStringList{"warning|提示|请输入密码", "warning|提示|请输入密码",
+                              "warning|提示|两次输入的新密码不一致"}));
         QVERIFY(needs_first_admin());
         confirm->setText("abc");
         QTest::mouseClick(create, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!needs_first_admin());
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT username || role || parent_id || is_active FROM sys_user")
+        QCOMPARE(query_scalar(DB_NAME(),
+                              "SELECT username || role || parent_id || is_active FROM sys_user")
                      .toString(),
                  QString("adminadmin01"));
         QVERIFY(attempt_login(input("admin", "abc")).ok);
@@ -394,14 +418,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("new_pw");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no old password") << "bob" << "  " << "" << "" << "warning|提示|请输入原密码以验证身份";
-        QTest::newRow("nothing to change") << " " << "adminpw" << "" << "" << "warning|提示|请至少填写新账号或新密码";
-        QTest::newRow("mismatch") << "" << "adminpw" << "abcd" << "abce" << "warning|提示|两次输入的新密码不一致";
-        QTest::newRow("short password") << "" << "adminpw" << "ab" << "ab" << "warning|提示|新密码至少3位";
-        QTest::newRow("short name before password check") << "b" << "WRONG" << "" << ""
+        QTest::newRow("no old password") << "bob"
+                                         << "  "
+                                         << ""
+                                         << ""
+                                         << "warning|提示|请输入原密码以验证身份";
+        QTest::newRow("nothing to change") << " "
+                                           << "adminpw"
+                                           << ""
+                                           << ""
+                                           << "warning|提示|请至少填写新账号或新密码";
+        QTest::newRow("mismatch") << ""
+                                  << "adminpw"
+                                  << "abcd"
+                                  << "abce"
+                                  << "warning|提示|两次输入的新密码不一致";
+        QTest::newRow("short password") << ""
+                                        << "adminpw"
+                                        << "ab"
+                                        << "ab"
+                                        << "warning|提示|新密码至少3位";
+        QTest::newRow("short name before password check") << "b"
+                                                          << "WRONG"
+                                                          << ""
+                                                          << ""
                                                           << "warning|提示|新账号至少2位";
-        QTest::newRow("wrong old password") << "bob" << "WRONG" << "" << "" << "warning|失败|原密码错误";
-        QTest::newRow("name taken") << "clerk" << "adminpw" << "" << "" << "warning|失败|该账号名已存在";
+        QTest::newRow("wrong old password") << "bob"
+                                            << "WRONG"
+                                            << ""
+                                            << ""
+                                            << "warning|失败|原密码错误";
+        QTest::newRow("name taken") << "clerk"
+                                    << "adminpw"
+                                    << ""
+                                    << ""
+                                    << "warning|失败|该账号名已存在";
     }
     void change_account_checks() {
         QFETCH(QString, new_user);
@@ -411,7 +462,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestDataDir env;
         make_accounts();
-        const ChangeAccountOutcome out = change_own_account("admin", new_user, old_pw, new_pw, confirm);
+        const ChangeAccountOutcome out =
+            change_own_account("admin", new_user, old_pw, new_pw, confirm);
         QVERIFY(!out.ok);
         QCOMPARE(out.message.kind + "|" + out.message.title + "|" + out.message.text, expected);
         QVERIFY(attempt_login(input("admin", "adminpw")).ok);
@@ -440,7 +492,8 @@ private Q_SLOTS:
         QVERIFY(attempt_login(input("boss", "newpw")).ok);
         QCOMPARE(message_of(attempt_login(input("admin", "adminpw"))).section('|', 2),
                  QString("用户名不存在\n子账号远程登录请勾选「局域网同步登录」"));
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT op_desc FROM sys_log WHERE op_type='账号管理'").toString(),
+        QCOMPARE(query_scalar(DB_NAME(), "SELECT op_desc FROM sys_log WHERE op_type='账号管理'")
+                     .toString(),
                  QString("修改了账号和密码"));
     }
 };

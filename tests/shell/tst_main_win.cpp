@@ -25,7 +25,8 @@
 namespace {
 QStringList keys_of_top_items(const QTreeWidget* tree) {
     QStringList keys;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) keys << MainWin::item_key(tree->topLevelItem(i));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        keys << MainWin::item_key(tree->topLevelItem(i));
     return keys;
 }
 QStringList keys_of_children(const QTreeWidgetItem* item) {
@@ -88,16 +89,19 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("modules");
         QTest::addColumn<QStringList>("tops");
         QTest::addColumn<QStringList>("pages");
-        QTest::newRow("two registers") << QVariant("[\"低保户\", \"党员管理\"]")
-                                       << QStringList{"首页", "应用中心", "党建管理", "民政管理", "系统管理"}
-                                       << QStringList{"党员管理", "低保户"};
-        QTest::newRow("legacy name") << QVariant("[\"农户档案\"]")
-                                     << QStringList{"首页", "应用中心", "居民管理", "系统管理"}
-                                     << QStringList{"居户档案"};
+        QTest::newRow("two registers")
+            << QVariant("[\"低保户\", \"党员管理\"]")
+            << QStringList{"首页", "应用中心", "党建管理", "民政管理", "系统管理"}
+            << QStringList{"党员管理", "低保户"};
+        QTest::newRow("legacy name")
+            << QVariant("[\"农户档案\"]") << QStringList{"首页", "应用中心", "居民管理", "系统管理"}
+            << QStringList{"居户档案"};
         // A damaged list grants nothing rather than everything.
-        QTest::newRow("damaged list") << QVariant("[\"低保户\"") << QStringList{"首页", "应用中心", "系统管理"}
-                                      << QStringList{};
-        QTest::newRow("no list") << QVariant() << QStringList{"首页", "应用中心", "系统管理"} << QStringList{};
+        QTest::newRow("damaged list")
+            << QVariant("[\"低保户\"") << QStringList{"首页", "应用中心", "系统管理"}
+            << QStringList{};
+        QTest::newRow("no list") << QVariant() << QStringList{"首页", "应用中心", "系统管理"}
+                                 << QStringList{};
     }
     void sub_account_sees_its_registers_only() {
         QFETCH(QVariant, modules);
@@ -112,7 +116,8 @@ private Q_SLOTS:
         std::sort(built.begin(), built.end());
         std::sort(pages.begin(), pages.end());
         QCOMPARE(built, pages);
-        QCOMPARE(keys_of_children(window.find_item("系统管理")), (QStringList{"数据同步", "关于软件"}));
+        QCOMPARE(keys_of_children(window.find_item("系统管理")),
+                 (QStringList{"数据同步", "关于软件"}));
         QVERIFY(!window.is_admin);
     }
 
@@ -122,8 +127,9 @@ private Q_SLOTS:
         QStringList enabled = module_names();
         enabled.removeAll("党员管理");
         set_enabled_modules(enabled);
-        exec_sql(DB_NAME(), "INSERT INTO custom_modules (name, identifier, sort_order) VALUES "
-                            "('走访记录', 'visit', 1), ('会议纪要', 'meeting', 2)");
+        exec_sql(DB_NAME(),
+                 "INSERT INTO custom_modules (name, identifier, sort_order) VALUES "
+                 "('走访记录', 'visit', 1), ('会议纪要', 'meeting', 2)");
         auto window = admin_window();
         QVERIFY(window->custom_module_pages.contains("走访记录"));
 
@@ -276,9 +282,10 @@ private Q_SLOTS:
     void dictionary_renames_sidebar_captions() {
         TestDataDir env;
         init_db();
-        exec_sql(DB_NAME(), "INSERT INTO dict_config (original_text, custom_text, enabled) VALUES "
-                            "('党建管理', '红色党建', 1), ('低保户', '低保家庭', 1), "
-                            "('居民信息', '', 1), ('系统管理', '设置', 0)");
+        exec_sql(DB_NAME(),
+                 "INSERT INTO dict_config (original_text, custom_text, enabled) VALUES "
+                 "('党建管理', '红色党建', 1), ('低保户', '低保家庭', 1), "
+                 "('居民信息', '', 1), ('系统管理', '设置', 0)");
         auto window = admin_window();
         QTreeWidgetItem* party = window->find_item("红色党建");
         QVERIFY(party);
@@ -299,7 +306,9 @@ private Q_SLOTS:
         window->set_current_user("boss");
         QCOMPARE(window->user_label->text(), QString("当前用户：boss"));
         QCOMPARE(CURRENT_USER.get(), QString("boss"));
-        QCOMPARE(window->system_pages.value("修改账号密码")->findChild<QLabel*>("current_account_label")->text(),
+        QCOMPARE(window->system_pages.value("修改账号密码")
+                     ->findChild<QLabel*>("current_account_label")
+                     ->text(),
                  QString("当前账号：boss"));
     }
 
@@ -316,7 +325,8 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(scripted.shown.first().title, QString("确认退出"));
-        QCOMPARE(query_scalar(DB_NAME(), "SELECT op_user || '/' || op_type || '/' || op_desc FROM sys_log")
+        QCOMPARE(query_scalar(DB_NAME(),
+                              "SELECT op_user || '/' || op_type || '/' || op_desc FROM sys_log")
                      .toString(),
                  QString("admin/系统/退出登录"));
     }
@@ -324,9 +334,12 @@ private Q_SLOTS:
     void message_dialog_has_one_ok_button_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("info") << "info" << "#409eff";
-        QTest::newRow("warning") << "warning" << "#e6a23c";
-        QTest::newRow("error") << "error" << "#f56c6c";
+        QTest::newRow("info") << "info"
+                              << "#409eff";
+        QTest::newRow("warning") << "warning"
+                                 << "#e6a23c";
+        QTest::newRow("error") << "error"
+                               << "#f56c6c";
     }
     void message_dialog_has_one_ok_button() {
         QFETCH(QString, kind);
@@ -354,7 +367,8 @@ private Q_SLOTS:
     void exception_in_a_handler_is_logged_and_the_program_goes_on() {
         TestDataDir env;
         QPushButton button("boom");
-        QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("处理失败"); });
+        QObject::connect(&button, &QPushButton::clicked,
+                         [] { throw std::runtime_error("处理失败"); });
         QTest::mouseClick(&button, Qt::LeftButton);
         QTest::mouseClick(&button, Qt::LeftButton);
         // The program goes on: other handlers still run.
@@ -371,7 +385,9 @@ private Q_SLOTS:
         QVERIFY(text.contains("异常类型: std::runtime_error\n"));
         QVERIFY(text.contains("异常信息: 处理失败\n"));
         QVERIFY(text.contains("堆栈跟踪:\n  #0 "));
-        QVERIFY(QRegularExpression("时间: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n").match(text).hasMatch());
+        QVERIFY(QRegularExpression("时间: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n")
+                    .match(text)
+                    .hasMatch());
     }
 };
 

@@ -67,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         file.seek(before);
         const QString added = QString::fromUtf8(file.readAll());
-        QVERIFY2(added.contains("[启动信息] 程序版本: V4.0.25, 数据库路径: " + DB_NAME()), qPrintable(added));
+        QVERIFY2(added.contains("[启动信息] 程序版本: V4.0.25, 数据库路径: " + DB_NAME()),
+                 qPrintable(added));
         QVERIFY(added.contains("[启动信息] 程序目录: " + get_app_dir()));
         QVERIFY(added.contains("[启动信息] 表 sys_user: 1 条记录"));
         QVERIFY(!added.contains("[启动信息] 表 sys_log:"));  // empty tables are left out
@@ -89,10 +90,11 @@ private Q_SLOTS:
         QVERIFY(first.waitForStarted());
         QVERIFY2(wait_for_text(log, "登录对话框已显示"), qPrintable(read_text(log)));
 
-        const QStringList expected = {"工作目录切换完成", "QApplication创建完成", "单实例检测完成",
-                                      "启动画面显示", "Qt翻译器安装完成", "样式表加载完成",
-                                      "数据库初始化完成", "后台启动信息日志线程已启动",
-                                      "登录对话框创建完成，关闭启动画面", "登录对话框已显示"};
+        const QStringList expected = {
+            "工作目录切换完成", "QApplication创建完成",       "单实例检测完成",
+            "启动画面显示",     "Qt翻译器安装完成",           "样式表加载完成",
+            "数据库初始化完成", "后台启动信息日志线程已启动", "登录对话框创建完成，关闭启动画面",
+            "登录对话框已显示"};
         QStringList seen;
         const QRegularExpression form("^\\[\\d\\d:\\d\\d:\\d\\d\\] \\d+\\.\\d\\ds - (.+)$");
         for (const QString& line : read_text(log).split('\n', Qt::SkipEmptyParts)) {
