@@ -3,6 +3,8 @@
 #include "core/schema.h"
 #include "shell/accounts.h"
 #include "shell/app_style.h"
+#include "shell/change_account.h"
+#include "shell/message_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/splash_window.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -67,6 +70,30 @@ int main(int argc, char** argv) {
         sub.resize(1280, 800);
         sub.menu_tree->expandAll();
         save(&sub, out, QStringLiteral("main_sub"));
+    }
+    // Modal dialogs: pictured from inside their own event loop, then closed.
+    auto grab_modal = [&](const QString& name) {
+        QTimer::singleShot(300, [out, name] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                dialog->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+                dialog->close();
+            }
+        });
+    };
+    grab_modal(QStringLiteral("message_warning"));
+    show_message_dialog(nullptr, QStringLiteral("登录失败"),
+                        QStringLiteral("用户名不存在\n子账号远程登录请勾选「局域网同步登录」"),
+                        QStringLiteral("warning"));
+    grab_modal(QStringLiteral("message_error"));
+    show_message_dialog(nullptr, QStringLiteral("连接失败"),
+                        QStringLiteral("无法连接主账号 192.168.1.100:8888\n\n请检查：\n"
+                                       "1. 主账号电脑是否已启动同步服务\n2. 两台电脑是否在同一局域网\n"
+                                       "3. IP和端口是否正确\n4. 主账号电脑防火墙是否放行\n\n"
+                                       "错误：Could not establish connection"),
+                        QStringLiteral("error"));
+    {
+        ChangePasswordDialog change(QStringLiteral("admin"));
+        save(&change, out, QStringLiteral("change_password"));
     }
     return 0;
 }

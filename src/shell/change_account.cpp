@@ -42,6 +42,7 @@ ChangePasswordDialog::ChangePasswordDialog(const QString& user, QWidget* parent)
     auto* current = new QLineEdit(user, this);
     current->setObjectName(QStringLiteral("current_user_edit"));
     current->setReadOnly(true);
+    current->setFocusPolicy(Qt::NoFocus);
     m_new_user = new QLineEdit(this);
     m_new_user->setObjectName(QStringLiteral("new_user_edit"));
     m_new_user->setPlaceholderText(QStringLiteral("留空则不修改账号"));

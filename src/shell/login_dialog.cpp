@@ -111,6 +111,7 @@ FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     auto* account = new QLineEdit(QStringLiteral("admin"), this);
     account->setObjectName(QStringLiteral("admin_name_edit"));
     account->setReadOnly(true);
+    account->setFocusPolicy(Qt::NoFocus);
     form->addRow(QStringLiteral("账  号："), account);
     m_password =
         make_edit(this, QStringLiteral("admin_pwd_edit"), QStringLiteral("请输入密码"), true);
