@@ -4,9 +4,9 @@
 #include "shell/accounts.h"
 #include "shell/app_style.h"
 #include "shell/change_account.h"
-#include "shell/message_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
+#include "shell/message_dialog.h"
 #include "shell/splash_window.h"
 
 #include <QApplication>
@@ -85,12 +85,13 @@ int main(int argc, char** argv) {
                         QStringLiteral("用户名不存在\n子账号远程登录请勾选「局域网同步登录」"),
                         QStringLiteral("warning"));
     grab_modal(QStringLiteral("message_error"));
-    show_message_dialog(nullptr, QStringLiteral("连接失败"),
-                        QStringLiteral("无法连接主账号 192.168.1.100:8888\n\n请检查：\n"
-                                       "1. 主账号电脑是否已启动同步服务\n2. 两台电脑是否在同一局域网\n"
-                                       "3. IP和端口是否正确\n4. 主账号电脑防火墙是否放行\n\n"
-                                       "错误：Could not establish connection"),
-                        QStringLiteral("error"));
+    show_message_dialog(
+        nullptr, QStringLiteral("连接失败"),
+        QStringLiteral("无法连接主账号 192.168.1.100:8888\n\n请检查：\n"
+                       "1. 主账号电脑是否已启动同步服务\n2. 两台电脑是否在同一局域网\n"
+                       "3. IP和端口是否正确\n4. 主账号电脑防火墙是否放行\n\n"
+                       "错误：Could not establish connection"),
+        QStringLiteral("error"));
     {
         ChangePasswordDialog change(QStringLiteral("admin"));
         save(&change, out, QStringLiteral("change_password"));

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -335,6 +336,31 @@ private Q_SLOTS:
             QVERIFY(!settings.value("remember").toBool());
             QVERIFY(!protected_store().load("login_password"));
         }
+    }
+
+    void agreement_links_open_their_texts() {
+        TestDataDir env;
+        init_db();
+        LoginDialog dialog;
+        QStringList seen;
+        for (const char* link : {"user_agreement_link", "privacy_link"}) {
+            QTimer::singleShot(0, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal) return;
+                auto* text = modal->findChild<QTextEdit*>("agreementText");
+                seen << modal->windowTitle() + "|" + QString::number(text && text->isReadOnly()) +
+                            "|" + QString::number(modal->findChildren<QPushButton*>().size()) +
+                            "|" + modal->findChild<QPushButton*>()->text();
+                seen << (text ? text->toPlainText() : QString());
+                QTest::mouseClick(modal->findChild<QPushButton*>(), Qt::LeftButton);
+            });
+            QTest::mouseClick(child<QLabel>(&dialog, link), Qt::LeftButton);
+        }
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen.at(0), QString("用户协议|1|1|关闭"));
+        QCOMPARE(seen.at(1), USER_AGREEMENT_TEXT);
+        QCOMPARE(seen.at(2), QString("隐私政策|1|1|关闭"));
+        QCOMPARE(seen.at(3), PRIVACY_POLICY_TEXT);
     }
 
     void unreadable_remembered_password_counts_as_none() {

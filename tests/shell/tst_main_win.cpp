@@ -6,15 +6,20 @@
 #include "core/module_registry.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "platform/protected_store.h"
 #include "shell/accounts.h"
 #include "shell/app_style.h"
+#include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/prompts.h"
+#include "shell/startup_sequence.h"
 #include "support/test_env.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -329,6 +334,49 @@ private Q_SLOTS:
                               "SELECT op_user || '/' || op_type || '/' || op_desc FROM sys_log")
                      .toString(),
                  QString("admin/系统/退出登录"));
+    }
+
+    void logout_runs_a_new_login_and_replaces_the_window() {
+        TestDataDir env;
+        init_db();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, env.root());
+        set_protected_store_for_tests(make_file_protected_store(env.root() + "/secrets"));
+        QVERIFY(create_account("admin", "adminpw", "admin").ok);
+        QVERIFY(create_account("clerk", "clerkpw", "sub_user", QStringList{"低保户"}, 1).ok);
+        LoginDialog first;
+        first.findChild<QLineEdit*>("user_edit")->setText("admin");
+        first.findChild<QLineEdit*>("pwd_edit")->setText("adminpw");
+        first.do_login();
+        QPointer<MainWin> old_window = open_main_window(first);
+        QVERIFY(old_window);
+        QVERIFY(old_window->isVisible());
+
+        ScriptedPrompts scripted;
+        scripted.answers = {QMessageBox::Yes};
+        // The next login dialog is answered as the clerk.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll.stop();
+            dialog->findChild<QLineEdit*>("user_edit")->setText("clerk");
+            dialog->findChild<QLineEdit*>("pwd_edit")->setText("clerkpw");
+            dialog->do_login();
+        });
+        poll.start(20);
+        QTest::mouseClick(old_window->findChild<QPushButton*>("btnLogout"), Qt::LeftButton);
+        QTRY_VERIFY(old_window.isNull());
+        MainWin* next = nullptr;
+        QTRY_VERIFY((next = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<MainWin*>(w); m && m->isVisible()) return m;
+            return static_cast<MainWin*>(nullptr);
+        }()));
+        QCOMPARE(next->current_user, QString("clerk"));
+        QCOMPARE(CURRENT_USER.get(), QString("clerk"));
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        delete next;
+        set_protected_store_for_tests(nullptr);
     }
 
     void message_dialog_has_one_ok_button_data() {

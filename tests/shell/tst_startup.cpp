@@ -110,7 +110,8 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY(wait_for_text(log, "收到新实例的激活请求"));
+        // The first copy brought its login dialog forward.
+        QVERIFY(wait_for_text(log, "收到新实例的激活请求，已激活 1 个窗口"));
         const QString text = read_text(log);
         QVERIFY(text.contains("检测到已有实例，已激活并退出"));
         QCOMPARE(text.count("启动画面显示"), 1);  // the second copy showed no splash

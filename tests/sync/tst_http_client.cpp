@@ -13,8 +13,9 @@ class TestServer {
 public:
     TestServer() {
         m_server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("GET " + req.get_param_value("q") + " " + req.get_header_value("X-Token"),
-                            "text/plain");
+            res.set_content(
+                "GET " + req.get_param_value("q") + " " + req.get_header_value("X-Token"),
+                "text/plain");
         });
         m_server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
@@ -85,11 +86,16 @@ private Q_SLOTS:
     void bad_addresses_are_errors_not_requests_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("url");
-        QTest::newRow("not http") << "GET" << "https://127.0.0.1:1/x";
-        QTest::newRow("no host") << "GET" << "http:///x";
-        QTest::newRow("garbage") << "GET" << "http://[::1";
-        QTest::newRow("port out of range") << "GET" << "http://127.0.0.1:70000/x";
-        QTest::newRow("unknown method") << "PATCH" << "http://127.0.0.1:1/x";
+        QTest::newRow("not http") << "GET"
+                                  << "https://127.0.0.1:1/x";
+        QTest::newRow("no host") << "GET"
+                                 << "http:///x";
+        QTest::newRow("garbage") << "GET"
+                                 << "http://[::1";
+        QTest::newRow("port out of range") << "GET"
+                                           << "http://127.0.0.1:70000/x";
+        QTest::newRow("unknown method") << "PATCH"
+                                        << "http://127.0.0.1:1/x";
     }
     void bad_addresses_are_errors_not_requests() {
         QFETCH(QString, method);
