@@ -1,5 +1,6 @@
 // Platform layer: protected store, autostart entry, single instance.
 #include "platform/autostart.h"
+#include "platform/open_with_desktop.h"
 #include "platform/protected_store.h"
 #include "platform/single_instance.h"
 #include "support/test_env.h"
@@ -87,6 +88,19 @@ private Q_SLOTS:
         QVERIFY(!is_autostart_enabled());
         QVERIFY(set_autostart(false, program).ok);  // already off
         qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    void open_with_desktop_refuses_what_it_cannot_open_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("empty") << "";
+        QTest::newRow("missing file") << "/nonexistent/村委会/文件.docx";
+        QTest::newRow("missing file url") << "file:///nonexistent/x.pdf";
+        QTest::newRow("script scheme") << "javascript:alert(1)";
+        QTest::newRow("other scheme") << "smb://server/share";
+    }
+    void open_with_desktop_refuses_what_it_cannot_open() {
+        QFETCH(QString, target);
+        QVERIFY(!open_with_desktop(target));
     }
 
     void second_instance_hands_over_to_the_first() {
