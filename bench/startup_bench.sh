@@ -14,5 +14,5 @@ unset DBUS_SESSION_BUS_ADDRESS
 "$BUILD"/bin/helintong-cli init >/dev/null 2>&1
 echo "bench-pw" | "$BUILD"/bin/helintong-cli user add admin --role admin >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-  farm-bench -n 15 --warmup 2 --vs "/usr/bin/python3 bench/until_shown.py $BUILD/bench/minimal_dialog" -- \
+  farm-bench -n 30 --warmup 3 --vs "/usr/bin/python3 bench/until_shown.py $BUILD/bench/minimal_dialog" -- \
     /usr/bin/python3 bench/until_shown.py "$BUILD/bin/helintong"

@@ -17,14 +17,21 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(420, 260);
+    // One sheet for the whole window: parsed once, which keeps the first paint quick.
+    setStyleSheet(QStringLiteral(
+        "QFrame#splashCard { background: white; border-radius: 16px; border: 1px solid #e2e8f0; }"
+        "QLabel { background: transparent; }"
+        "QLabel#splashLogo { font-size: 48px; }"
+        "QLabel#splashTitle { font-size: 22px; font-weight: bold; color: #1e3a5f; }"
+        "QLabel#splashVersion { font-size: 12px; color: #94a3b8; }"
+        "QLabel#splashStatus { font-size: 12px; color: #64748b; }"
+        "QProgressBar#splashProgress { background: #e2e8f0; border: none; border-radius: 3px; }"
+        "QProgressBar#splashProgress::chunk { background: #1e3a5f; border-radius: 3px; }"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("splashCard"));
-    card->setStyleSheet(QStringLiteral(
-        "QFrame#splashCard { background: white; border-radius: 16px; border: 1px solid #e2e8f0; }"
-        "QFrame#splashCard QLabel { background: transparent; }"));
     outer->addWidget(card);
 
     auto* layout = new QVBoxLayout(card);
@@ -45,25 +52,23 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
         logo->setPixmap(pixmap.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         logo->setText(QStringLiteral("🏘"));
-        logo->setStyleSheet(QStringLiteral("font-size: 48px;"));
     }
     layout->addWidget(logo);
 
     auto* title = new QLabel(QStringLiteral("禾邻通"), card);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #1e3a5f;"));
+    title->setObjectName(QStringLiteral("splashTitle"));
     layout->addWidget(title);
 
     auto* version = new QLabel(QStringLiteral("V") + SYS_VERSION, card);
     version->setAlignment(Qt::AlignCenter);
-    version->setStyleSheet(QStringLiteral("font-size: 12px; color: #94a3b8;"));
+    version->setObjectName(QStringLiteral("splashVersion"));
     layout->addWidget(version);
     layout->addStretch();
 
     m_status = new QLabel(QStringLiteral("正在启动..."), card);
     m_status->setObjectName(QStringLiteral("splashStatus"));
     m_status->setAlignment(Qt::AlignCenter);
-    m_status->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748b;"));
     layout->addWidget(m_status);
 
     m_bar = new QProgressBar(card);
@@ -71,9 +76,6 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
-    m_bar->setStyleSheet(
-        QStringLiteral("QProgressBar { background: #e2e8f0; border: none; border-radius: 3px; }"
-                       "QProgressBar::chunk { background: #1e3a5f; border-radius: 3px; }"));
     layout->addWidget(m_bar);
 
     if (const QScreen* screen = QApplication::primaryScreen()) {
