@@ -19,6 +19,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     setFixedSize(420, 260);
     // One sheet for the whole window: parsed once, which keeps the first paint quick.
     setStyleSheet(QStringLiteral(
+        "QWidget#splashWindow { background: transparent; }"
         "QFrame#splashCard { background: white; border-radius: 16px; border: 1px solid #e2e8f0; }"
         "QLabel { background: transparent; }"
         "QLabel#splashLogo { font-size: 48px; }"
