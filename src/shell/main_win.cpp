@@ -161,6 +161,7 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
                  qint64 id, QWidget* parent)
     : QMainWindow(parent), current_user(username), user_role(role), user_id(id) {
     m_clock.start();
+    install_master_services(this);
     setObjectName(QStringLiteral("mainWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     is_admin = role == QStringLiteral("admin");
@@ -213,7 +214,21 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
     write_login_log();
 }
 
-MainWin::~MainWin() = default;
+MainWin::~MainWin() {
+    if (installed_master_services() == this) install_master_services(nullptr);
+}
+
+bool MainWin::master_connected() const {
+    return master_sync_connected.load();
+}
+
+MasterResult MainWin::submit_data_to_master(const QString&, const FieldList&) {
+    return {false, QStringLiteral("未连接主账号")};
+}
+
+MasterResult MainWin::delete_data_from_master(const QString&, qint64) {
+    return {false, QStringLiteral("未连接主账号")};
+}
 
 void MainWin::log_step(const QString& step) {
     m_login_log << QStringLiteral("[%1ms] %2").arg(m_clock.elapsed()).arg(step);

@@ -7,6 +7,9 @@
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
+
+#include "records/master_services.h"
 
 class QFrame;
 class QLabel;
@@ -16,7 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 struct ModuleEntry;
 
-class MainWin : public QMainWindow {
+class MainWin : public QMainWindow, public MasterServices {
     Q_OBJECT
 
 public:
@@ -64,6 +67,13 @@ public:
     QTreeWidgetItem* find_item(const QString& key) const;
 
     static const QMap<QString, QString>& PAGE_ALIASES();
+
+    // Register pages reach the master PC through the window. The connection itself belongs to
+    // the sync client; until it reports one, this PC counts as not connected.
+    std::atomic<bool> master_sync_connected{false};
+    bool master_connected() const override;
+    MasterResult submit_data_to_master(const QString& table, const FieldList& data) override;
+    MasterResult delete_data_from_master(const QString& table, qint64 record_id) override;
 
 public slots:
     void switch_to_page(int index);

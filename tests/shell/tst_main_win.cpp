@@ -304,6 +304,20 @@ private Q_SLOTS:
         QCOMPARE(window->top_title->text(), QString("低保户"));
     }
 
+    void window_provides_the_master_services_while_it_lives() {
+        TestDataDir env;
+        init_db();
+        {
+            auto window = admin_window();
+            QCOMPARE(installed_master_services(), static_cast<MasterServices*>(window.get()));
+            QCOMPARE(find_master_services(window->home_page),
+                     static_cast<MasterServices*>(window.get()));
+            QVERIFY(!master_is_connected(find_master_services(window->home_page)));
+            QVERIFY(!window->submit_data_to_master("resident", {{"name", "张三"}}).ok);
+        }
+        QCOMPARE(installed_master_services(), nullptr);
+    }
+
     void renaming_the_account_updates_the_window() {
         TestDataDir env;
         init_db();
