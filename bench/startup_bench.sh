@@ -13,6 +13,10 @@ unset DBUS_SESSION_BUS_ADDRESS
 # A data folder with an administrator, so that the login form (not the first-admin form) opens.
 "$BUILD"/bin/helintong-cli init >/dev/null 2>&1
 echo "bench-pw" | "$BUILD"/bin/helintong-cli user add admin --role admin >/dev/null 2>&1
-xvfb-run -a -s "-screen 0 1600x1000x24" \
-  farm-bench -n 30 --warmup 3 --vs "/usr/bin/python3 bench/until_shown.py $BUILD/bench/minimal_dialog" -- \
-    /usr/bin/python3 bench/until_shown.py "$BUILD/bin/helintong"
+# Against an empty dialog, then against one dialog with Chinese text (fonts loaded as well).
+for ARGS in "" "--text"; do
+  echo "== reference: minimal_dialog $ARGS"
+  xvfb-run -a -s "-screen 0 1600x1000x24" \
+    farm-bench -n 30 --warmup 3 --vs "/usr/bin/python3 bench/until_shown.py $BUILD/bench/minimal_dialog $ARGS" -- \
+      /usr/bin/python3 bench/until_shown.py "$BUILD/bin/helintong"
+done
