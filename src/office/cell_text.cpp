@@ -82,7 +82,12 @@ as_float:
     return float_text(value);
 }
 
-bool is_date_format_id(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
+bool is_date_format_id(int id) {
+    // 27-36 and 50-58 are the date formats Excel shows under Chinese, Japanese and Korean
+    // settings ("yyyy年m月d日" is 31); files from such an Excel carry no code for them.
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
+           (id >= 50 && id <= 58);
+}
 
 bool is_date_format_code(const QString& code) {
     const QString section = code.section(QLatin1Char(';'), 0, 0);

@@ -14,7 +14,8 @@ QString float_text(double value);
 // its digits, anything else float_text of its value. Empty when the text is not a number.
 QString number_cell_text(std::string_view stored);
 
-// True when a number format shows a date or time: built-in ids 14-22 and 45-47, or a custom
+// True when a number format shows a date or time: built-in ids 14-22 and 45-47 (and the East
+// Asian built-in date ids 27-36 and 50-58), or a custom
 // format with d, m, y, h or s outside quotes, brackets and escapes (first section only).
 bool is_date_format_id(int builtin_id);
 bool is_date_format_code(const QString& code);

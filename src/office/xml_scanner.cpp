@@ -130,7 +130,10 @@ XmlScanner::Token XmlScanner::next() {
             const char* e = n;
             while (e < gt && !is_space(*e)) ++e;
             if (e == n) return fail("empty end tag");
-            m_name = local(std::string_view(n, size_t(e - n)));
+            const std::string_view qualified(n, size_t(e - n));
+            if (m_open.empty() || m_open.back() != qualified) return fail("mismatched end tag");
+            m_open.pop_back();
+            m_name = local(qualified);
             return END;
         }
         const char* tag_end = gt;
@@ -139,10 +142,13 @@ XmlScanner::Token XmlScanner::next() {
         const char* e = begin;
         while (e < tag_end && !is_space(*e)) ++e;
         if (e == begin) return fail("empty tag");
-        m_name = local(std::string_view(begin, size_t(e - begin)));
+        const std::string_view qualified(begin, size_t(e - begin));
+        if (!m_self_closing) m_open.push_back(qualified);
+        m_name = local(qualified);
         m_attrs = std::string_view(e, size_t(tag_end - e));
         return START;
     }
+    if (!m_open.empty()) return fail("unclosed element");
     return DONE;
 }
 

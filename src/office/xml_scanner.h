@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class XmlScanner {
 public:
@@ -39,6 +40,7 @@ private:
     bool m_cdata = false;
     bool m_self_closing = false;
     const char* m_error = nullptr;
+    std::vector<std::string_view> m_open;  // qualified names of the open elements
 };
 
 // Expands entities of raw XML text into out; false on a malformed reference.
