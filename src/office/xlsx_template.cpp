@@ -20,6 +20,7 @@ struct XlsxTemplate::Impl {
     QVector<QString> shared_strings;
     // Sheets that were written, parsed once.
     std::map<int, std::unique_ptr<pugi::xml_document>> edited;
+    bool formula_removed = false;
 
     pugi::xml_document* sheet_doc(int sheet, QString* error) {
         auto it = edited.find(sheet);
@@ -100,17 +101,58 @@ struct XlsxTemplate::Impl {
         return created;
     }
 
-    static void clear_value(pugi::xml_node c) {
+    void clear_value(pugi::xml_node c) {
         // The style attribute stays; value, formula and inline text go.
         c.remove_attribute("t");
         for (pugi::xml_node n = c.first_child(); n;) {
             const pugi::xml_node next = n.next_sibling();
             const char* name = ooxml::local_name(n);
+            if (std::strcmp(name, "f") == 0) formula_removed = true;
             if (std::strcmp(name, "v") == 0 || std::strcmp(name, "f") == 0 ||
                 std::strcmp(name, "is") == 0)
                 c.remove_child(n);
             n = next;
         }
+    }
+
+    // Excel reports a file as damaged when its calculation chain names a cell that no longer
+    // holds a formula; without the chain it rebuilds one on opening.
+    bool drop_calc_chain(QList<QPair<QString, QByteArray>>& parts, QStringList& removed,
+                         QString* error) {
+        const QString rels_name = package_rels_of(info.workbook_part);
+        QString chain;
+        for (const ooxml::Relationship& r : ooxml::relationships(package, info.workbook_part))
+            if (r.type == QStringLiteral("calcChain")) chain = r.target;
+        if (chain.isEmpty()) return true;
+        pugi::xml_document rels;
+        if (!ooxml::load_xml(package, rels_name, rels, error, PARSE_OPTIONS)) return false;
+        pugi::xml_node root = rels.document_element();
+        for (pugi::xml_node rel = root.first_child(); rel;) {
+            const pugi::xml_node next = rel.next_sibling();
+            if (QString::fromUtf8(ooxml::attribute(rel, "Type").value()).endsWith(QStringLiteral("/calcChain")))
+                root.remove_child(rel);
+            rel = next;
+        }
+        std::ostringstream rels_out;
+        rels.save(rels_out, "", pugi::format_raw | pugi::format_no_declaration);
+        parts.append({rels_name, QByteArray::fromStdString(rels_out.str())});
+        const QString types_name = QStringLiteral("[Content_Types].xml");
+        pugi::xml_document types;
+        if (package.has(types_name) && ooxml::load_xml(package, types_name, types, error, PARSE_OPTIONS)) {
+            pugi::xml_node types_root = types.document_element();
+            const QString part_name = QLatin1Char('/') + chain;
+            for (pugi::xml_node o = types_root.first_child(); o;) {
+                const pugi::xml_node next = o.next_sibling();
+                if (QString::fromUtf8(ooxml::attribute(o, "PartName").value()) == part_name)
+                    types_root.remove_child(o);
+                o = next;
+            }
+            std::ostringstream types_out;
+            types.save(types_out, "", pugi::format_raw | pugi::format_no_declaration);
+            parts.append({types_name, QByteArray::fromStdString(types_out.str())});
+        }
+        removed << chain;
+        return true;
     }
 
     static std::string prefix_of(const pugi::xml_node& c) {
@@ -191,7 +233,7 @@ bool XlsxTemplate::set_text(int sheet, int row, int column, const QString& text,
                             QString* error) {
     pugi::xml_node c = d->cell(sheet, row, column, error);
     if (!c) return false;
-    Impl::clear_value(c);
+    d->clear_value(c);
     if (text.isEmpty()) return true;
     const std::string prefix = Impl::prefix_of(c);
     c.append_attribute("t") = "inlineStr";
@@ -205,7 +247,7 @@ bool XlsxTemplate::set_text(int sheet, int row, int column, const QString& text,
 bool XlsxTemplate::set_number(int sheet, int row, int column, double value, QString* error) {
     pugi::xml_node c = d->cell(sheet, row, column, error);
     if (!c) return false;
-    Impl::clear_value(c);
+    d->clear_value(c);
     pugi::xml_node v = Impl::add_value_child(c, Impl::prefix_of(c) + "v");
     v.append_child(pugi::node_pcdata).set_value(float_text(value).toLatin1().constData());
     return true;
@@ -248,5 +290,7 @@ bool XlsxTemplate::save(const QString& path, QString* error) {
         workbook.save(out, "", pugi::format_raw | pugi::format_no_declaration);
         parts.append({d->info.workbook_part, QByteArray::fromStdString(out.str())});
     }
-    return write_package_copy(d->path, path, parts, error);
+    QStringList removed;
+    if (d->formula_removed && !d->drop_calc_chain(parts, removed, error)) return false;
+    return write_package_copy(d->path, path, parts, error, removed);
 }

@@ -26,8 +26,8 @@ public:
     // The sheet as text (values written so far included).
     std::optional<TableRows> rows(int sheet, QString* error);
     // Writes replace the cell's value (and any formula in it); the cell keeps its style.
-    bool set_text(int sheet, int row, int column, const QString& text, QString* error);
-    bool set_number(int sheet, int row, int column, double value, QString* error);
+    bool set_text(int sheet, int row, int column, const QString& text, QString* error = nullptr);
+    bool set_number(int sheet, int row, int column, double value, QString* error = nullptr);
 
     // Writes the filled copy; the opened file itself is never changed.
     bool save(const QString& path, QString* error);

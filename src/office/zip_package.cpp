@@ -134,7 +134,8 @@ std::optional<QByteArray> ZipPackage::read(const QString& name, QString* error,
 }
 
 bool write_package_copy(const QString& source_path, const QString& target_path,
-                        const QList<QPair<QString, QByteArray>>& replaced, QString* error) {
+                        const QList<QPair<QString, QByteArray>>& replaced, QString* error,
+                        const QStringList& removed) {
     const QFileInfo target(target_path);
     QDir().mkpath(target.absolutePath());
     const QString temp = target.absolutePath() + QStringLiteral("/.~") + target.fileName() +
@@ -152,6 +153,10 @@ bool write_package_copy(const QString& source_path, const QString& target_path,
         if (error) *error = QStringLiteral("无法打开模板：") + zip_error_text(code);
         QFile::remove(temp);
         return false;
+    }
+    for (const QString& name : removed) {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
+        if (index >= 0) zip_delete(archive, zip_uint64_t(index));
     }
     for (const auto& [name, bytes] : replaced) {
         // libzip keeps the buffer until zip_close; the list outlives that call.

@@ -36,7 +36,8 @@ private:
 // Writes a copy of a package with some parts replaced or added: every other part keeps its
 // stored (compressed) bytes unchanged. Written to a temporary file beside the target and renamed.
 bool write_package_copy(const QString& source_path, const QString& target_path,
-                        const QList<QPair<QString, QByteArray>>& replaced, QString* error);
+                        const QList<QPair<QString, QByteArray>>& replaced, QString* error,
+                        const QStringList& removed = {});
 
 // Writes a new package from its parts (in the given order), compressed.
 bool write_new_package(const QString& target_path, const QList<QPair<QString, QByteArray>>& parts,
