@@ -4,7 +4,14 @@
 #include <memory>
 #include <poppler-qt6.h>
 
+namespace {
+// Poppler prints every parse complaint of a damaged file; the caller gets one error text.
+void quiet(const QString&, const QVariant&) {}
+}  // namespace
+
 std::optional<QStringList> pdf_page_texts(const QString& path, QString* error) {
+    static const bool silenced = (Poppler::setDebugErrorFunction(quiet, QVariant()), true);
+    (void)silenced;
     auto fail = [&](const QString& message) -> std::optional<QStringList> {
         if (error) *error = message;
         return std::nullopt;
