@@ -1,5 +1,6 @@
 // PDF text through Poppler, and the read-table / read-text commands on real files.
 #include "office/pdf_text.h"
+#include "platform/doc_conversion.h"
 #include "python_fixture.h"
 #include "support/test_env.h"
 
@@ -65,6 +66,37 @@ private slots:
         QVERIFY(!pdf_page_texts(fake.fileName(), &error));
         QVERIFY(error.contains(QStringLiteral("PDF")));
         QVERIFY(!pdf_page_texts(m_dir.filePath("none.pdf"), &error));
+    }
+
+    // Old .doc files: without LibreOffice the caller is told it is not available; with it
+    // (a stand-in script here) the converted copy is returned.
+    void doc_conversion() {
+        const QByteArray saved_path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", bin.path().toUtf8());
+        const QString doc = m_dir.filePath("旧文件.doc");
+        QFile file(doc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD0\xCF\x11\xE0old word");
+        file.close();
+        DocConversion result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
+        QVERIFY(!result.available);
+        QVERIFY(!result.ok);
+        QVERIFY(result.message.contains(QStringLiteral("LibreOffice")));
+
+        QFile script(bin.filePath("soffice"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; done\n"
+                     "name=${last##*/}; name=${name%.doc}\n"
+                     "printf 'PK' > \"$out/$name.docx\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
+        qputenv("PATH", saved_path);
+        QVERIFY(result.available);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.docx_path, m_dir.filePath("converted/旧文件.docx"));
     }
 
     void read_table_command() {
