@@ -12,8 +12,8 @@ QString float_text(double value) {
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
     char buffer[64];
     // Shortest round-trip digits in scientific form: "d.ddde+XX".
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string sci(buffer, result.ptr);
     std::string sign;
     if (!sci.empty() && sci.front() == '-') {
@@ -31,7 +31,8 @@ QString float_text(double value) {
         } else if (int(digits.size()) <= exponent + 1) {
             out += digits + std::string(size_t(exponent + 1 - int(digits.size())), '0') + ".0";
         } else {
-            out += digits.substr(0, size_t(exponent + 1)) + "." + digits.substr(size_t(exponent + 1));
+            out +=
+                digits.substr(0, size_t(exponent + 1)) + "." + digits.substr(size_t(exponent + 1));
         }
     } else {
         out += digits.substr(0, 1);
@@ -106,10 +107,9 @@ bool is_date_format_code(const QString& code) {
                 // Elapsed-time brackets ([h], [mm], [ss]) are time formats; colours and locale
                 // codes are not.
                 const QString inner = bracket.toLower();
-                if (!inner.isEmpty() &&
-                    (inner.count(QLatin1Char('h')) == inner.size() ||
-                     inner.count(QLatin1Char('m')) == inner.size() ||
-                     inner.count(QLatin1Char('s')) == inner.size()))
+                if (!inner.isEmpty() && (inner.count(QLatin1Char('h')) == inner.size() ||
+                                         inner.count(QLatin1Char('m')) == inner.size() ||
+                                         inner.count(QLatin1Char('s')) == inner.size()))
                     return true;
             } else {
                 bracket += c;

@@ -4,8 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-std::optional<TableRows> parse_csv(const QByteArray& bytes, QString* error,
-                                   CsvDecoding decoding) {
+std::optional<TableRows> parse_csv(const QByteArray& bytes, QString* error, CsvDecoding decoding) {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
     QString text;

@@ -24,7 +24,9 @@ std::vector<pugi::xml_node> children(const pugi::xml_node& node, const char* loc
     return out;
 }
 
-QString str(const char* text) { return QString::fromUtf8(text); }
+QString str(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Walks a paragraph's content in order, leaving out text boxes (their paragraphs are walked on
 // their own) and deleted revisions.
@@ -45,8 +47,10 @@ QString paragraph_text(const pugi::xml_node& p) {
     QString text;
     walk_paragraph(p, [&text](const pugi::xml_node& n) {
         const char* name = ooxml::local_name(n);
-        if (!std::strcmp(name, "t") && std::strcmp(n.name(), "m:t") != 0) text += str(n.child_value());
-        else if (!std::strcmp(name, "tab") && is(n.parent(), "r")) text += QLatin1Char('\t');
+        if (!std::strcmp(name, "t") && std::strcmp(n.name(), "m:t") != 0)
+            text += str(n.child_value());
+        else if (!std::strcmp(name, "tab") && is(n.parent(), "r"))
+            text += QLatin1Char('\t');
         else if ((!std::strcmp(name, "br") || !std::strcmp(name, "cr")) && is(n.parent(), "r"))
             text += QLatin1Char('\n');
     });
@@ -272,9 +276,13 @@ QStringList DocxDocument::paragraphs() const {
     return out;
 }
 
-int DocxDocument::table_count() const { return int(d->tables.size()); }
+int DocxDocument::table_count() const {
+    return int(d->tables.size());
+}
 
-int DocxDocument::row_count(int table) const { return int(d->rows(table).size()); }
+int DocxDocument::row_count(int table) const {
+    return int(d->rows(table).size());
+}
 
 int DocxDocument::column_count(int table, int row) const {
     const std::vector<pugi::xml_node> trs = d->rows(table);
@@ -371,8 +379,10 @@ bool DocxDocument::set_cell_text(int table, int row, int column, const QString& 
             if (is(n, "r")) runs.push_back(n);
         });
         for (const pugi::xml_node& r : runs) {
-            if (!first_run) first_run = r;
-            else set_run_text(r, QString());
+            if (!first_run)
+                first_run = r;
+            else
+                set_run_text(r, QString());
         }
     }
     if (!first_run) {

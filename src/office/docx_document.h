@@ -15,8 +15,8 @@
 
 struct DocxBlock {
     bool is_table = false;
-    QString text;     // paragraph text (tabs and line breaks as \t and \n)
-    int table = -1;   // table index for a table block
+    QString text;    // paragraph text (tabs and line breaks as \t and \n)
+    int table = -1;  // table index for a table block
 };
 
 class DocxDocument {

@@ -88,7 +88,8 @@ QString ole_container_message(const QString& path, const QString& expected) {
     file.seek(0);
     const QByteArray body = file.read(8 * 1024 * 1024);
     const QByteArray marker = QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0", 20);
-    if (body.contains(marker)) return QStringLiteral("文件已加密（设有打开密码），请去掉密码后再试");
+    if (body.contains(marker))
+        return QStringLiteral("文件已加密（设有打开密码），请去掉密码后再试");
     return QStringLiteral("这是旧版Office格式的文件，请另存为%1后再试").arg(expected);
 }
 
@@ -206,7 +207,8 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
 bool parse_cell_ref(std::string_view ref, int& row, int& column) {
     size_t i = 0;
     long col = 0;
-    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
         col = col * 26 + ((ref[i] | 0x20) - 'a' + 1);
         if (col > 16384) return false;
         ++i;
@@ -272,7 +274,8 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
                     char* end = nullptr;
                     const long n = std::strtol(attr.c_str(), &end, 10);
                     if (end == attr.c_str() || n < 1 || n > 1048576)
-                        return fail(QStringLiteral("工作表中的行号无效：") + QString::fromStdString(attr));
+                        return fail(QStringLiteral("工作表中的行号无效：") +
+                                    QString::fromStdString(attr));
                     r = int(n - 1);
                 }
                 row = r;
@@ -283,7 +286,8 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
                 if (xml.attribute("r", attr)) {
                     int r;
                     if (!parse_cell_ref(attr, r, column))
-                        return fail(QStringLiteral("工作表中的单元格位置无效：") + QString::fromStdString(attr));
+                        return fail(QStringLiteral("工作表中的单元格位置无效：") +
+                                    QString::fromStdString(attr));
                     row = std::max(row, r);
                 }
                 next_column = column + 1;
@@ -309,8 +313,10 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
             continue;
         }
         if (token == XmlScanner::TEXT) {
-            if (in_v) xml.append_text(value);
-            else if (in_t) xml.append_text(inline_text);
+            if (in_v)
+                xml.append_text(value);
+            else if (in_t)
+                xml.append_text(inline_text);
             continue;
         }
         // END
@@ -334,7 +340,8 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
                 if (is_date) {
                     char* end = nullptr;
                     const double serial = std::strtod(value.c_str(), &end);
-                    text = end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
+                    text =
+                        end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
                     if (text.isEmpty()) text = number_cell_text(value);
                 } else {
                     text = number_cell_text(value);
@@ -344,7 +351,8 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
                 char* end = nullptr;
                 const long index = std::strtol(value.c_str(), &end, 10);
                 if (end == value.c_str() || index < 0 || index >= shared_strings.size())
-                    return fail(QStringLiteral("共享字符串编号无效：") + QString::fromStdString(value));
+                    return fail(QStringLiteral("共享字符串编号无效：") +
+                                QString::fromStdString(value));
                 text = shared_strings.at(int(index));
             } else if (type == "inlineStr") {
                 text = QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size()));

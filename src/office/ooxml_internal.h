@@ -62,7 +62,6 @@ QString cell_ref(int row, int column);
 // Walks the cells of a worksheet part in order, giving each non-empty value as text.
 using CellSink = std::function<void(int row, int column, const QString& text)>;
 bool scan_sheet_cells(const QByteArray& xml, const WorkbookInfo& info,
-                      const QVector<QString>& shared_strings, const CellSink& sink,
-                      QString* error);
+                      const QVector<QString>& shared_strings, const CellSink& sink, QString* error);
 
 }  // namespace ooxml

@@ -1,8 +1,8 @@
 #include "office/pdf_text.h"
 
+#include <poppler-qt6.h>
 #include <QFileInfo>
 #include <memory>
-#include <poppler-qt6.h>
 
 namespace {
 // Poppler prints every parse complaint of a damaged file; the caller gets one error text.

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 
 namespace {
-QString extension(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+QString extension(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
 
 QString joined_cells(const QStringList& row) {
     QStringList cells;

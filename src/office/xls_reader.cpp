@@ -2,15 +2,17 @@
 
 #include "office/cell_text.h"
 
+#include <freexl.h>
 #include <QFile>
 #include <QFileInfo>
-#include <freexl.h>
 
 namespace {
 QString freexl_error_text(int code) {
     switch (code) {
-        case FREEXL_FILE_NOT_FOUND: return QStringLiteral("文件不存在");
-        case FREEXL_INSUFFICIENT_MEMORY: return QStringLiteral("内存不足");
+        case FREEXL_FILE_NOT_FOUND:
+            return QStringLiteral("文件不存在");
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return QStringLiteral("内存不足");
         case FREEXL_INVALID_CFBF_HEADER:
         case FREEXL_CFBF_INVALID_SIGNATURE:
             return QStringLiteral("不是有效的.xls文件");
@@ -20,7 +22,8 @@ QString freexl_error_text(int code) {
         case FREEXL_UNSUPPORTED_CHARSET:
         case FREEXL_INVALID_CHARACTER:
             return QStringLiteral(".xls文件的字符编码无法识别");
-        default: return QStringLiteral("无法读取.xls文件（错误码 %1）").arg(code);
+        default:
+            return QStringLiteral("无法读取.xls文件（错误码 %1）").arg(code);
     }
 }
 
@@ -70,8 +73,12 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
                 QString text;
                 if (freexl_get_cell_value(h.handle, r, c, &value) == FREEXL_OK) {
                     switch (value.type) {
-                        case FREEXL_CELL_INT: text = QString::number(value.value.int_value); break;
-                        case FREEXL_CELL_DOUBLE: text = float_text(value.value.double_value); break;
+                        case FREEXL_CELL_INT:
+                            text = QString::number(value.value.int_value);
+                            break;
+                        case FREEXL_CELL_DOUBLE:
+                            text = float_text(value.value.double_value);
+                            break;
                         case FREEXL_CELL_TEXT:
                         case FREEXL_CELL_SST_TEXT:
                         case FREEXL_CELL_DATETIME:
@@ -82,7 +89,8 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
                             text = QString::fromUtf8(value.value.text_value) +
                                    QStringLiteral(" 00:00:00");
                             break;
-                        default: break;
+                        default:
+                            break;
                     }
                 }
                 if (!text.isEmpty()) {

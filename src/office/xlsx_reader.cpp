@@ -45,7 +45,9 @@ QStringList XlsxReader::sheet_names() const {
     return names;
 }
 
-int XlsxReader::active_sheet() const { return d->info.active; }
+int XlsxReader::active_sheet() const {
+    return d->info.active;
+}
 
 int XlsxReader::sheet_index(const QString& name) const {
     for (int i = 0; i < d->info.sheets.size(); ++i)
@@ -53,7 +55,9 @@ int XlsxReader::sheet_index(const QString& name) const {
     return -1;
 }
 
-bool XlsxReader::date1904() const { return d->info.date1904; }
+bool XlsxReader::date1904() const {
+    return d->info.date1904;
+}
 
 std::optional<TableRows> XlsxReader::read_sheet(int index, QString* error) const {
     if (!d->open) {
@@ -78,8 +82,10 @@ std::optional<TableRows> XlsxReader::read_sheet(int index, QString* error) const
             while (rows.size() <= row) rows.append(QStringList());
             QStringList& cells = rows[row];
             while (cells.size() < column) cells.append(QString());
-            if (cells.size() == column) cells.append(text);
-            else cells[column] = text;
+            if (cells.size() == column)
+                cells.append(text);
+            else
+                cells[column] = text;
         },
         error);
     if (!ok) return std::nullopt;

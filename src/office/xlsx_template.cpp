@@ -3,15 +3,15 @@
 #include "office/cell_text.h"
 #include "office/ooxml_internal.h"
 
-#include <map>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace {
 // Keeps whitespace-only text (a cell of blanks) and the XML declaration as they were.
 constexpr unsigned PARSE_OPTIONS =
     pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
-}
+}  // namespace
 
 struct XlsxTemplate::Impl {
     QString path;
@@ -129,7 +129,8 @@ struct XlsxTemplate::Impl {
         pugi::xml_node root = rels.document_element();
         for (pugi::xml_node rel = root.first_child(); rel;) {
             const pugi::xml_node next = rel.next_sibling();
-            if (QString::fromUtf8(ooxml::attribute(rel, "Type").value()).endsWith(QStringLiteral("/calcChain")))
+            if (QString::fromUtf8(ooxml::attribute(rel, "Type").value())
+                    .endsWith(QStringLiteral("/calcChain")))
                 root.remove_child(rel);
             rel = next;
         }
@@ -138,7 +139,8 @@ struct XlsxTemplate::Impl {
         parts.append({rels_name, QByteArray::fromStdString(rels_out.str())});
         const QString types_name = QStringLiteral("[Content_Types].xml");
         pugi::xml_document types;
-        if (package.has(types_name) && ooxml::load_xml(package, types_name, types, error, PARSE_OPTIONS)) {
+        if (package.has(types_name) &&
+            ooxml::load_xml(package, types_name, types, error, PARSE_OPTIONS)) {
             pugi::xml_node types_root = types.document_element();
             const QString part_name = QLatin1Char('/') + chain;
             for (pugi::xml_node o = types_root.first_child(); o;) {
@@ -191,7 +193,9 @@ QStringList XlsxTemplate::sheet_names() const {
     return names;
 }
 
-int XlsxTemplate::active_sheet() const { return d->info.active; }
+int XlsxTemplate::active_sheet() const {
+    return d->info.active;
+}
 
 int XlsxTemplate::sheet_index(const QString& name) const {
     for (int i = 0; i < d->info.sheets.size(); ++i)
@@ -229,8 +233,7 @@ std::optional<TableRows> XlsxTemplate::rows(int sheet, QString* error) {
     return rows;
 }
 
-bool XlsxTemplate::set_text(int sheet, int row, int column, const QString& text,
-                            QString* error) {
+bool XlsxTemplate::set_text(int sheet, int row, int column, const QString& text, QString* error) {
     pugi::xml_node c = d->cell(sheet, row, column, error);
     if (!c) return false;
     d->clear_value(c);
@@ -284,8 +287,10 @@ bool XlsxTemplate::save(const QString& path, QString* error) {
             calc = anchor ? root.insert_child_after((prefix + "calcPr").c_str(), anchor)
                           : root.append_child((prefix + "calcPr").c_str());
         }
-        if (pugi::xml_attribute full = calc.attribute("fullCalcOnLoad")) full.set_value("1");
-        else calc.append_attribute("fullCalcOnLoad") = "1";
+        if (pugi::xml_attribute full = calc.attribute("fullCalcOnLoad"))
+            full.set_value("1");
+        else
+            calc.append_attribute("fullCalcOnLoad") = "1";
         std::ostringstream out;
         workbook.save(out, "", pugi::format_raw | pugi::format_no_declaration);
         parts.append({d->info.workbook_part, QByteArray::fromStdString(out.str())});

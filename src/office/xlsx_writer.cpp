@@ -1,5 +1,6 @@
 #include "office/xlsx_writer.h"
 
+#include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +8,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <xlsxwriter.h>
 
 struct XlsxWriter::Impl {
     QString path;
@@ -63,8 +63,8 @@ XlsxWriter::XlsxWriter(const QString& path, bool rows_in_order) : d(std::make_un
     d->path = path;
     const QFileInfo info(path);
     // Written beside the target and renamed by save(), so a failure leaves no half file.
-    d->temp_path = info.absolutePath() + QStringLiteral("/.~") + info.fileName() +
-                   QStringLiteral(".part");
+    d->temp_path =
+        info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QStringLiteral(".part");
     d->temp_name = QFile::encodeName(d->temp_path);
     lxw_workbook_options options{};
     options.constant_memory = rows_in_order ? LXW_TRUE : LXW_FALSE;
@@ -116,16 +116,30 @@ int XlsxWriter::add_format(const XlsxFormat& f) {
         format_set_bg_color(format, color_value(f.fill_color));
     }
     switch (f.h_align) {
-        case XlsxFormat::HAlign::LEFT: format_set_align(format, LXW_ALIGN_LEFT); break;
-        case XlsxFormat::HAlign::CENTER: format_set_align(format, LXW_ALIGN_CENTER); break;
-        case XlsxFormat::HAlign::RIGHT: format_set_align(format, LXW_ALIGN_RIGHT); break;
-        default: break;
+        case XlsxFormat::HAlign::LEFT:
+            format_set_align(format, LXW_ALIGN_LEFT);
+            break;
+        case XlsxFormat::HAlign::CENTER:
+            format_set_align(format, LXW_ALIGN_CENTER);
+            break;
+        case XlsxFormat::HAlign::RIGHT:
+            format_set_align(format, LXW_ALIGN_RIGHT);
+            break;
+        default:
+            break;
     }
     switch (f.v_align) {
-        case XlsxFormat::VAlign::TOP: format_set_align(format, LXW_ALIGN_VERTICAL_TOP); break;
-        case XlsxFormat::VAlign::CENTER: format_set_align(format, LXW_ALIGN_VERTICAL_CENTER); break;
-        case XlsxFormat::VAlign::BOTTOM: format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM); break;
-        default: break;
+        case XlsxFormat::VAlign::TOP:
+            format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+            break;
+        case XlsxFormat::VAlign::CENTER:
+            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+            break;
+        case XlsxFormat::VAlign::BOTTOM:
+            format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM);
+            break;
+        default:
+            break;
     }
     d->formats.push_back(format);
     return int(d->formats.size() - 1);
@@ -140,8 +154,8 @@ void XlsxWriter::write_text(int sheet, int row, int column, const QString& text,
                  QStringLiteral("写入单元格失败"));
         return;
     }
-    d->check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column),
-                                    cell_utf8(text).c_str(), d->format(format)),
+    d->check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), cell_utf8(text).c_str(),
+                                    d->format(format)),
              QStringLiteral("写入单元格失败"));
 }
 
@@ -149,9 +163,9 @@ void XlsxWriter::write_number(int sheet, int row, int column, double value, int 
     lxw_worksheet* ws = d->sheet(sheet);
     if (!ws) return;
     if (!valid_row_col(row, column)) return d->fail(QStringLiteral("单元格位置超出范围"));
-    d->check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value,
-                                    d->format(format)),
-             QStringLiteral("写入单元格失败"));
+    d->check(
+        worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, d->format(format)),
+        QStringLiteral("写入单元格失败"));
 }
 
 void XlsxWriter::write_link(int sheet, int row, int column, const QString& target,
@@ -163,9 +177,9 @@ void XlsxWriter::write_link(int sheet, int row, int column, const QString& targe
     if (!target.contains(QStringLiteral("://")))
         url = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded);
     const std::string shown = cell_utf8(text.isEmpty() ? target : text);
-    const lxw_error code = worksheet_write_url_opt(ws, lxw_row_t(row), lxw_col_t(column),
-                                                   url.toUtf8().constData(), d->format(format),
-                                                   shown.c_str(), nullptr);
+    const lxw_error code =
+        worksheet_write_url_opt(ws, lxw_row_t(row), lxw_col_t(column), url.toUtf8().constData(),
+                                d->format(format), shown.c_str(), nullptr);
     // Excel limits links (length, count per sheet); the text is still worth having.
     if (code != LXW_NO_ERROR)
         worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), shown.c_str(),
@@ -189,9 +203,9 @@ void XlsxWriter::set_column_width(int sheet, int first_column, int last_column, 
     if (!ws) return;
     if (!valid_row_col(0, first_column) || !valid_row_col(0, last_column))
         return d->fail(QStringLiteral("列号超出范围"));
-    d->check(worksheet_set_column(ws, lxw_col_t(first_column), lxw_col_t(last_column), width,
-                                  nullptr),
-             QStringLiteral("设置列宽失败"));
+    d->check(
+        worksheet_set_column(ws, lxw_col_t(first_column), lxw_col_t(last_column), width, nullptr),
+        QStringLiteral("设置列宽失败"));
 }
 
 void XlsxWriter::set_row_height(int sheet, int row, double height) {
@@ -206,7 +220,9 @@ void XlsxWriter::set_active_sheet(int sheet) {
     if (lxw_worksheet* ws = d->sheet(sheet)) worksheet_activate(ws);
 }
 
-QString XlsxWriter::error() const { return d->error; }
+QString XlsxWriter::error() const {
+    return d->error;
+}
 
 bool XlsxWriter::save(QString* error) {
     if (d->closed) {
@@ -219,7 +235,8 @@ bool XlsxWriter::save(QString* error) {
         code = workbook_close(d->workbook);
         d->closed = true;
     }
-    if (code != LXW_NO_ERROR) d->fail(QStringLiteral("保存失败：") + QString::fromUtf8(lxw_strerror(code)));
+    if (code != LXW_NO_ERROR)
+        d->fail(QStringLiteral("保存失败：") + QString::fromUtf8(lxw_strerror(code)));
     if (d->error.isEmpty()) {
         QFile::remove(d->path);
         if (!QFile::rename(d->temp_path, d->path)) d->fail(QStringLiteral("无法写入 ") + d->path);

@@ -27,7 +27,8 @@ public:
     static constexpr int MAX_SHEET_NAME = 31;
 
     // rows_in_order: the caller writes each sheet row by row, top to bottom, so cells need not
-    // be kept in memory (large exports). Merges and formats still work.
+    // be kept in memory (large exports). Merges and formats still work; a row's height must
+    // then be set before its cells are written.
     explicit XlsxWriter(const QString& path, bool rows_in_order = false);
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter&) = delete;

@@ -8,7 +8,9 @@ std::string_view local(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 void append_utf8(unsigned long code, std::string& out) {
     if (code < 0x80) {
@@ -41,11 +43,16 @@ bool xml_unescape_append(std::string_view raw, std::string& out) {
         const size_t semi = raw.find(';', amp);
         if (semi == std::string_view::npos || semi - amp > 12) return false;
         const std::string_view ref = raw.substr(amp + 1, semi - amp - 1);
-        if (ref == "lt") out += '<';
-        else if (ref == "gt") out += '>';
-        else if (ref == "amp") out += '&';
-        else if (ref == "quot") out += '"';
-        else if (ref == "apos") out += '\'';
+        if (ref == "lt")
+            out += '<';
+        else if (ref == "gt")
+            out += '>';
+        else if (ref == "amp")
+            out += '&';
+        else if (ref == "quot")
+            out += '"';
+        else if (ref == "apos")
+            out += '\'';
         else if (ref.size() > 1 && ref[0] == '#') {
             unsigned long code = 0;
             const bool hex = ref[1] == 'x' || ref[1] == 'X';
@@ -54,10 +61,14 @@ bool xml_unescape_append(std::string_view raw, std::string& out) {
             for (size_t i = first; i < ref.size(); ++i) {
                 const char c = ref[i];
                 int digit;
-                if (c >= '0' && c <= '9') digit = c - '0';
-                else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-                else return false;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                else
+                    return false;
                 code = code * (hex ? 16 : 10) + unsigned(digit);
                 if (code > 0x10FFFF) return false;
             }
@@ -102,9 +113,12 @@ XmlScanner::Token XmlScanner::next() {
             int depth = 0;
             const char* q = m_p + 2;
             for (; q < m_end; ++q) {
-                if (*q == '[') ++depth;
-                else if (*q == ']') --depth;
-                else if (*q == '>' && depth <= 0) break;
+                if (*q == '[')
+                    ++depth;
+                else if (*q == ']')
+                    --depth;
+                else if (*q == '>' && depth <= 0)
+                    break;
             }
             if (q >= m_end) return fail("unterminated declaration");
             m_p = q + 1;

@@ -1,10 +1,10 @@
 #include "office/zip_package.h"
 
+#include <zip.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <zip.h>
 
 struct ZipPackage::Impl {
     zip_t* archive = nullptr;
@@ -50,8 +50,9 @@ bool ZipPackage::open(const QString& path, QString* error) {
     d->archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!d->archive) {
         if (error)
-            *error = code == ZIP_ER_NOZIP ? QStringLiteral("不是有效的zip文件（文件可能已加密或损坏）")
-                                          : QStringLiteral("无法打开文件：") + zip_error_text(code);
+            *error = code == ZIP_ER_NOZIP
+                         ? QStringLiteral("不是有效的zip文件（文件可能已加密或损坏）")
+                         : QStringLiteral("无法打开文件：") + zip_error_text(code);
         return false;
     }
     return load_names(d->archive, d->names, error);
@@ -64,11 +65,13 @@ bool ZipPackage::open_bytes(const QByteArray& data, QString* error) {
     }
     zip_error_t zerror;
     zip_error_init(&zerror);
-    zip_source_t* source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0,
-                                                    &zerror);
+    zip_source_t* source =
+        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &zerror);
     if (source) d->archive = zip_open_from_source(source, ZIP_RDONLY, &zerror);
     if (!d->archive) {
-        if (error) *error = QStringLiteral("不是有效的zip文件：") + QString::fromUtf8(zip_error_strerror(&zerror));
+        if (error)
+            *error = QStringLiteral("不是有效的zip文件：") +
+                     QString::fromUtf8(zip_error_strerror(&zerror));
         if (source) zip_source_free(source);
         zip_error_fini(&zerror);
         return false;
@@ -77,8 +80,12 @@ bool ZipPackage::open_bytes(const QByteArray& data, QString* error) {
     return load_names(d->archive, d->names, error);
 }
 
-bool ZipPackage::has(const QString& name) const { return d->names.contains(name); }
-QStringList ZipPackage::names() const { return d->names; }
+bool ZipPackage::has(const QString& name) const {
+    return d->names.contains(name);
+}
+QStringList ZipPackage::names() const {
+    return d->names;
+}
 
 std::optional<QByteArray> ZipPackage::read(const QString& name, QString* error,
                                            qint64 max_bytes) const {
@@ -122,8 +129,8 @@ std::optional<QByteArray> ZipPackage::read(const QString& name, QString* error,
         if (n == 0) break;
         if (out.size() + n > max_bytes) {
             if (error)
-                *error = QStringLiteral("部件 ") + name + QStringLiteral(" 解压后超过 %1 MB 上限")
-                                                           .arg(max_bytes / 1024 / 1024);
+                *error = QStringLiteral("部件 ") + name +
+                         QStringLiteral(" 解压后超过 %1 MB 上限").arg(max_bytes / 1024 / 1024);
             zip_fclose(file);
             return std::nullopt;
         }
@@ -138,15 +145,15 @@ bool write_package_copy(const QString& source_path, const QString& target_path,
                         const QStringList& removed) {
     const QFileInfo target(target_path);
     QDir().mkpath(target.absolutePath());
-    const QString temp = target.absolutePath() + QStringLiteral("/.~") + target.fileName() +
-                         QStringLiteral(".part");
+    const QString temp =
+        target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
     QFile::remove(temp);
     if (!QFile::copy(source_path, temp)) {
         if (error) *error = QStringLiteral("无法写入 ") + target_path;
         return false;
     }
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                    QFile::ReadOther);
+    QFile::setPermissions(
+        temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(temp).constData(), 0, &code);
     if (!archive) {
@@ -162,10 +169,11 @@ bool write_package_copy(const QString& source_path, const QString& target_path,
         // libzip keeps the buffer until zip_close; the list outlives that call.
         zip_source_t* source =
             zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source ||
-            zip_file_add(archive, name.toUtf8().constData(), source,
-                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (error) *error = QStringLiteral("写入部件失败：") + QString::fromUtf8(zip_strerror(archive));
+        if (!source || zip_file_add(archive, name.toUtf8().constData(), source,
+                                    ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (error)
+                *error =
+                    QStringLiteral("写入部件失败：") + QString::fromUtf8(zip_strerror(archive));
             if (source) zip_source_free(source);
             zip_discard(archive);
             QFile::remove(temp);
@@ -191,13 +199,16 @@ bool write_new_package(const QString& target_path, const QList<QPair<QString, QB
                        QString* error) {
     const QFileInfo target(target_path);
     QDir().mkpath(target.absolutePath());
-    const QString temp = target.absolutePath() + QStringLiteral("/.~") + target.fileName() +
-                         QStringLiteral(".part");
+    const QString temp =
+        target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
     QFile::remove(temp);
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive =
+        zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
-        if (error) *error = QStringLiteral("无法写入 ") + target_path + QStringLiteral("：") + zip_error_text(code);
+        if (error)
+            *error = QStringLiteral("无法写入 ") + target_path + QStringLiteral("：") +
+                     zip_error_text(code);
         return false;
     }
     for (const auto& [name, bytes] : parts) {
@@ -205,7 +216,9 @@ bool write_new_package(const QString& target_path, const QList<QPair<QString, QB
             zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
         if (!source || zip_file_add(archive, name.toUtf8().constData(), source,
                                     ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (error) *error = QStringLiteral("写入部件失败：") + QString::fromUtf8(zip_strerror(archive));
+            if (error)
+                *error =
+                    QStringLiteral("写入部件失败：") + QString::fromUtf8(zip_strerror(archive));
             if (source) zip_source_free(source);
             zip_discard(archive);
             QFile::remove(temp);

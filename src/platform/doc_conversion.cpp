@@ -5,8 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-DocConversion convert_doc_to_docx(const QString& doc_path, const QString& out_dir,
-                                  int timeout_ms) {
+DocConversion convert_doc_to_docx(const QString& doc_path, const QString& out_dir, int timeout_ms) {
     DocConversion result;
     QString program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (program.isEmpty()) program = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
@@ -34,8 +33,8 @@ DocConversion convert_doc_to_docx(const QString& doc_path, const QString& out_di
         result.message = QStringLiteral("转换超时");
         return result;
     }
-    const QString target = QDir(out_dir).absoluteFilePath(source.completeBaseName() +
-                                                          QStringLiteral(".docx"));
+    const QString target =
+        QDir(out_dir).absoluteFilePath(source.completeBaseName() + QStringLiteral(".docx"));
     QDir(profile).removeRecursively();
     if (process.exitCode() != 0 || !QFileInfo(target).isFile()) {
         result.message = QStringLiteral("转换失败：") +

@@ -8,8 +8,8 @@
 struct DocConversion {
     bool available = false;  // a converter was found
     bool ok = false;
-    QString docx_path;       // the converted copy (the caller deletes it)
-    QString message;         // why it failed
+    QString docx_path;  // the converted copy (the caller deletes it)
+    QString message;    // why it failed
 };
 
 // Converts into out_dir (created when missing); waits at most timeout_ms.

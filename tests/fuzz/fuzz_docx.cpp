@@ -2,7 +2,8 @@
 #include "office/docx_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     DocxDocument doc;
     QString error;
     if (!doc.open_bytes(bytes, &error)) return 0;

@@ -32,10 +32,13 @@ PythonRun run_python(const QString& script, const QStringList& args, const QByte
     run.out = process.readAllStandardOutput();
     const QString err = QString::fromUtf8(process.readAllStandardError());
     if (process.exitCode() != 0) {
-        run.error = err.contains(QStringLiteral("ModuleNotFoundError"))
-                        ? QStringLiteral("缺少 Python 模块（python3-openpyxl / python3-docx / "
-                                         "python3-xlsxwriter / python3-xlwt，由 scripts/install-deps 安装）：") + err
-                        : QStringLiteral("python3 失败：") + err;
+        run.error =
+            err.contains(QStringLiteral("ModuleNotFoundError"))
+                ? QStringLiteral(
+                      "缺少 Python 模块（python3-openpyxl / python3-docx / "
+                      "python3-xlsxwriter / python3-xlwt，由 scripts/install-deps 安装）：") +
+                      err
+                : QStringLiteral("python3 失败：") + err;
         return run;
     }
     run.ok = true;

@@ -50,10 +50,11 @@ private slots:
             input += QByteArray::number(bits, 16) + '\n';
             ours << ::float_text(value);
         }
-        const PythonRun run = run_python(QStringLiteral(
-            "import sys, struct\n"
-            "for line in sys.stdin:\n"
-            "    print(repr(struct.unpack('<d', int(line, 16).to_bytes(8, 'little'))[0]))\n"),
+        const PythonRun run = run_python(
+            QStringLiteral(
+                "import sys, struct\n"
+                "for line in sys.stdin:\n"
+                "    print(repr(struct.unpack('<d', int(line, 16).to_bytes(8, 'little'))[0]))\n"),
             {}, input);
         PY_OK(run);
         const QStringList python = QString::fromLatin1(run.out).split('\n', Qt::SkipEmptyParts);
@@ -64,17 +65,28 @@ private slots:
     void number_cell_text_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("text");
-        QTest::newRow("integer") << "42" << "42";
-        QTest::newRow("18 digits stay exact") << "110101199001011234" << "110101199001011234";
-        QTest::newRow("leading zeros") << "007" << "7";
-        QTest::newRow("negative") << "-15" << "-15";
-        QTest::newRow("minus zero") << "-0" << "0";
-        QTest::newRow("decimal") << "0.1" << "0.1";
-        QTest::newRow("whole decimal") << "3.0" << "3.0";
-        QTest::newRow("upper exponent") << "1.1010119900101123E+17" << "1.1010119900101123e+17";
-        QTest::newRow("long float text") << "45293.127835648152" << "45293.12783564815";
-        QTest::newRow("blank") << "" << "";
-        QTest::newRow("not a number") << "abc" << "";
+        QTest::newRow("integer") << "42"
+                                 << "42";
+        QTest::newRow("18 digits stay exact") << "110101199001011234"
+                                              << "110101199001011234";
+        QTest::newRow("leading zeros") << "007"
+                                       << "7";
+        QTest::newRow("negative") << "-15"
+                                  << "-15";
+        QTest::newRow("minus zero") << "-0"
+                                    << "0";
+        QTest::newRow("decimal") << "0.1"
+                                 << "0.1";
+        QTest::newRow("whole decimal") << "3.0"
+                                       << "3.0";
+        QTest::newRow("upper exponent") << "1.1010119900101123E+17"
+                                        << "1.1010119900101123e+17";
+        QTest::newRow("long float text") << "45293.127835648152"
+                                         << "45293.12783564815";
+        QTest::newRow("blank") << ""
+                               << "";
+        QTest::newRow("not a number") << "abc"
+                                      << "";
     }
     void number_cell_text() {
         QFETCH(QString, stored);
@@ -107,7 +119,8 @@ private slots:
 
     void builtin_date_ids() {
         for (int id : {14, 18, 22, 45, 47, 31, 57}) QVERIFY(is_date_format_id(id));
-        for (int id : {0, 1, 2, 10, 11, 12, 23, 37, 44, 48, 49, 59}) QVERIFY(!is_date_format_id(id));
+        for (int id : {0, 1, 2, 10, 11, 12, 23, 37, 44, 48, 49, 59})
+            QVERIFY(!is_date_format_id(id));
     }
 
     void serial_dates_data() {

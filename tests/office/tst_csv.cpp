@@ -64,10 +64,11 @@ private slots:
         const QString path = dir.filePath("out.csv");
         QString error;
         QVERIFY2(write_csv(path, rows, &error), qPrintable(error));
-        const PythonRun run = run_python(QStringLiteral(
-            "import csv, json, sys\n"
-            "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-            "    print(json.dumps(list(csv.reader(f)), ensure_ascii=False))\n"), {path});
+        const PythonRun run = run_python(
+            QStringLiteral("import csv, json, sys\n"
+                           "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f)), ensure_ascii=False))\n"),
+            {path});
         PY_OK(run);
         QString expected = QStringLiteral(
             "[[\"姓名\", \"备注\", \"数\"], [\"张三\", \"甲,乙\", \"1\"], [\"李\\\"四\\\"\", "

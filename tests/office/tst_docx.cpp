@@ -36,7 +36,8 @@ private slots:
         QVERIFY2(doc.open(m_fixture, &error), qPrintable(error));
         const QStringList paragraphs = doc.paragraphs();
         QCOMPARE(paragraphs.at(0), QStringLiteral("证  明"));
-        QCOMPARE(paragraphs.at(1), QStringLiteral("兹有居民{{姓名}}，性别{{性别}}，住址{{ 地址 }}。"));
+        QCOMPARE(paragraphs.at(1),
+                 QStringLiteral("兹有居民{{姓名}}，性别{{性别}}，住址{{ 地址 }}。"));
         QCOMPARE(doc.table_count(), 2);
         // Document order: the first table sits between the empty paragraph and 特此证明.
         const QList<DocxBlock> blocks = doc.blocks();
@@ -52,8 +53,7 @@ private slots:
         QCOMPARE(rows.at(2), (QStringList{"横向合并", "横向合并", "纵向合并"}));
         QCOMPARE(rows.at(3).at(2), QStringLiteral("纵向合并"));
         QCOMPARE(doc.table_rows(1), TableRows{{"第二个表"}});
-        QCOMPARE(doc.placeholders(false),
-                 (QStringList{"姓名", "性别", "地址", "身份证号"}));
+        QCOMPARE(doc.placeholders(false), (QStringList{"姓名", "性别", "地址", "身份证号"}));
         QCOMPARE(doc.placeholders(true),
                  (QStringList{"姓名", "性别", "地址", "身份证号", "开具单位", "日期"}));
     }
@@ -96,11 +96,10 @@ private slots:
                  (QStringList{"李四", "女", "110101199001011234"}));
         QCOMPARE(rows.at(3).toVariant().toStringList().at(2), QStringLiteral("合并处"));
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows.at(4).toVariant().toStringList(),
-                 (QStringList{"第二行\n换行", "", ""}));
+        QCOMPARE(rows.at(4).toVariant().toStringList(), (QStringList{"第二行\n换行", "", ""}));
         const QJsonArray first_runs = table["first_runs"].toArray().at(1).toArray();
-        QVERIFY(!first_runs.at(0)["bold"].toBool());  // plain write
-        QVERIFY(first_runs.at(1)["bold"].toBool());   // kept the run's bold
+        QVERIFY(!first_runs.at(0)["bold"].toBool());    // plain write
+        QVERIFY(first_runs.at(1)["bold"].toBool());     // kept the run's bold
         QVERIFY(!first_runs.at(2)["italic"].toBool());  // value took the first run's format
 
         // Only the parts we changed differ from the template.
@@ -128,8 +127,9 @@ private slots:
         line.align = DocxAlign::CENTER;
         builder.add_paragraph(QStringLiteral("查询条件：党员 ∩ 残疾人  |  共 1 人"), line);
         builder.add_paragraph(QString());
-        builder.add_table({{"序号", "姓名", "身份证号"}, {"1", "张三 & <李>", "110101199001011234"}},
-                          QStringLiteral("Table Grid"), 10, 9);
+        builder.add_table(
+            {{"序号", "姓名", "身份证号"}, {"1", "张三 & <李>", "110101199001011234"}},
+            QStringLiteral("Table Grid"), 10, 9);
         const QString out = m_dir.filePath("导出.docx");
         QString error;
         QVERIFY2(builder.save(out, &error), qPrintable(error));
@@ -167,11 +167,12 @@ private slots:
         text.close();
         QVERIFY(!doc.open(text.fileName(), &error));
         QVERIFY(error.contains(QStringLiteral("不是有效的zip文件")));
-        PY_OK(run_python(QStringLiteral(
-            "import sys, zipfile\n"
-            "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('a.txt', 'x')\n"
-            "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
-            "    z.writestr('word/document.xml', '<w:document xmlns:w=\"x\"><w:body><w:p></w:body>')\n"),
+        PY_OK(run_python(
+            QStringLiteral("import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('a.txt', 'x')\n"
+                           "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                           "    z.writestr('word/document.xml', '<w:document "
+                           "xmlns:w=\"x\"><w:body><w:p></w:body>')\n"),
             {m_dir.filePath("nodoc.docx"), m_dir.filePath("broken.docx")}));
         QVERIFY(!doc.open(m_dir.filePath("nodoc.docx"), &error));
         QVERIFY(error.contains(QStringLiteral("缺少 document.xml")));

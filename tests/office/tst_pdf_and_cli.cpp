@@ -86,10 +86,12 @@ private slots:
 
         QFile script(bin.filePath("soffice"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; done\n"
-                     "name=${last##*/}; name=${name%.doc}\n"
-                     "printf 'PK' > \"$out/$name.docx\"\n");
+        script.write(
+            "#!/bin/sh\n"
+            "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; "
+            "done\n"
+            "name=${last##*/}; name=${name%.doc}\n"
+            "printf 'PK' > \"$out/$name.docx\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
@@ -112,20 +114,25 @@ private slots:
 
         const QString xlsx = m_dir.filePath("b.xlsx");
         const QString docx = m_dir.filePath("c.docx");
-        PY_OK(run_python(QStringLiteral(
-            "import sys, openpyxl, docx\n"
-            "wb = openpyxl.Workbook(); ws = wb.active; ws.title = '甲'\n"
-            "ws.append(['姓名', '身份证号']); ws.append(['张三', 110101199001011234])\n"
-            "wb.create_sheet('乙')['A1'] = 0.1\n"
-            "wb.save(sys.argv[1])\n"
-            "d = docx.Document(); d.add_paragraph('说明')\n"
-            "t = d.add_table(rows=2, cols=2); t.cell(0,0).text = ' 姓名 '; t.cell(1,0).text = '李四'\n"
-            "d.save(sys.argv[2])\n"), {xlsx, docx}));
+        PY_OK(run_python(
+            QStringLiteral(
+                "import sys, openpyxl, docx\n"
+                "wb = openpyxl.Workbook(); ws = wb.active; ws.title = '甲'\n"
+                "ws.append(['姓名', '身份证号']); ws.append(['张三', 110101199001011234])\n"
+                "wb.create_sheet('乙')['A1'] = 0.1\n"
+                "wb.save(sys.argv[1])\n"
+                "d = docx.Document(); d.add_paragraph('说明')\n"
+                "t = d.add_table(rows=2, cols=2); t.cell(0,0).text = ' 姓名 '; t.cell(1,0).text = "
+                "'李四'\n"
+                "d.save(sys.argv[2])\n"),
+            {xlsx, docx}));
         run = run_cli({QStringLiteral("read-table"), xlsx});
         QCOMPARE(run.code, 0);
-        QCOMPARE(QString::fromUtf8(run.out).trimmed(),
-                 QStringLiteral("[[\"姓名\", \"身份证号\"], [\"张三\", \"1.101011990010112e+17\"]]"));
-        run = run_cli({QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("乙")});
+        QCOMPARE(
+            QString::fromUtf8(run.out).trimmed(),
+            QStringLiteral("[[\"姓名\", \"身份证号\"], [\"张三\", \"1.101011990010112e+17\"]]"));
+        run = run_cli(
+            {QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("乙")});
         QCOMPARE(QString::fromUtf8(run.out).trimmed(), QStringLiteral("[[\"0.1\"]]"));
         run = run_cli({QStringLiteral("read-table"), docx});
         QCOMPARE(QString::fromUtf8(run.out).trimmed(),
@@ -134,7 +141,8 @@ private slots:
         run = run_cli({QStringLiteral("read-table"), m_dir.filePath("none.xlsx")});
         QCOMPARE(run.code, 1);
         QVERIFY(run.err.contains(QStringLiteral("文件不存在")));
-        run = run_cli({QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("丙")});
+        run = run_cli(
+            {QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("丙")});
         QCOMPARE(run.code, 1);
         QVERIFY(run.err.contains(QStringLiteral("丙")));
         run = run_cli({QStringLiteral("read-table")});
@@ -143,7 +151,8 @@ private slots:
         run = run_cli({QStringLiteral("read-text"), xlsx});
         QCOMPARE(run.code, 0);
         QCOMPARE(QString::fromUtf8(run.out),
-                 QStringLiteral("【工作表：甲】\n姓名 | 身份证号\n张三 | 1.101011990010112e+17\n【工作表：乙】\n0.1\n"));
+                 QStringLiteral("【工作表：甲】\n姓名 | 身份证号\n张三 | "
+                                "1.101011990010112e+17\n【工作表：乙】\n0.1\n"));
         run = run_cli({QStringLiteral("read-text"), docx});
         QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("说明\n姓名\n李四\n"));
         const QString pdf = m_dir.filePath("p.pdf");

@@ -3,8 +3,8 @@
 #include "office/xlsx_template.h"
 #include "python_fixture.h"
 
-#include <QFile>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,8 +41,8 @@ private slots:
         QCOMPARE(rows->at(3).at(0), QStringLiteral("一、上期银行存款金额"));
         QCOMPARE(rows->at(5).at(2), QStringLiteral("0"));  // the cached formula result
 
-        QVERIFY(form.set_number(sheet, 3, 2, 100));        // C4, a styled empty cell
-        QVERIFY(form.set_number(sheet, 4, 2, 0.5));        // C5
+        QVERIFY(form.set_number(sheet, 3, 2, 100));                   // C4, a styled empty cell
+        QVERIFY(form.set_number(sheet, 4, 2, 0.5));                   // C5
         QVERIFY(form.set_text(sheet, 3, 1, QStringLiteral("中间")));  // B4, between A4 and C4
         QVERIFY(form.set_text(sheet, 41, 0, QStringLiteral("审核会计：王五    村报帐员：赵六")));
         QVERIFY(form.set_text(sheet, 49, 2, QStringLiteral(" 前后空格 ")));  // C50, a new row
@@ -62,8 +62,8 @@ private slots:
         const QJsonObject info = QJsonDocument::fromJson(run.out).object();
         // A formula was overwritten, so the calculation chain goes (with its two references).
         QCOMPARE(info["changed"].toVariant().toStringList(),
-                 (QStringList{"[Content_Types].xml", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
-                              "xl/worksheets/sheet1.xml"}));
+                 (QStringList{"[Content_Types].xml", "xl/_rels/workbook.xml.rels",
+                              "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
         QCOMPARE(info["missing"].toVariant().toStringList(), QStringList{"xl/calcChain.xml"});
         QVERIFY(!info["types"].toString().contains(QStringLiteral("calcChain")));
         QVERIFY(!info["rels"].toString().contains(QStringLiteral("calcChain")));

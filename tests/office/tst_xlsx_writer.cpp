@@ -17,7 +17,8 @@ private slots:
     void formats_merges_and_sizes_read_back() {
         QTemporaryDir dir;
         const QString path = dir.filePath("交叉查询.xlsx");
-        const QString long_name = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三");
+        const QString long_name =
+            QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三");
         {
             XlsxWriter writer(path);
             const int sheet = writer.add_sheet(QStringLiteral("交叉查询结果"));
@@ -41,14 +42,18 @@ private slots:
             link_format.underline = true;
             link_format.wrap = true;
             const int link = writer.add_format(link_format);
-            writer.merge(sheet, 0, 0, 0, 7, QStringLiteral("交叉查询结果：党员 ∩ 残疾人（共2人）"), title);
+            writer.merge(sheet, 0, 0, 0, 7, QStringLiteral("交叉查询结果：党员 ∩ 残疾人（共2人）"),
+                         title);
             writer.set_row_height(sheet, 0, 30);
-            const QStringList headers{"序号", "姓名", "身份证号", "性别", "联系电话", "门牌号", "与户主关系", "所有标签"};
-            for (int c = 0; c < headers.size(); ++c) writer.write_text(sheet, 1, c, headers.at(c), header);
+            const QStringList headers{"序号",     "姓名",   "身份证号",   "性别",
+                                      "联系电话", "门牌号", "与户主关系", "所有标签"};
+            for (int c = 0; c < headers.size(); ++c)
+                writer.write_text(sheet, 1, c, headers.at(c), header);
             writer.write_number(sheet, 2, 0, 1);
             writer.write_text(sheet, 2, 2, QStringLiteral("110101199001011234"));
             writer.write_text(sheet, 2, 1, QString());  // an empty text leaves the cell empty
-            writer.write_link(sheet, 2, 7, QStringLiteral("/tmp/照片 1.jpg"), QStringLiteral("照片 1.jpg\n照片 2.jpg"), link);
+            writer.write_link(sheet, 2, 7, QStringLiteral("/tmp/照片 1.jpg"),
+                              QStringLiteral("照片 1.jpg\n照片 2.jpg"), link);
             const double widths[] = {6, 12, 22, 8, 15, 30, 12, 25};
             for (int c = 0; c < 8; ++c) writer.set_column_width(sheet, c, c, widths[c]);
             const int second = writer.add_sheet(long_name);
@@ -59,9 +64,10 @@ private slots:
             QString error;
             QVERIFY2(writer.save(&error), qPrintable(error));
         }
-        const PythonRun run = run_python_script(
-            "openpyxl_inspect.py", {path, QStringLiteral("交叉查询结果!A1"), QStringLiteral("交叉查询结果!B2"),
-                                    QStringLiteral("交叉查询结果!H3")});
+        const PythonRun run =
+            run_python_script("openpyxl_inspect.py", {path, QStringLiteral("交叉查询结果!A1"),
+                                                      QStringLiteral("交叉查询结果!B2"),
+                                                      QStringLiteral("交叉查询结果!H3")});
         PY_OK(run);
         const QJsonObject info = QJsonDocument::fromJson(run.out).object();
         const QString cut = long_name.left(31);
@@ -70,17 +76,19 @@ private slots:
         QCOMPARE(info["active"].toString(), cut);
         const QJsonObject cells = info["cells"].toObject();
         const auto first = cells["交叉查询结果"].toVariant().toList();
-        QCOMPARE(first.at(0).toStringList().first(), QStringLiteral("交叉查询结果：党员 ∩ 残疾人（共2人）"));
+        QCOMPARE(first.at(0).toStringList().first(),
+                 QStringLiteral("交叉查询结果：党员 ∩ 残疾人（共2人）"));
         QCOMPARE(first.at(1).toStringList().at(7), QStringLiteral("所有标签"));
-        QCOMPARE(first.at(2).toStringList(),
-                 (QStringList{"1", "", "110101199001011234", "", "", "", "", "照片 1.jpg\n照片 2.jpg"}));
+        QCOMPARE(first.at(2).toStringList(), (QStringList{"1", "", "110101199001011234", "", "", "",
+                                                          "", "照片 1.jpg\n照片 2.jpg"}));
         QCOMPARE(info["merged"]["交叉查询结果"].toVariant().toStringList(), QStringList{"A1:H1"});
         const QJsonObject widths = info["widths"]["交叉查询结果"].toObject();
         // Excel stores a width with its cell padding (6 shows as 6, stored as 6.71).
         for (const auto& [column, width] : {std::pair{"A", 6.0}, {"C", 22.0}, {"H", 25.0}})
             QVERIFY2(std::abs(widths[column].toDouble() - width - 0.71) < 0.01, column);
         QCOMPARE(info["heights"]["交叉查询结果"]["1"].toDouble(), 30.0);
-        QVERIFY(info["links"]["交叉查询结果"]["H3"].toString().startsWith(QStringLiteral("file:///tmp/")));
+        QVERIFY(info["links"]["交叉查询结果"]["H3"].toString().startsWith(
+            QStringLiteral("file:///tmp/")));
         const QJsonObject formats = info["formats"].toObject();
         const QJsonObject a1 = formats["交叉查询结果!A1"].toObject();
         QVERIFY(a1["bold"].toBool());
