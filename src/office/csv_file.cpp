@@ -5,21 +5,17 @@
 #include <QStringDecoder>
 
 std::optional<TableRows> parse_csv(const QByteArray& bytes, QString* error, CsvDecoding decoding) {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    QString text;
-    if (decoding == CsvDecoding::STRICT) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder.decode(data);
-        if (decoder.hasError()) {
-            if (error) *error = QStringLiteral("文件不是UTF-8编码，请另存为“CSV UTF-8”格式后再试");
-            return std::nullopt;
-        }
-    } else {
-        // Replacement characters stand for the undecodable bytes; drop them.
-        text = QString::fromUtf8(data);
-        text.remove(QChar(0xFFFD));
+    // Only the very first character can be a byte-order mark; a second one is data.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoding == CsvDecoding::STRICT && decoder.hasError()) {
+        if (error) *error = QStringLiteral("文件不是UTF-8编码，请另存为“CSV UTF-8”格式后再试");
+        return std::nullopt;
     }
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    // Replacement characters stand for the undecodable bytes; drop them.
+    if (decoding == CsvDecoding::DROP_INVALID) text.remove(QChar(0xFFFD));
     TableRows rows;
     QStringList row;
     QString field;

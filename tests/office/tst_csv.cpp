@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("blank line is an empty row")
             << QByteArray("a\n\nb\n") << TableRows{{"a"}, {}, {"b"}};
         QTest::newRow("lone quoted empty field") << QByteArray("\"\"\n") << TableRows{{""}};
+        QTest::newRow("second mark is data")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx\n") << TableRows{{QStringLiteral("\uFEFFx")}};
     }
     void parse() {
         QFETCH(QByteArray, bytes);
@@ -47,6 +49,13 @@ private slots:
         QVERIFY(lenient);
         QCOMPARE(lenient->first().last(), QStringLiteral("ok"));
         QVERIFY(parse_csv(QByteArray(), &error)->isEmpty());
+        // Found by fuzzing: a mark, a bad byte, then a second mark; the second one is data and
+        // what we write from it reads back the same.
+        const auto rows = parse_csv(QByteArray("\xEF\xBB\xBF\xE5\xEF\xBB\xBF" "a"), &error,
+                                    CsvDecoding::DROP_INVALID);
+        QVERIFY(rows);
+        QCOMPARE(*rows, TableRows{{QStringLiteral("\uFEFFa")}});
+        QCOMPARE(*parse_csv(csv_bytes(*rows), &error), *rows);
     }
 
     // What we write reads back the same through Python's csv module, with a BOM and CR LF.
