@@ -12,9 +12,10 @@ int cli_read_table(CliArgs& args) {
     const auto sheet = args.take_option(QStringLiteral("--sheet"));
     if (args.args.size() != 1)
         return cli_fail(QStringLiteral("用法: read-table FILE [--sheet NAME]"), CLI_USAGE);
-    QString error;
-    const auto rows = read_table_file(args.args.first(), sheet.value_or(QString()), &error);
+    QString error, note;
+    const auto rows = read_table_file(args.args.first(), sheet.value_or(QString()), &error, &note);
     if (!rows) return cli_fail(error);
+    if (!note.isEmpty()) std::fprintf(stderr, "提示: %s\n", note.toUtf8().constData());
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const QStringList& row : *rows) {
         nlohmann::ordered_json cells = nlohmann::ordered_json::array();

@@ -31,7 +31,7 @@ void append_sheet(QStringList& lines, const QString& name, const TableRows& rows
 }  // namespace
 
 std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
-                                         QString* error) {
+                                         QString* error, QString* note) {
     if (!QFileInfo(path).isFile()) {
         if (error) *error = QStringLiteral("文件不存在：") + path;
         return std::nullopt;
@@ -40,7 +40,12 @@ std::optional<TableRows> read_table_file(const QString& path, const QString& she
     if (ext == QStringLiteral("csv")) return read_csv(path, error);
     if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm"))
         return read_xlsx_table(path, sheet_name, error);
-    if (ext == QStringLiteral("xls")) return read_xls_table(path, sheet_name, error);
+    if (ext == QStringLiteral("xls")) {
+        QList<XlsCell> formulas;
+        auto rows = read_xls_table(path, sheet_name, error, &formulas);
+        if (rows && note) *note = xls_formula_note(formulas);
+        return rows;
+    }
     if (ext == QStringLiteral("docx")) {
         DocxDocument document;
         if (!document.open(path, error)) return std::nullopt;

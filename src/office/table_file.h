@@ -8,8 +8,9 @@
 #include <optional>
 
 // The sheet name applies to workbooks; empty means the active sheet (the first for .xls).
+// note, when given, receives what the reader could not read (formula cells of .xls files).
 std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
-                                         QString* error);
+                                         QString* error, QString* note = nullptr);
 
 // Plain text of a txt, md, csv, docx, xlsx, xls or pdf file: workbooks give a line
 // "【工作表：name】" per sheet and its rows' non-empty cells joined with " | "; docx gives its

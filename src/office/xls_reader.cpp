@@ -1,6 +1,7 @@
 #include "office/xls_reader.h"
 
 #include "office/cell_text.h"
+#include "office/ooxml_internal.h"
 
 #include <freexl.h>
 #include <QFile>
@@ -56,10 +57,17 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
     unsigned int sheet_count = 0;
     freexl_get_info(h.handle, FREEXL_BIFF_SHEET_COUNT, &sheet_count);
     XlsBook book;
+    QHash<QString, QList<XlsCell>> formulas;
+    {
+        QFile file(path);
+        if (QFileInfo(path).size() <= 256LL * 1024 * 1024 && file.open(QIODevice::ReadOnly))
+            formulas = xls_formula_cells(file.readAll());
+    }
     for (unsigned short s = 0; s < sheet_count; ++s) {
         const char* name = nullptr;
         freexl_get_worksheet_name(h.handle, s, &name);
         book.sheet_names << QString::fromUtf8(name ? name : "");
+        book.formula_cells << formulas.value(book.sheet_names.last());
         TableRows rows;
         unsigned int row_count = 0;
         unsigned short column_count = 0;
@@ -107,8 +115,15 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
     return book;
 }
 
+QString xls_formula_note(const QList<XlsCell>& cells) {
+    if (cells.isEmpty()) return QString();
+    return QStringLiteral("工作表中有 %1 个公式单元格（如 %2）无法读取计算结果，已按空白处理")
+        .arg(cells.size())
+        .arg(ooxml::cell_ref(cells.first().row, cells.first().column));
+}
+
 std::optional<TableRows> read_xls_table(const QString& path, const QString& sheet_name,
-                                        QString* error) {
+                                        QString* error, QList<XlsCell>* formula_cells) {
     auto book = read_xls(path, error);
     if (!book) return std::nullopt;
     int index = 0;
@@ -119,5 +134,6 @@ std::optional<TableRows> read_xls_table(const QString& path, const QString& shee
             return std::nullopt;
         }
     }
+    if (formula_cells) *formula_cells = book->formula_cells.at(index);
     return book->sheets.at(index);
 }

@@ -5,12 +5,13 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 scripts=$here/../office/scripts
-mkdir -p "$out/xlsx" "$out/docx" "$out/csv" "$out/sheet" "$out/docx_xml" "$out/tmp"
+mkdir -p "$out/xlsx" "$out/docx" "$out/csv" "$out/sheet" "$out/docx_xml" "$out/xls" "$out/tmp"
 /usr/bin/python3 "$scripts/xlsx_reader_fixtures.py" "$out/tmp"
 rm -f "$out/tmp/bomb.xlsx"
 cp "$out"/tmp/*.xlsx "$out/xlsx/"
 /usr/bin/python3 "$scripts/template_fixture.py" "$out/xlsx/template.xlsx"
 /usr/bin/python3 "$scripts/docx_fixture.py" "$out/docx/fixture.docx"
+/usr/bin/python3 "$scripts/xls_fixture.py" "$out/xls/fixture.xls"
 /usr/bin/python3 - "$out" <<'PY'
 import sys, zipfile, os
 out = sys.argv[1]

@@ -17,9 +17,13 @@ private slots:
         const auto book = read_xls(path, &error);
         QVERIFY2(book, qPrintable(error));
         QCOMPARE(book->sheet_names, (QStringList{"居民", "第二页"}));
-        QVERIFY(!book->formulas_read);
+        // FreeXL leaves formula cells empty; the record scan says which they are.
+        QCOMPARE(book->formula_cells.at(0), (QList<XlsCell>{{1, 3}, {3004, 5}}));
+        QVERIFY(book->formula_cells.at(1).isEmpty());
+        QCOMPARE(xls_formula_note(book->formula_cells.at(0)),
+                 QStringLiteral("工作表中有 2 个公式单元格（如 D2）无法读取计算结果，已按空白处理"));
         const TableRows& rows = book->sheets.at(0);
-        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.size(), 3004);  // the last row holds only a formula: empty, dropped
         QCOMPARE(rows.at(0), (QStringList{"姓名", "数", "日期", "公式"}));
         // The formula cell D2 comes back empty.
         QCOMPARE(rows.at(1).mid(0, 3), (QStringList{"张三", "42", "2024-01-02 03:04:05"}));

@@ -15,6 +15,10 @@ ws.write(2, 0, "李四")
 ws.write(2, 1, 0.1)
 ws.write(2, 2, datetime.date(2023, 5, 6), xlwt.easyxf(num_format_str="yyyy-mm-dd"))
 ws.write(3, 4, 110101199001011234.0)
+# Enough rows that the records span many sectors of the file; one more formula at the end.
+for r in range(4, 3004):
+    ws.write(r, 5, r)
+ws.write(3004, 5, xlwt.Formula("SUM(F5:F3004)"))
 other = book.add_sheet("第二页")
 other.write(1, 1, "乙")
 book.save(sys.argv[1])
