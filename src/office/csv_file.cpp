@@ -6,8 +6,8 @@
 
 std::optional<TableRows> parse_csv(const QByteArray& bytes, QString* error, CsvDecoding decoding) {
     // Only the very first character can be a byte-order mark; a second one is data.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoding == CsvDecoding::STRICT && decoder.hasError()) {
         if (error) *error = QStringLiteral("文件不是UTF-8编码，请另存为“CSV UTF-8”格式后再试");

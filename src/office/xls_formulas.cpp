@@ -8,7 +8,9 @@ namespace {
 uint16_t u16(const QByteArray& b, qsizetype at) {
     return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
 }
-uint32_t u32(const QByteArray& b, qsizetype at) { return u16(b, at) | (uint32_t(u16(b, at + 2)) << 16); }
+uint32_t u32(const QByteArray& b, qsizetype at) {
+    return u16(b, at) | (uint32_t(u16(b, at + 2)) << 16);
+}
 
 constexpr uint32_t END_OF_CHAIN = 0xFFFFFFFE;
 
@@ -79,9 +81,7 @@ public:
     }
 
 private:
-    bool sector_ok(uint32_t s) const {
-        return (qint64(s) + 2) * m_sector <= m_file.size();
-    }
+    bool sector_ok(uint32_t s) const { return (qint64(s) + 2) * m_sector <= m_file.size(); }
     qsizetype offset(uint32_t s) const { return qsizetype((qint64(s) + 1) * m_sector); }
 
     // Follows a chain of sectors; stops at the end, at a bad entry or after as many steps as

@@ -11,8 +11,8 @@
 
 struct XlsBook {
     QStringList sheet_names;
-    QList<TableRows> sheets;               // same order as the names
-    QList<QList<XlsCell>> formula_cells;   // per sheet: cells that read as empty formulas
+    QList<TableRows> sheets;              // same order as the names
+    QList<QList<XlsCell>> formula_cells;  // per sheet: cells that read as empty formulas
 };
 
 // "工作表中有 N 个公式单元格（如 B2）无法读取计算结果，已按空白处理", or empty for none.

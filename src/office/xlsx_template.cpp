@@ -50,6 +50,7 @@ struct XlsxTemplate::Impl {
         pugi::xml_document* doc = sheet_doc(sheet, error);
         if (!doc) return {};
         const pugi::xml_node worksheet = doc->document_element();
+        widen_dimension(worksheet, row, column);
         pugi::xml_node data = ooxml::child(worksheet, "sheetData");
         // Element names keep the prefix the file uses ("x:row" in some writers).
         const std::string prefix = [&] {
@@ -99,6 +100,28 @@ struct XlsxTemplate::Impl {
         pugi::xml_node created = row_node.append_child((prefix + "c").c_str());
         created.append_attribute("r") = ooxml::cell_ref(row, column).toUtf8().constData();
         return created;
+    }
+
+    // Some readers (openpyxl in read-only mode) stop at the sheet's recorded used range, so a
+    // cell written outside it widens the range.
+    static void widen_dimension(const pugi::xml_node& worksheet, int row, int column) {
+        pugi::xml_node dimension = ooxml::child(worksheet, "dimension");
+        if (!dimension) return;
+        pugi::xml_attribute ref = dimension.attribute("ref");
+        const QString text = QString::fromUtf8(ref.value());
+        int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        const QStringList parts = text.split(QLatin1Char(':'));
+        if (!ooxml::parse_cell_ref(parts.first().toStdString(), r1, c1)) return;
+        if (parts.size() < 2 || !ooxml::parse_cell_ref(parts.at(1).toStdString(), r2, c2)) {
+            r2 = r1;
+            c2 = c1;
+        }
+        const int nr1 = std::min(r1, row), nc1 = std::min(c1, column);
+        const int nr2 = std::max(r2, row), nc2 = std::max(c2, column);
+        if (nr1 == r1 && nc1 == c1 && nr2 == r2 && nc2 == c2) return;
+        const QString widened =
+            ooxml::cell_ref(nr1, nc1) + QLatin1Char(':') + ooxml::cell_ref(nr2, nc2);
+        ref.set_value(widened.toUtf8().constData());
     }
 
     void clear_value(pugi::xml_node c) {

@@ -2,6 +2,7 @@
 #include "office/xls_formulas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    xls_formula_cells(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    xls_formula_cells(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     return 0;
 }

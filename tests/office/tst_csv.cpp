@@ -51,8 +51,9 @@ private slots:
         QVERIFY(parse_csv(QByteArray(), &error)->isEmpty());
         // Found by fuzzing: a mark, a bad byte, then a second mark; the second one is data and
         // what we write from it reads back the same.
-        const auto rows = parse_csv(QByteArray("\xEF\xBB\xBF\xE5\xEF\xBB\xBF" "a"), &error,
-                                    CsvDecoding::DROP_INVALID);
+        const auto rows = parse_csv(QByteArray("\xEF\xBB\xBF\xE5\xEF\xBB\xBF"
+                                               "a"),
+                                    &error, CsvDecoding::DROP_INVALID);
         QVERIFY(rows);
         QCOMPARE(*rows, TableRows{{QStringLiteral("\uFEFFa")}});
         QCOMPARE(*parse_csv(csv_bytes(*rows), &error), *rows);

@@ -143,8 +143,9 @@ private slots:
         PY_OK(run_python_script("xls_fixture.py", {xls}));
         run = run_cli({QStringLiteral("read-table"), xls});
         QCOMPARE(run.code, 0);
-        QVERIFY(run.out.startsWith("[[\"姓名\", \"数\", \"日期\", \"公式\"], [\"张三\", \"42\", "
-                                   "\"2024-01-02 03:04:05\"]"));
+        QVERIFY(
+            run.out.startsWith("[[\"姓名\", \"数\", \"日期\", \"公式\"], [\"张三\", \"42\", "
+                               "\"2024-01-02 03:04:05\"]"));
         QVERIFY2(run.err.contains(QStringLiteral("提示: 工作表中有 2 个公式单元格（如 D2）")),
                  qPrintable(run.err));
 

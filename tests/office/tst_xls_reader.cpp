@@ -20,8 +20,9 @@ private slots:
         // FreeXL leaves formula cells empty; the record scan says which they are.
         QCOMPARE(book->formula_cells.at(0), (QList<XlsCell>{{1, 3}, {3004, 5}}));
         QVERIFY(book->formula_cells.at(1).isEmpty());
-        QCOMPARE(xls_formula_note(book->formula_cells.at(0)),
-                 QStringLiteral("工作表中有 2 个公式单元格（如 D2）无法读取计算结果，已按空白处理"));
+        QCOMPARE(
+            xls_formula_note(book->formula_cells.at(0)),
+            QStringLiteral("工作表中有 2 个公式单元格（如 D2）无法读取计算结果，已按空白处理"));
         const TableRows& rows = book->sheets.at(0);
         QCOMPARE(rows.size(), 3004);  // the last row holds only a formula: empty, dropped
         QCOMPARE(rows.at(0), (QStringList{"姓名", "数", "日期", "公式"}));

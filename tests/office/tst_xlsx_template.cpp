@@ -80,10 +80,35 @@ private slots:
         QCOMPARE(values["D6"].toString(), QStringLiteral("覆盖公式"));
         QCOMPARE(values["A42"].toString(), QStringLiteral("审核会计：王五    村报帐员：赵六"));
         QCOMPARE(values["C50"].toString(), QStringLiteral(" 前后空格 "));
+        QCOMPARE(info["read_only_c50"].toString(), QStringLiteral(" 前后空格 "));
         QCOMPARE(info["fills"]["C4"].toString(), QStringLiteral("FFFFF2CC"));
         QCOMPARE(info["formats"]["C4"].toString(), QStringLiteral("0.00"));
         QCOMPARE(info["merged"].toVariant().toStringList(), QStringList{"A1:H1"});
         QCOMPARE(info["other"].toString(), QStringLiteral("不要改动"));
+    }
+
+    // An empty sheet as openpyxl writes it (<sheetData/>, no used range beyond A1).
+    void fills_an_empty_sheet() {
+        const QString empty = m_dir.filePath("empty.xlsx");
+        const QString out = m_dir.filePath("empty_filled.xlsx");
+        PY_OK(run_python(
+            QStringLiteral("import sys, openpyxl\nopenpyxl.Workbook().save(sys.argv[1])\n"),
+            {empty}));
+        XlsxTemplate form;
+        QString error;
+        QVERIFY2(form.open(empty, &error), qPrintable(error));
+        QVERIFY(form.set_text(0, 1, 1, QStringLiteral("乙")));
+        QVERIFY(form.set_number(0, 0, 0, 1.5));
+        QVERIFY2(form.save(out, &error), qPrintable(error));
+        const PythonRun run = run_python(
+            QStringLiteral("import sys, openpyxl\n"
+                           "for ro in (False, True):\n"
+                           "    ws = openpyxl.load_workbook(sys.argv[1], read_only=ro).active\n"
+                           "    print([list(r) for r in ws.iter_rows(values_only=True)])\n"),
+            {out});
+        PY_OK(run);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("[[1.5, None], [None, '乙']]\n[[1.5, None], [None, '乙']]\n"));
     }
 
     void unchanged_save_is_a_copy() {

@@ -17,6 +17,10 @@ for row in re.finditer(r'<row r="(\d+)"[^>]*?(?:/>|>(.*?)</row>)', sheet, re.S):
     last_row = r
     cols = [column_index_from_string(m) for m in re.findall(r'<c r="([A-Z]+)\d+"', row.group(2) or "")]
     ordered &= cols == sorted(set(cols))
+# Read-only mode trusts the recorded used range: the cells written below it must still show.
+ro = openpyxl.load_workbook(sys.argv[2], read_only=True)
+ro_rows = list(ro["报账单"].iter_rows(values_only=True))
+ro_c50 = ro_rows[49][2] if len(ro_rows) >= 50 and len(ro_rows[49]) > 2 else None
 wb = openpyxl.load_workbook(sys.argv[2])
 ws = wb["报账单"]
 out = {
@@ -27,6 +31,7 @@ out = {
     "formats": {ref: ws[ref].number_format for ref in ["C4"]},
     "merged": [str(r) for r in ws.merged_cells.ranges],
     "other": wb["说明"]["A1"].value,
+    "read_only_c50": ro_c50,
     "types": b.read("[Content_Types].xml").decode(),
     "rels": b.read("xl/_rels/workbook.xml.rels").decode(),
 }
