@@ -35,3 +35,7 @@ int cli_resident_detail(CliArgs& args);
 
 // Commands of the registers.
 int cli_list(CliArgs& args);
+
+// Office files.
+int cli_read_table(CliArgs& args);
+int cli_read_text(CliArgs& args);

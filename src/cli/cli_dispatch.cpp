@@ -27,6 +27,10 @@ const CliCommand COMMANDS[] = {
     {{"list"},
      "list 模块名 [--keyword 关键词] [--user 用户] [--count] [--sql]   按页面的列和顺序列出登记表（制表符分隔）",
      cli_list},
+    {{"read-table"},
+     "read-table FILE [--sheet NAME]   CSV/xlsx/xls 表格或 docx 第一个表格，输出 JSON 二维数组",
+     cli_read_table},
+    {{"read-text"}, "read-text FILE            txt/md/csv/docx/xlsx/xls/pdf 的纯文本", cli_read_text},
 };
 
 void print_usage(FILE* out) {

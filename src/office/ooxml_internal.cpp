@@ -1,0 +1,375 @@
+#include "office/ooxml_internal.h"
+
+#include "office/cell_text.h"
+#include "office/xml_scanner.h"
+
+#include <QFile>
+#include <QHash>
+#include <cstring>
+
+namespace ooxml {
+
+const char* local_name(const pugi::xml_node& node) {
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+pugi::xml_node child(const pugi::xml_node& node, const char* local) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(local_name(c), local) == 0) return c;
+    return {};
+}
+
+pugi::xml_attribute attribute(const pugi::xml_node& node, const char* local) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        const char* colon = std::strchr(name, ':');
+        if (std::strcmp(colon ? colon + 1 : name, local) == 0 &&
+            std::strncmp(name, "xmlns", 5) != 0)
+            return a;
+    }
+    return {};
+}
+
+bool load_xml(const ZipPackage& package, const QString& part, pugi::xml_document& doc,
+              QString* error, unsigned options) {
+    // Parts kept as a tree are small in real files; the cap keeps a crafted one from costing
+    // several times its size in nodes.
+    const auto bytes = package.read(part, error, MAX_TREE_PART_BYTES);
+    if (!bytes) return false;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(bytes->constData(), size_t(bytes->size()), options);
+    if (!result) {
+        if (error)
+            *error = QStringLiteral("部件 %1 的XML格式错误：%2（位置 %3）")
+                         .arg(part, QString::fromUtf8(result.description()))
+                         .arg(result.offset);
+        return false;
+    }
+    return true;
+}
+
+QList<Relationship> relationships(const ZipPackage& package, const QString& part) {
+    QList<Relationship> out;
+    const QString rels = part.isEmpty() ? QStringLiteral("_rels/.rels") : package_rels_of(part);
+    if (!package.has(rels)) return out;
+    pugi::xml_document doc;
+    if (!load_xml(package, rels, doc, nullptr)) return out;
+    const pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node rel = root.first_child(); rel; rel = rel.next_sibling()) {
+        if (std::strcmp(local_name(rel), "Relationship") != 0) continue;
+        Relationship r;
+        r.id = QString::fromUtf8(attribute(rel, "Id").value());
+        const QString type = QString::fromUtf8(attribute(rel, "Type").value());
+        r.type = type.section(QLatin1Char('/'), -1);
+        const bool external =
+            QString::fromUtf8(attribute(rel, "TargetMode").value()) == QStringLiteral("External");
+        if (!external)
+            r.target = package_resolve(part.isEmpty() ? QString() : part,
+                                       QString::fromUtf8(attribute(rel, "Target").value()));
+        out << r;
+    }
+    return out;
+}
+
+QString main_part(const ZipPackage& package) {
+    for (const Relationship& r : relationships(package, QString()))
+        if (r.type == QStringLiteral("officeDocument") && !r.target.isEmpty()) return r.target;
+    return QString();
+}
+
+QString ole_container_message(const QString& path, const QString& expected) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray head = file.read(8);
+    if (head != QByteArray::fromHex("D0CF11E0A1B11AE1")) return QString();
+    // An encrypted OOXML file is an OLE container holding a stream named EncryptedPackage.
+    file.seek(0);
+    const QByteArray body = file.read(8 * 1024 * 1024);
+    const QByteArray marker = QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0", 20);
+    if (body.contains(marker))
+        return QStringLiteral("文件已加密（设有打开密码），请去掉密码后再试");
+    return QStringLiteral("这是旧版Office格式的文件，请另存为%1后再试").arg(expected);
+}
+
+bool load_workbook_info(const ZipPackage& package, WorkbookInfo& info, QString* error) {
+    info.workbook_part = main_part(package);
+    if (info.workbook_part.isEmpty() && package.has(QStringLiteral("xl/workbook.xml")))
+        info.workbook_part = QStringLiteral("xl/workbook.xml");
+    if (info.workbook_part.isEmpty()) {
+        if (error) *error = QStringLiteral("不是有效的Excel工作簿（缺少 workbook.xml）");
+        return false;
+    }
+    pugi::xml_document doc;
+    if (!load_xml(package, info.workbook_part, doc, error)) return false;
+    const pugi::xml_node workbook = doc.document_element();
+    if (std::strcmp(local_name(workbook), "workbook") != 0) {
+        if (error) *error = QStringLiteral("不是有效的Excel工作簿（workbook.xml 内容不对）");
+        return false;
+    }
+    QHash<QString, QString> targets;
+    for (const Relationship& r : relationships(package, info.workbook_part)) {
+        targets.insert(r.id, r.target);
+        if (r.type == QStringLiteral("sharedStrings")) info.shared_strings_part = r.target;
+        if (r.type == QStringLiteral("styles")) {
+            // Number formats decide which numbers are dates.
+            pugi::xml_document styles;
+            if (package.has(r.target) && load_xml(package, r.target, styles, nullptr)) {
+                const pugi::xml_node sheet = styles.document_element();
+                QHash<int, QString> custom;
+                for (pugi::xml_node f = child(child(sheet, "numFmts"), "numFmt"); f;
+                     f = f.next_sibling())
+                    custom.insert(attribute(f, "numFmtId").as_int(-1),
+                                  QString::fromUtf8(attribute(f, "formatCode").value()));
+                for (pugi::xml_node xf = child(child(sheet, "cellXfs"), "xf"); xf;
+                     xf = xf.next_sibling()) {
+                    if (std::strcmp(local_name(xf), "xf") != 0) continue;
+                    const int id = attribute(xf, "numFmtId").as_int(0);
+                    const auto code = custom.constFind(id);
+                    info.date_styles.push_back(code != custom.constEnd()
+                                                   ? is_date_format_code(*code)
+                                                   : is_date_format_id(id));
+                }
+            }
+        }
+    }
+    const pugi::xml_node pr = child(workbook, "workbookPr");
+    const QString date1904 = QString::fromUtf8(attribute(pr, "date1904").value());
+    info.date1904 = date1904 == QStringLiteral("1") || date1904 == QStringLiteral("true");
+    for (pugi::xml_node sheet = child(child(workbook, "sheets"), "sheet"); sheet;
+         sheet = sheet.next_sibling()) {
+        if (std::strcmp(local_name(sheet), "sheet") != 0) continue;
+        WorkbookInfo::Sheet s;
+        s.name = QString::fromUtf8(attribute(sheet, "name").value());
+        s.part = targets.value(QString::fromUtf8(attribute(sheet, "id").value()));
+        info.sheets << s;
+    }
+    if (info.sheets.isEmpty()) {
+        if (error) *error = QStringLiteral("工作簿中没有工作表");
+        return false;
+    }
+    const pugi::xml_node view = child(child(workbook, "bookViews"), "workbookView");
+    const int active = attribute(view, "activeTab").as_int(0);
+    info.active = active >= 0 && active < info.sheets.size() ? active : 0;
+    return true;
+}
+
+bool load_shared_strings(const ZipPackage& package, const QString& part, QVector<QString>& out,
+                         QString* error) {
+    out.clear();
+    if (part.isEmpty() || !package.has(part)) return true;
+    const auto bytes = package.read(part, error);
+    if (!bytes) return false;
+    XmlScanner xml(bytes->constData(), size_t(bytes->size()));
+    std::string text;
+    bool in_si = false, in_t = false;
+    int phonetic = 0;
+    while (true) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::DONE) break;
+        if (token == XmlScanner::ERROR) {
+            if (error)
+                *error = QStringLiteral("部件 %1 的XML格式错误：%2")
+                             .arg(part, QString::fromLatin1(xml.error()));
+            return false;
+        }
+        const std::string_view name = xml.name();
+        if (token == XmlScanner::START) {
+            if (name == "si") {
+                text.clear();
+                in_si = true;
+                if (xml.self_closing()) {
+                    out.push_back(QString());
+                    in_si = false;
+                }
+            } else if (name == "rPh") {
+                if (!xml.self_closing()) ++phonetic;  // pronunciation hints are not cell text
+            } else if (name == "t" && in_si && !phonetic) {
+                in_t = !xml.self_closing();
+            }
+        } else if (token == XmlScanner::END) {
+            if (name == "si" && in_si) {
+                out.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+                in_si = false;
+            } else if (name == "rPh" && phonetic) {
+                --phonetic;
+            } else if (name == "t") {
+                in_t = false;
+            }
+        } else if (token == XmlScanner::TEXT && in_t) {
+            xml.append_text(text);
+        }
+    }
+    return true;
+}
+
+bool parse_cell_ref(std::string_view ref, int& row, int& column) {
+    size_t i = 0;
+    long col = 0;
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        col = col * 26 + ((ref[i] | 0x20) - 'a' + 1);
+        if (col > 16384) return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    long r = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9') return false;
+        r = r * 10 + (ref[i] - '0');
+        if (r > 1048576) return false;
+    }
+    if (r < 1) return false;
+    row = int(r - 1);
+    column = int(col - 1);
+    return true;
+}
+
+QString cell_ref(int row, int column) {
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(char('A' + (c - 1) % 26)));
+    return letters + QString::number(row + 1);
+}
+
+namespace {
+QString iso_date_text(const std::string& value) {
+    // "2024-01-02T03:04:05(.fff)(Z)" -> "2024-01-02 03:04:05".
+    QString text = QString::fromLatin1(value.data(), qsizetype(value.size())).trimmed();
+    if (text.size() == 10) return text + QStringLiteral(" 00:00:00");
+    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    return text.left(19);
+}
+}  // namespace
+
+bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
+                      const QVector<QString>& shared_strings, const CellSink& sink,
+                      QString* error) {
+    XmlScanner xml(bytes.constData(), size_t(bytes.size()));
+    std::string attr, value, inline_text;
+    int row = -1, next_column = 0, column = 0, style = 0;
+    std::string type;
+    bool in_data = false, in_cell = false, in_v = false, in_is = false, in_t = false;
+    bool has_value = false;
+    int phonetic = 0;
+    auto fail = [&](const QString& message) {
+        if (error) *error = message;
+        return false;
+    };
+    while (true) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::DONE) break;
+        if (token == XmlScanner::ERROR)
+            return fail(QStringLiteral("工作表XML格式错误：") + QString::fromLatin1(xml.error()));
+        const std::string_view name = xml.name();
+        if (token == XmlScanner::START) {
+            if (!in_data) {
+                if (name == "sheetData") in_data = !xml.self_closing();
+                continue;
+            }
+            if (name == "row") {
+                int r = row + 1;
+                if (xml.attribute("r", attr)) {
+                    char* end = nullptr;
+                    const long n = std::strtol(attr.c_str(), &end, 10);
+                    if (end == attr.c_str() || n < 1 || n > 1048576)
+                        return fail(QStringLiteral("工作表中的行号无效：") +
+                                    QString::fromStdString(attr));
+                    r = int(n - 1);
+                }
+                row = r;
+                next_column = 0;
+            } else if (name == "c") {
+                if (row < 0) row = 0;
+                column = next_column;
+                if (xml.attribute("r", attr)) {
+                    int r;
+                    if (!parse_cell_ref(attr, r, column))
+                        return fail(QStringLiteral("工作表中的单元格位置无效：") +
+                                    QString::fromStdString(attr));
+                    row = std::max(row, r);
+                }
+                next_column = column + 1;
+                type.clear();
+                xml.attribute("t", type);
+                style = 0;
+                if (xml.attribute("s", attr)) style = std::atoi(attr.c_str());
+                value.clear();
+                inline_text.clear();
+                has_value = false;
+                in_cell = !xml.self_closing();
+            } else if (in_cell && name == "v") {
+                in_v = !xml.self_closing();
+                has_value = true;
+            } else if (in_cell && name == "is") {
+                in_is = !xml.self_closing();
+                has_value = true;
+            } else if (in_is && name == "rPh") {
+                if (!xml.self_closing()) ++phonetic;
+            } else if (in_is && name == "t" && !phonetic) {
+                in_t = !xml.self_closing();
+            }
+            continue;
+        }
+        if (token == XmlScanner::TEXT) {
+            if (in_v)
+                xml.append_text(value);
+            else if (in_t)
+                xml.append_text(inline_text);
+            continue;
+        }
+        // END
+        if (name == "sheetData") {
+            in_data = false;
+        } else if (name == "v") {
+            in_v = false;
+        } else if (name == "t") {
+            in_t = false;
+        } else if (name == "rPh" && phonetic) {
+            --phonetic;
+        } else if (name == "is") {
+            in_is = false;
+        } else if (name == "c" && in_cell) {
+            in_cell = false;
+            if (!has_value) continue;
+            QString text;
+            if (type.empty() || type == "n") {
+                const bool is_date = style >= 0 && size_t(style) < info.date_styles.size() &&
+                                     info.date_styles[size_t(style)];
+                if (is_date) {
+                    char* end = nullptr;
+                    const double serial = std::strtod(value.c_str(), &end);
+                    text =
+                        end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
+                    if (text.isEmpty()) text = number_cell_text(value);
+                } else {
+                    text = number_cell_text(value);
+                }
+                if (text.isEmpty() && !value.empty()) text = QString::fromStdString(value);
+            } else if (type == "s") {
+                char* end = nullptr;
+                const long index = std::strtol(value.c_str(), &end, 10);
+                if (end == value.c_str() || index < 0 || index >= shared_strings.size())
+                    return fail(QStringLiteral("共享字符串编号无效：") +
+                                QString::fromStdString(value));
+                text = shared_strings.at(int(index));
+            } else if (type == "inlineStr") {
+                text = QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size()));
+            } else if (type == "str" || type == "e") {
+                text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+            } else if (type == "b") {
+                text = value == "1" || value == "true" ? QStringLiteral("True")
+                                                       : QStringLiteral("False");
+            } else if (type == "d") {
+                text = iso_date_text(value);
+            } else {
+                return fail(QStringLiteral("未知的单元格类型：") + QString::fromStdString(type));
+            }
+            if (!text.isEmpty()) sink(row, column, text);
+        }
+    }
+    return true;
+}
+
+}  // namespace ooxml

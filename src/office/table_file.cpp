@@ -1,0 +1,124 @@
+#include "office/table_file.h"
+
+#include "office/csv_file.h"
+#include "office/docx_document.h"
+#include "office/pdf_text.h"
+#include "office/xls_reader.h"
+#include "office/xlsx_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString extension(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+QString joined_cells(const QStringList& row) {
+    QStringList cells;
+    for (const QString& cell : row)
+        if (!cell.trimmed().isEmpty()) cells << cell.trimmed();
+    return cells.join(QStringLiteral(" | "));
+}
+
+void append_sheet(QStringList& lines, const QString& name, const TableRows& rows) {
+    lines << QStringLiteral("【工作表：%1】").arg(name);
+    for (const QStringList& row : rows) {
+        const QString line = joined_cells(row);
+        if (!line.isEmpty()) lines << line;
+    }
+}
+}  // namespace
+
+std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
+                                         QString* error, QString* note) {
+    if (!QFileInfo(path).isFile()) {
+        if (error) *error = QStringLiteral("文件不存在：") + path;
+        return std::nullopt;
+    }
+    const QString ext = extension(path);
+    if (ext == QStringLiteral("csv")) return read_csv(path, error);
+    if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm"))
+        return read_xlsx_table(path, sheet_name, error);
+    if (ext == QStringLiteral("xls")) {
+        QList<XlsCell> formulas;
+        auto rows = read_xls_table(path, sheet_name, error, &formulas);
+        if (rows && note) *note = xls_formula_note(formulas);
+        return rows;
+    }
+    if (ext == QStringLiteral("docx")) {
+        DocxDocument document;
+        if (!document.open(path, error)) return std::nullopt;
+        if (document.table_count() == 0) {
+            if (error) *error = QStringLiteral("Word文件中没有表格");
+            return std::nullopt;
+        }
+        TableRows rows = document.table_rows(0);
+        for (QStringList& row : rows)
+            for (QString& cell : row) cell = cell.trimmed();
+        return rows;
+    }
+    if (error) *error = QStringLiteral("不支持的格式：.") + ext;
+    return std::nullopt;
+}
+
+std::optional<QString> read_text_file(const QString& path, QString* error) {
+    if (!QFileInfo(path).isFile()) {
+        if (error) *error = QStringLiteral("文件不存在：") + path;
+        return std::nullopt;
+    }
+    const QString ext = extension(path);
+    QStringList lines;
+    if (ext == QStringLiteral("txt") || ext == QStringLiteral("md")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error) *error = file.errorString();
+            return std::nullopt;
+        }
+        QString text = QString::fromUtf8(file.readAll());
+        text.remove(QChar(0xFFFD));
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        return text;
+    }
+    if (ext == QStringLiteral("csv")) {
+        const auto rows = read_csv(path, error, CsvDecoding::DROP_INVALID);
+        if (!rows) return std::nullopt;
+        for (const QStringList& row : *rows) {
+            const QString line = joined_cells(row);
+            if (!line.isEmpty()) lines << line;
+        }
+    } else if (ext == QStringLiteral("docx")) {
+        DocxDocument document;
+        if (!document.open(path, error)) return std::nullopt;
+        for (const QString& p : document.paragraphs())
+            if (!p.trimmed().isEmpty()) lines << p.trimmed();
+        for (int t = 0; t < document.table_count(); ++t)
+            for (const QStringList& row : document.table_rows(t)) {
+                const QString line = joined_cells(row);
+                if (!line.isEmpty()) lines << line;
+            }
+    } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm")) {
+        XlsxReader reader;
+        if (!reader.open(path, error)) return std::nullopt;
+        const QStringList names = reader.sheet_names();
+        for (int i = 0; i < names.size(); ++i) {
+            const auto rows = reader.read_sheet(i, error);
+            if (!rows) return std::nullopt;
+            append_sheet(lines, names.at(i), *rows);
+        }
+    } else if (ext == QStringLiteral("xls")) {
+        const auto book = read_xls(path, error);
+        if (!book) return std::nullopt;
+        for (int i = 0; i < book->sheet_names.size(); ++i)
+            append_sheet(lines, book->sheet_names.at(i), book->sheets.at(i));
+    } else if (ext == QStringLiteral("pdf")) {
+        const auto pages = pdf_page_texts(path, error);
+        if (!pages) return std::nullopt;
+        for (const QString& page : *pages)
+            if (!page.trimmed().isEmpty()) lines << page.trimmed();
+    } else {
+        if (error) *error = QStringLiteral("不支持的文件格式：.") + ext;
+        return std::nullopt;
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Any table file by its extension: CSV, xlsx, xls, or the first table of a docx; and the
+// plain text of the document kinds the assistant accepts.
+
+#include "office/table_rows.h"
+
+#include <QString>
+#include <optional>
+
+// The sheet name applies to workbooks; empty means the active sheet (the first for .xls).
+// note, when given, receives what the reader could not read (formula cells of .xls files).
+std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
+                                         QString* error, QString* note = nullptr);
+
+// Plain text of a txt, md, csv, docx, xlsx, xls or pdf file: workbooks give a line
+// "【工作表：name】" per sheet and its rows' non-empty cells joined with " | "; docx gives its
+// non-blank paragraphs, then its table rows the same way; pdf its pages.
+std::optional<QString> read_text_file(const QString& path, QString* error);

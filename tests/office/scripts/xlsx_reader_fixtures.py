@@ -1,0 +1,90 @@
+# Makes the workbooks of tst_xlsx_reader in the folder given as the first argument.
+import sys, os, datetime, zipfile
+import openpyxl, xlsxwriter
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+d = sys.argv[1]
+
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "居民"
+ws.append(["姓名", "身份证号", "小数", "整数", "日期", "大数"])
+ws.append(["张三", 110101199001011234, 0.1, 42, datetime.datetime(2024, 1, 2, 3, 4, 5), 1e16])
+ws.append(["李四", None, 1e-05, -7, datetime.date(2023, 5, 6), 123456789012])
+ws.append([True, False, 3.0, None, datetime.time(12, 30), "尾"])
+ws.merge_cells("A6:C6")
+ws["A6"] = "合并"
+ws2 = wb.create_sheet("第二页")
+ws2["B2"] = "活动页"
+wb.active = 1
+wb.save(os.path.join(d, "openpyxl.xlsx"))
+
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+wb.active["A1"] = datetime.datetime(2024, 1, 2, 6, 0, 0)
+wb.save(os.path.join(d, "mac1904.xlsx"))
+
+book = xlsxwriter.Workbook(os.path.join(d, "xlsxwriter.xlsx"))
+sheet = book.add_worksheet("数据")
+bold = book.add_format({"bold": True})
+date = book.add_format({"num_format": "yyyy\"年\"m\"月\"d\"日\""})
+sheet.write_string(0, 0, "共享文字")
+sheet.write_string(1, 0, "共享文字")
+sheet.write_rich_string(2, 0, "前", bold, "粗", "后")
+sheet.write_formula(3, 0, "=1+2", None, 3)
+sheet.write_formula(4, 0, '="a"&"b"', None, "ab")
+sheet.write_formula(5, 0, "=1/0", None, "#DIV/0!")
+sheet.write_boolean(6, 0, True)
+sheet.write_datetime(7, 0, datetime.datetime(2020, 2, 29), date)
+sheet.write_number(8, 0, 110101199001011234)
+book.close()
+
+def raw(name, sheet_xml, styles=None, workbook_extra="", sst=None, prefix=""):
+    p = prefix
+    ns = 'xmlns%s="http://schemas.openxmlformats.org/spreadsheetml/2006/main"' % (":" + p[:-1] if p else "")
+    with zipfile.ZipFile(os.path.join(d, name), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+        z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/workbook.xml"/></Relationships>')
+        rels = '<Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/s.xml"/>'
+        if styles:
+            rels += '<Relationship Id="rT" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+            z.writestr("xl/styles.xml", styles)
+        if sst:
+            rels += '<Relationship Id="rX" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/>'
+            z.writestr("xl/strings.xml", sst)
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>' % rels)
+        z.writestr("xl/workbook.xml", '<%sworkbook %s xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">%s<%ssheets><%ssheet name="S" sheetId="1" r:id="rS"/></%ssheets></%sworkbook>' % (p, ns, workbook_extra, p, p, p, p))
+        z.writestr("xl/worksheets/s.xml", '<%sworksheet %s><%ssheetData>%s</%ssheetData></%sworksheet>' % (p, ns, p, sheet_xml, p, p))
+
+styles = ('<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+          '<numFmts count="1"><numFmt numFmtId="180" formatCode="yyyy/mm/dd hh:mm"/></numFmts>'
+          '<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="180"/><xf numFmtId="31"/><xf numFmtId="2"/></cellXfs></styleSheet>')
+sst = ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+       '<si><t>东京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh></si>'
+       '<si><r><t xml:space="preserve">甲 </t></r><r><rPr><b/></rPr><t>乙</t></r></si><si/></sst>')
+raw("handmade.xlsx",
+    '<x:row><x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v>1</x:v></x:c><x:c t="s"><x:v>2</x:v></x:c></x:row>'
+    '<x:row r="3"><x:c r="B3" s="1"><x:v>45293.5</x:v></x:c><x:c s="2"><x:v>45293</x:v></x:c><x:c s="3"><x:v>2.50</x:v></x:c></x:row>'
+    '<x:row><x:c t="d"><x:v>2024-03-04T05:06:07</x:v></x:c><x:c t="inlineStr"><x:is><x:t>&lt;a&amp;b&gt; &#x4E2D;</x:t></x:is></x:c>'
+    '<x:c><x:v>1.1010119900101123E+17</x:v></x:c><x:c t="e"><x:v>#N/A</x:v></x:c><x:c t="n"/></x:row>',
+    styles=styles, sst=sst, prefix="x:",
+    workbook_extra='<x:bookViews><x:workbookView activeTab="0"/></x:bookViews>')
+raw("unknown_type.xlsx", '<row><c r="A1" t="zz"><v>1</v></c></row>')
+raw("bad_sst_index.xlsx", '<row><c r="A1" t="s"><v>5</v></c></row>')
+raw("bad_ref.xlsx", '<row><c r="A99999999"><v>1</v></c></row>')
+raw("malformed.xlsx", '<row><c r="A1"><v>1</v></row>')
+with zipfile.ZipFile(os.path.join(d, "no_workbook.xlsx"), "w") as z:
+    z.writestr("hello.txt", "hi")
+open(os.path.join(d, "empty.xlsx"), "wb").close()
+open(os.path.join(d, "text.xlsx"), "w").write("姓名,电话\n")
+ole = bytes.fromhex("D0CF11E0A1B11AE1") + b"\0" * 504 + "EncryptedPackage".encode("utf-16-le") + b"\0" * 100
+open(os.path.join(d, "encrypted.xlsx"), "wb").write(ole)
+open(os.path.join(d, "old.xlsx"), "wb").write(bytes.fromhex("D0CF11E0A1B11AE1") + b"\0" * 600)
+# A sheet part that inflates far past the reader's cap from a small file.
+with zipfile.ZipFile(os.path.join(d, "bomb.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="s.xml"/></Relationships>')
+    z.writestr("xl/workbook.xml", '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" r:id="rS"/></sheets></workbook>')
+    with z.open("xl/s.xml", "w") as f:
+        block = b" " * (1 << 20)
+        for _ in range(300):
+            f.write(block)

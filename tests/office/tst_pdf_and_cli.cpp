@@ -1,0 +1,180 @@
+// PDF text through Poppler, and the read-table / read-text commands on real files.
+#include "office/pdf_text.h"
+#include "platform/doc_conversion.h"
+#include "python_fixture.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct CliRun {
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+CliRun run_cli(const QStringList& args) {
+    QProcess process;
+    process.start(built_program(QStringLiteral("helintong-cli")), args);
+    process.waitForFinished(30000);
+    return {process.exitCode(), process.readAllStandardOutput(),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void write_pdf(const QString& path, const QStringList& pages) {
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(14);
+    painter.setFont(font);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i) writer.newPage();
+        painter.drawText(QPointF(200, 800), pages.at(i));
+    }
+}
+}  // namespace
+
+class TestPdfAndCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void pdf_pages() {
+        const QString path = m_dir.filePath("notice.pdf");
+        write_pdf(path, {QStringLiteral("Subsidy notice page one"), QString(),
+                         QStringLiteral("Page three")});
+        QString error;
+        const auto pages = pdf_page_texts(path, &error);
+        QVERIFY2(pages, qPrintable(error));
+        QCOMPARE(pages->size(), 3);
+        QVERIFY2(pages->at(0).contains(QStringLiteral("Subsidy notice page one")),
+                 qPrintable(pages->at(0)));
+        QVERIFY(pages->at(1).trimmed().isEmpty());
+        QVERIFY(pages->at(2).contains(QStringLiteral("Page three")));
+
+        QFile fake(m_dir.filePath("fake.pdf"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("%PDF-1.4 broken");
+        fake.close();
+        QVERIFY(!pdf_page_texts(fake.fileName(), &error));
+        QVERIFY(error.contains(QStringLiteral("PDF")));
+        QVERIFY(!pdf_page_texts(m_dir.filePath("none.pdf"), &error));
+    }
+
+    // Old .doc files: without LibreOffice the caller is told it is not available; with it
+    // (a stand-in script here) the converted copy is returned.
+    void doc_conversion() {
+        const QByteArray saved_path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", bin.path().toUtf8());
+        const QString doc = m_dir.filePath("旧文件.doc");
+        QFile file(doc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD0\xCF\x11\xE0old word");
+        file.close();
+        DocConversion result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
+        QVERIFY(!result.available);
+        QVERIFY(!result.ok);
+        QVERIFY(result.message.contains(QStringLiteral("LibreOffice")));
+
+        QFile script(bin.filePath("soffice"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\n"
+            "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; "
+            "done\n"
+            "name=${last##*/}; name=${name%.doc}\n"
+            "printf 'PK' > \"$out/$name.docx\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
+        qputenv("PATH", saved_path);
+        QVERIFY(result.available);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.docx_path, m_dir.filePath("converted/旧文件.docx"));
+    }
+
+    void read_table_command() {
+        const QString csv = m_dir.filePath("a.csv");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF姓名,备注\r\n张三,\"甲,乙\"\r\n");
+        file.close();
+        CliRun run = run_cli({QStringLiteral("read-table"), csv});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(QString::fromUtf8(run.out).trimmed(),
+                 QStringLiteral("[[\"姓名\", \"备注\"], [\"张三\", \"甲,乙\"]]"));
+
+        const QString xlsx = m_dir.filePath("b.xlsx");
+        const QString docx = m_dir.filePath("c.docx");
+        PY_OK(run_python(
+            QStringLiteral(
+                "import sys, openpyxl, docx\n"
+                "wb = openpyxl.Workbook(); ws = wb.active; ws.title = '甲'\n"
+                "ws.append(['姓名', '身份证号']); ws.append(['张三', 110101199001011234])\n"
+                "wb.create_sheet('乙')['A1'] = 0.1\n"
+                "wb.save(sys.argv[1])\n"
+                "d = docx.Document(); d.add_paragraph('说明')\n"
+                "t = d.add_table(rows=2, cols=2); t.cell(0,0).text = ' 姓名 '; t.cell(1,0).text = "
+                "'李四'\n"
+                "d.save(sys.argv[2])\n"),
+            {xlsx, docx}));
+        run = run_cli({QStringLiteral("read-table"), xlsx});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(
+            QString::fromUtf8(run.out).trimmed(),
+            QStringLiteral("[[\"姓名\", \"身份证号\"], [\"张三\", \"1.101011990010112e+17\"]]"));
+        run = run_cli(
+            {QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("乙")});
+        QCOMPARE(QString::fromUtf8(run.out).trimmed(), QStringLiteral("[[\"0.1\"]]"));
+        run = run_cli({QStringLiteral("read-table"), docx});
+        QCOMPARE(QString::fromUtf8(run.out).trimmed(),
+                 QStringLiteral("[[\"姓名\", \"\"], [\"李四\", \"\"]]"));
+
+        // An old .xls: values by the same rules, and a note on the formula cells left empty.
+        const QString xls = m_dir.filePath("old.xls");
+        PY_OK(run_python_script("xls_fixture.py", {xls}));
+        run = run_cli({QStringLiteral("read-table"), xls});
+        QCOMPARE(run.code, 0);
+        QVERIFY(
+            run.out.startsWith("[[\"姓名\", \"数\", \"日期\", \"公式\"], [\"张三\", \"42\", "
+                               "\"2024-01-02 03:04:05\"]"));
+        QVERIFY2(run.err.contains(QStringLiteral("提示: 工作表中有 2 个公式单元格（如 D2）")),
+                 qPrintable(run.err));
+
+        run = run_cli({QStringLiteral("read-table"), m_dir.filePath("none.xlsx")});
+        QCOMPARE(run.code, 1);
+        QVERIFY(run.err.contains(QStringLiteral("文件不存在")));
+        run = run_cli(
+            {QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("丙")});
+        QCOMPARE(run.code, 1);
+        QVERIFY(run.err.contains(QStringLiteral("丙")));
+        run = run_cli({QStringLiteral("read-table")});
+        QCOMPARE(run.code, 2);
+
+        run = run_cli({QStringLiteral("read-text"), xlsx});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("【工作表：甲】\n姓名 | 身份证号\n张三 | "
+                                "1.101011990010112e+17\n【工作表：乙】\n0.1\n"));
+        run = run_cli({QStringLiteral("read-text"), docx});
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("说明\n姓名\n李四\n"));
+        const QString pdf = m_dir.filePath("p.pdf");
+        write_pdf(pdf, {QStringLiteral("Hello village")});
+        run = run_cli({QStringLiteral("read-text"), pdf});
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.out.contains("Hello village"));
+        run = run_cli({QStringLiteral("read-text"), m_dir.filePath("x.exe")});
+        QCOMPARE(run.code, 1);
+    }
+};
+
+QTEST_MAIN(TestPdfAndCli)
+#include "tst_pdf_and_cli.moc"

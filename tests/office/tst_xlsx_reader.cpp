@@ -1,0 +1,158 @@
+// The xlsx reader on workbooks written by openpyxl, xlsxwriter and by hand (prefixed
+// elements, phonetic runs, missing positions), compared with what openpyxl reads, and on
+// broken files.
+#include "office/xlsx_reader.h"
+#include "python_fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TableRows)
+
+namespace {
+
+TableRows from_json(const QByteArray& json) {
+    TableRows rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(json).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+}  // namespace
+
+class TestXlsxReader : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        const PythonRun run = run_python_script("xlsx_reader_fixtures.py", {m_dir.path()});
+        PY_OK(run);
+    }
+
+    // Sheets named or active, compared cell by cell with openpyxl's reading.
+    void same_as_openpyxl_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("openpyxl first sheet") << "openpyxl.xlsx"
+                                              << "居民";
+        QTest::newRow("openpyxl active sheet") << "openpyxl.xlsx"
+                                               << "";
+        QTest::newRow("xlsxwriter") << "xlsxwriter.xlsx"
+                                    << "";
+        QTest::newRow("1904 dates") << "mac1904.xlsx"
+                                    << "";
+    }
+    void same_as_openpyxl() {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        const QString full = m_dir.filePath(file);
+        QStringList args{full};
+        if (!sheet.isEmpty()) args << sheet;
+        const PythonRun run = run_python_script("openpyxl_read.py", args);
+        PY_OK(run);
+        TableRows expected = from_json(run.out);
+        QString error;
+        const auto rows = read_xlsx_table(full, sheet, &error);
+        QVERIFY2(rows, qPrintable(error));
+        // openpyxl shows a time of day as "12:30:00" too; its dates and numbers are the rules.
+        QCOMPARE(*rows, expected);
+    }
+
+    void values_as_text() {
+        QString error;
+        auto rows = read_xlsx_table(path("openpyxl.xlsx"), QStringLiteral("居民"), &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->at(1), (QStringList{"张三", "1.101011990010112e+17", "0.1", "42",
+                                           "2024-01-02 03:04:05", "1e+16"}));
+        QCOMPARE(rows->at(2),
+                 (QStringList{"李四", "", "1e-05", "-7", "2023-05-06 00:00:00", "123456789012"}));
+        QCOMPARE(rows->at(3), (QStringList{"True", "False", "3", "", "12:30:00", "尾"}));
+        QCOMPARE(rows->at(4), QStringList());  // an empty row keeps its place
+        QCOMPARE(rows->at(5), QStringList{"合并"});
+
+        rows = read_xlsx_table(path("xlsxwriter.xlsx"), QString(), &error);
+        QVERIFY2(rows, qPrintable(error));
+        const QStringList column{"共享文字",
+                                 "共享文字",
+                                 "前粗后",
+                                 "3",
+                                 "ab",
+                                 "#DIV/0!",
+                                 "True",
+                                 "2020-02-29 00:00:00",
+                                 "1.101011990010112e+17"};
+        QCOMPARE(rows->size(), column.size());
+        for (int i = 0; i < column.size(); ++i) QCOMPARE(rows->at(i).value(0), column.at(i));
+    }
+
+    void handmade_parts() {
+        XlsxReader reader;
+        QString error;
+        QVERIFY2(reader.open(path("handmade.xlsx"), &error), qPrintable(error));
+        QCOMPARE(reader.sheet_names(), QStringList{"S"});
+        const auto rows = reader.read_sheet(0, &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), 4);
+        // Phonetic guide text is not part of the cell; rich runs join; an empty item is empty.
+        QCOMPARE(rows->at(0), (QStringList{"东京", "甲 乙"}));
+        QCOMPARE(rows->at(1), QStringList());
+        // Custom date format, the Chinese built-in date format 31, "0.00" is a plain number.
+        QCOMPARE(rows->at(2),
+                 (QStringList{"", "2024-01-02 12:00:00", "2024-01-02 00:00:00", "2.5"}));
+        QCOMPARE(rows->at(3), (QStringList{"2024-03-04 05:06:07", "<a&b> 中",
+                                           "1.1010119900101123e+17", "#N/A"}));
+    }
+
+    void bad_files_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "empty.xlsx"
+                               << "文件为空";
+        QTest::newRow("not a zip") << "text.xlsx"
+                                   << "不是有效的zip文件";
+        QTest::newRow("no workbook") << "no_workbook.xlsx"
+                                     << "缺少 workbook.xml";
+        QTest::newRow("encrypted") << "encrypted.xlsx"
+                                   << "文件已加密";
+        QTest::newRow("old format") << "old.xlsx"
+                                    << "旧版Office格式";
+        QTest::newRow("unknown cell type") << "unknown_type.xlsx"
+                                           << "未知的单元格类型：zz";
+        QTest::newRow("shared string out of range") << "bad_sst_index.xlsx"
+                                                    << "共享字符串编号无效";
+        QTest::newRow("cell beyond the sheet") << "bad_ref.xlsx"
+                                               << "单元格位置无效";
+        QTest::newRow("malformed xml") << "malformed.xlsx"
+                                       << "XML格式错误";
+        QTest::newRow("zip bomb") << "bomb.xlsx"
+                                  << "解压后超过 256 MB 上限";
+        QTest::newRow("missing file") << "nothing.xlsx"
+                                      << "文件不存在";
+    }
+    void bad_files() {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QString error;
+        const auto rows = read_xlsx_table(m_dir.filePath(file), QString(), &error);
+        QVERIFY(!rows);
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    void unknown_sheet_name() {
+        QString error;
+        QVERIFY(!read_xlsx_table(path("openpyxl.xlsx"), QStringLiteral("没有"), &error));
+        QVERIFY(error.contains(QStringLiteral("没有名为“没有”的工作表")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "tst_xlsx_reader.moc"
