@@ -39,3 +39,6 @@ int cli_list(CliArgs& args);
 // Office files.
 int cli_read_table(CliArgs& args);
 int cli_read_text(CliArgs& args);
+// Commands of the LAN sync server.
+int cli_serve(CliArgs& args);
+int cli_sync_secret(CliArgs& args);

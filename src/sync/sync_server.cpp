@@ -1,0 +1,340 @@
+#include "sync/sync_server.h"
+
+#include "core/config_store.h"
+#include "core/logs.h"
+#include "core/paths.h"
+#include "platform/firewall.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <httplib.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// Idle limits per read and write: one slow peer cannot hold the single serving thread for long.
+constexpr time_t READ_TIMEOUT_SECONDS = 5;
+constexpr time_t WRITE_TIMEOUT_SECONDS = 10;
+// httplib reads the body of these itself; the original type travels in this header so that
+// our own parser sees the raw multipart body.
+const char ORIGINAL_TYPE_HEADER[] = "X-Helintong-Original-Content-Type";
+
+// Binds a probe socket like the server does; 0 or the errno of the failure.
+int probe_bind(const QString& host, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return errno;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    const QByteArray host_text = host.isEmpty() ? QByteArray("0.0.0.0") : host.toLatin1();
+    if (::inet_pton(AF_INET, host_text.constData(), &address.sin_addr) != 1) {
+        ::close(fd);
+        return EADDRNOTAVAIL;
+    }
+    const int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = rc == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+SyncRequest to_sync_request(const httplib::Request& req, bool with_body) {
+    SyncRequest request;
+    request.method = req.method;
+    request.target = req.target;
+    request.remote_addr = req.remote_addr;
+    for (const auto& [name, value] : req.headers) {
+        if (name == ORIGINAL_TYPE_HEADER) continue;
+        request.headers.emplace_back(name, value);
+    }
+    if (req.has_header(ORIGINAL_TYPE_HEADER)) {
+        for (auto& [name, value] : request.headers)
+            if (QByteArray::fromStdString(name).toLower() == "content-type")
+                value = req.get_header_value(ORIGINAL_TYPE_HEADER);
+    }
+    if (with_body) request.body = req.body;
+    return request;
+}
+
+void write_response(const SyncResponse& answer, httplib::Response& res) {
+    res.status = answer.status;
+    for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+    if (!answer.content_type.empty()) res.set_content(answer.body, answer.content_type.c_str());
+    else res.body = answer.body;
+}
+}  // namespace
+
+bool check_port_available(int port, const QString& host) {
+    return port > 0 && port < 65536 && probe_bind(host, port) == 0;
+}
+
+std::optional<int> find_available_port(int start_port, int max_tries) {
+    for (int port = start_port; port < start_port + max_tries; ++port)
+        if (check_port_available(port)) return port;
+    return std::nullopt;
+}
+
+QStringList get_all_local_ips() {
+    QStringList ips;
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) == 0) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(name, nullptr, &hints, &found) == 0) {
+            for (addrinfo* item = found; item; item = item->ai_next) {
+                char text[INET_ADDRSTRLEN] = {};
+                const auto* in = reinterpret_cast<const sockaddr_in*>(item->ai_addr);
+                if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
+                const QString ip = QString::fromLatin1(text);
+                if (!ip.startsWith(QLatin1String("127.")) && !ips.contains(ip)) ips << ip;
+            }
+            ::freeaddrinfo(found);
+        }
+    }
+    if (ips.isEmpty()) {
+        // The interface a datagram towards a public address would leave by; connecting a
+        // UDP socket sends nothing.
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd >= 0) {
+            sockaddr_in remote{};
+            remote.sin_family = AF_INET;
+            remote.sin_port = htons(80);
+            ::inet_pton(AF_INET, "8.8.8.8", &remote.sin_addr);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+                sockaddr_in local{};
+                socklen_t length = sizeof local;
+                char text[INET_ADDRSTRLEN] = {};
+                if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                    ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) &&
+                    std::strcmp(text, "0.0.0.0") != 0)
+                    ips << QString::fromLatin1(text);
+            }
+            ::close(fd);
+        }
+    }
+    if (ips.isEmpty()) ips << QStringLiteral("127.0.0.1");
+    return ips;
+}
+
+struct SyncServer::Impl {
+    std::atomic<bool> running{false};
+    std::shared_ptr<OnlineUsers> online_users;  // kept alive with a thread left to finish
+    SyncContext context;
+    httplib::Server server;
+    std::thread thread;
+    std::future<void> finished;
+};
+
+SyncServer::SyncServer() : m_online_users(std::make_shared<OnlineUsers>()) {}
+
+bool SyncServer::is_running() const { return m_impl && m_impl->running.load(); }
+
+SyncServer::~SyncServer() { stop(); }
+
+SyncStartResult SyncServer::start(const QString& host, int port, const QString& program_dir) {
+    SyncStartResult result;
+    if (is_running()) {
+        result.error = SyncStartError::Other;
+        result.error_text = QStringLiteral("服务已在运行");
+        return result;
+    }
+    if (const int error = probe_bind(host, port)) {
+        result.error = error == EADDRINUSE      ? SyncStartError::AddressInUse
+                       : error == EADDRNOTAVAIL ? SyncStartError::AddressNotAvailable
+                       : error == EACCES        ? SyncStartError::PermissionDenied
+                                                : SyncStartError::Other;
+        result.error_text = QString::fromLocal8Bit(std::strerror(error));
+        return result;
+    }
+    if (m_impl) stop();  // a thread that ended by itself
+    m_online_users->clear();
+    auto impl = std::make_shared<Impl>();
+    impl->online_users = m_online_users;
+    impl->context.program_dir = program_dir.isEmpty() ? get_app_dir() : program_dir;
+    impl->context.online_users = m_online_users.get();
+    httplib::Server& server = impl->server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    server.set_keep_alive_max_count(1);
+    server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
+    server.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);
+    server.set_payload_max_length(SYNC_MAX_UPLOAD_BODY);
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    const SyncContext* context = &impl->context;
+    server.set_pre_routing_handler([context](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "POST") {
+            write_response(SyncHandler(*context, to_sync_request(req, false)).handle(), res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const size_t limit = sync_body_limit(req.target);
+        const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        if (!req.has_header("Content-Length") && !chunked) {
+            // Without a length the body is empty: answered now instead of waiting for a close.
+            write_response(SyncHandler(*context, to_sync_request(req, false)).handle(), res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Content-Length")) {
+            const std::string text = req.get_header_value("Content-Length");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long length = std::strtoull(text.c_str(), &end, 10);
+            if (errno || end == text.c_str() || *end || length > limit) {
+                write_response(sync_body_too_large(limit), res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        // httplib would parse multipart bodies itself; ours keeps the parts in order.
+        auto& headers = const_cast<httplib::Request&>(req).headers;
+        headers.erase(ORIGINAL_TYPE_HEADER);
+        const auto type = headers.find("Content-Type");
+        if (type != headers.end() && type->second.find("multipart/") != std::string::npos) {
+            headers.emplace(ORIGINAL_TYPE_HEADER, type->second);
+            type->second = "application/octet-stream";
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.Post(".*", [context](const httplib::Request& req, httplib::Response& res) {
+        SyncRequest request = to_sync_request(req, true);
+        if (request.body.size() > sync_body_limit(request.target)) {
+            write_response(sync_body_too_large(sync_body_limit(request.target)), res);
+            return;
+        }
+        write_response(SyncHandler(*context, request).handle(), res);
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& res) {
+        // Failures inside httplib (body too long, broken chunks) get a JSON text too; our own
+        // answers already carry theirs, and /db's bodiless answers stay bodiless.
+        if (!res.body.empty() || (res.status != 413 && res.status != 400 && res.status != 414))
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413) {
+            write_response(sync_body_too_large(SYNC_MAX_UPLOAD_BODY), res);
+        } else {
+            res.set_content(R"({"error": "请求格式错误"})", "application/json; charset=utf-8");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(R"({"error": "服务器内部错误"})", "application/json; charset=utf-8");
+    });
+
+    if (!server.bind_to_port(host.toStdString(), port)) {
+        result.error = SyncStartError::Other;
+        result.error_text = QStringLiteral("无法绑定 %1:%2").arg(host).arg(port);
+        return result;
+    }
+    m_host = host;
+    m_port = port;
+    impl->running = true;
+    std::promise<void> done;
+    impl->finished = done.get_future();
+    impl->thread = std::thread([impl_keep = impl, done = std::move(done)]() mutable {
+        try {
+            const bool clean = impl_keep->server.listen_after_bind();
+            if (!clean && impl_keep->running.load())
+                add_log(QStringLiteral("system"), QStringLiteral("数据同步"),
+                        QStringLiteral("同步服务器线程异常: 监听中断"));
+        } catch (const std::exception& e) {
+            add_log(QStringLiteral("system"), QStringLiteral("数据同步"),
+                    QStringLiteral("同步服务器线程异常: ") + QString::fromUtf8(e.what()));
+        }
+        impl_keep->running = false;
+        done.set_value();
+    });
+    m_impl = std::move(impl);
+    result.ok = true;
+    return result;
+}
+
+void SyncServer::stop() {
+    if (!m_impl) return;
+    const std::shared_ptr<Impl> impl = std::move(m_impl);
+    impl->running = false;
+    impl->server.stop();
+    // A request in progress may hold the thread; after 3 seconds it is left to finish alone
+    // (it keeps its own reference to the server).
+    if (impl->finished.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
+        impl->thread.join();
+    else
+        impl->thread.detach();
+    m_online_users->clear();
+}
+
+SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool allow_external,
+                              const QString& op_user, const QString& program_dir) {
+    SyncLaunch launch;
+    bool is_number = false;
+    int port = port_text.trimmed().toInt(&is_number);
+    if (!is_number) {
+        launch.error_title = QStringLiteral("提示");
+        launch.error_message = QStringLiteral("端口号必须是数字");
+        return launch;
+    }
+    if (port < 1024 || port > 65535) {
+        launch.error_title = QStringLiteral("提示");
+        launch.error_message = QStringLiteral("端口号范围：1024-65535");
+        return launch;
+    }
+    if (!check_port_available(port)) {
+        const auto free_port = find_available_port(port, 10);
+        if (!free_port) {
+            launch.error_title = QStringLiteral("失败");
+            launch.error_message =
+                QStringLiteral("端口%1被占用，且后续10个端口均不可用\n请手动更换端口号后重试").arg(port);
+            return launch;
+        }
+        launch.switch_message =
+            QStringLiteral("端口%1已被占用，自动切换到可用端口 %2").arg(port).arg(*free_port);
+        port = *free_port;
+    }
+    const QString host = allow_external ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1");
+    set_sys_config(QStringLiteral("sync_allow_external"), allow_external ? QStringLiteral("1") : QStringLiteral("0"));
+    set_sys_config(QStringLiteral("sync_port"), QString::number(port));
+    invalidate_config_cache(QStringLiteral("sync_allow_external"));
+    invalidate_config_cache(QStringLiteral("sync_port"));
+
+    const SyncStartResult started = server.start(host, port, program_dir);
+    if (!started.ok) {
+        launch.error_title = QStringLiteral("失败");
+        switch (started.error) {
+        case SyncStartError::AddressInUse:
+            launch.error_message = QStringLiteral("端口%1已被占用，请更换端口号\n错误详情：%2").arg(port).arg(started.error_text);
+            break;
+        case SyncStartError::AddressNotAvailable:
+            launch.error_message = QStringLiteral("绑定地址失败，请检查网络设置\n错误详情：%1").arg(started.error_text);
+            break;
+        case SyncStartError::PermissionDenied:
+            launch.error_message = QStringLiteral("权限不足，无法绑定端口%1\n请以管理员身份运行程序，或更换1024以上的端口\n错误详情：%2")
+                                       .arg(port)
+                                       .arg(started.error_text);
+            break;
+        default:
+            launch.error_message = QStringLiteral("启动服务失败：%1\n请更换端口号重试").arg(started.error_text);
+        }
+        return launch;
+    }
+    launch.ok = true;
+    launch.port = port;
+    launch.host = host;
+    add_log(op_user, QStringLiteral("数据同步"),
+            QStringLiteral("启动局域网同步服务，端口%1，绑定%2").arg(port).arg(host));
+    if (allow_external && firewall_rule_needed())
+        std::thread([port] { add_firewall_rule(port); }).detach();
+    return launch;
+}
+
+void shutdown_sync_server(SyncServer& server, const QString& op_user) {
+    server.stop();
+    add_log(op_user, QStringLiteral("数据同步"), QStringLiteral("停止局域网同步服务"));
+}

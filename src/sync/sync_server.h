@@ -1,0 +1,67 @@
+#pragma once
+// The LAN sync server: cpp-httplib on one background thread, one request per connection, the
+// protocol answered by SyncHandler. Also the port and address helpers of the sync page.
+#include "sync/sync_handler.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+// True when a TCP socket with address reuse can be bound to PORT on HOST ("" = all interfaces).
+bool check_port_available(int port, const QString& host = QString());
+// The first available port of START .. START+TRIES-1.
+std::optional<int> find_available_port(int start_port = 8888, int max_tries = 10);
+// The host's IPv4 addresses without 127.x; else the outgoing interface's; else "127.0.0.1".
+QStringList get_all_local_ips();
+
+// Why a start failed, so that the page can give the matching message.
+enum class SyncStartError { None, AddressInUse, AddressNotAvailable, PermissionDenied, Other };
+
+struct SyncStartResult {
+    bool ok = false;
+    SyncStartError error = SyncStartError::None;
+    QString error_text;  // the system's text
+};
+
+class SyncServer {
+public:
+    SyncServer();
+    ~SyncServer();
+    SyncServer(const SyncServer&) = delete;
+    SyncServer& operator=(const SyncServer&) = delete;
+
+    // Binds HOST:PORT (address reuse on) and serves on a background thread. PROGRAM_DIR holds
+    // custom_form_files (default: the program folder).
+    SyncStartResult start(const QString& host, int port, const QString& program_dir = QString());
+    // Shuts the socket down and joins the thread for at most 3 seconds.
+    void stop();
+    bool is_running() const;
+    int port() const { return m_port; }
+    QString host() const { return m_host; }
+    OnlineUsers& online_users() { return *m_online_users; }
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
+    std::shared_ptr<OnlineUsers> m_online_users;
+    QString m_host;
+    int m_port = 0;
+};
+
+// The start of the headless and GUI servers alike: port check with the automatic switch, the
+// stored settings, the start itself and its log row.
+struct SyncLaunch {
+    bool ok = false;
+    int port = 0;
+    QString host;
+    QString switch_message;  // "端口<p>已被占用，自动切换到可用端口 <q>", when the port moved
+    QString error_title;     // "提示" or "失败" on failure
+    QString error_message;
+};
+SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool allow_external,
+                              const QString& op_user, const QString& program_dir = QString());
+// Stops a running server and writes the log row.
+void shutdown_sync_server(SyncServer& server, const QString& op_user);
