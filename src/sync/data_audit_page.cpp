@@ -175,6 +175,7 @@ void DataAuditPage::load_audit_list() {
             m_table->setItem(row, column, item);
         }
     }
+    for (int column = ColId; column < ColConflict; ++column) m_table->resizeColumnToContents(column);
 }
 
 void DataAuditPage::view_pending_detail() {
