@@ -21,14 +21,15 @@ port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1
 server=$!
 for _ in $(seq 50); do grep -q running "$work/serve.out" 2>/dev/null && break; sleep 0.1; done
 
-echo "== GET /api/data?table=resident (100 000 rows) vs sqlite3 -json, 7 alternating runs"
+echo "== GET /api/data?table=resident (100 000 rows, read by curl) vs sqlite3 -json, 7 alternating runs"
 /usr/bin/python3 - "$tool" "$port" "$key" "$data/village.db" <<'PY'
 import json, statistics, subprocess, sys, time
 tool, port, key, db = sys.argv[1:]
 ours, ref, ratios = [], [], []
 for _ in range(7):
     t = time.perf_counter()
-    body = subprocess.run([tool, "fetch", port, key, "resident"], check=True, capture_output=True).stdout
+    body = subprocess.run(["curl", "-sf", "-H", "X-Sync-Key: " + key,
+                           f"http://127.0.0.1:{port}/api/data?table=resident"], check=True, capture_output=True).stdout
     a = time.perf_counter() - t
     t = time.perf_counter()
     out = subprocess.run(["sqlite3", "-json", db, "SELECT * FROM resident"], check=True, capture_output=True).stdout

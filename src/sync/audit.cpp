@@ -8,6 +8,7 @@
 #include "core/logs.h"
 #include "core/module_registry.h"
 #include "sync/sync_values.h"
+#include "sync/write_transaction.h"
 
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
@@ -128,7 +129,7 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
     std::pair<bool, QString> result;
     try {
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
-        DbTransaction transaction(*conn);
+        WriteTransaction transaction(*conn);
         const auto row = conn->query_one(SELECT_ENTRY + QStringLiteral(" WHERE id=?"), {pid});
         if (!row) return {false, QStringLiteral("数据不存在")};
         const PendingEntry entry = entry_from(*row);

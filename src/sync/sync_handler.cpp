@@ -10,6 +10,7 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_submit.h"
 #include "sync/sync_values.h"
+#include "sync/write_transaction.h"
 #include "sync/table_json.h"
 #include "sync/upload_store.h"
 
@@ -182,7 +183,7 @@ SyncResponse SyncHandler::handle() {
     }
 }
 
-SyncResponse SyncHandler::_send_json(int status, const std::string& json_text) {
+SyncResponse SyncHandler::_send_json(int status, std::string json_text) {
     SyncResponse response;
     response.status = status;
     response.content_type = JSON_TYPE;
@@ -190,7 +191,7 @@ SyncResponse SyncHandler::_send_json(int status, const std::string& json_text) {
                         {"Access-Control-Allow-Methods", ALLOW_METHODS},
                         {"Access-Control-Allow-Headers", ALLOW_HEADERS},
                         {"Access-Control-Allow-Credentials", "true"}};
-    response.body = json_text;
+    response.body = std::move(json_text);
     return response;
 }
 
@@ -302,21 +303,14 @@ SyncResponse SyncHandler::api_data() {
         if (!is_valid_sync_table(name)) return _send_json(403, error_json(QStringLiteral("非法的表名")));
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         long long count = 0;
-        const std::string rows = table_rows_json(*conn, table, &count);
-        std::string body;
-        body.reserve(rows.size() + table.size() + 64);
-        body += "{\"table\": ";
-        append_json_string(body, table.data(), table.size());
-        body += ", \"count\": " + std::to_string(count) + ", \"data\": ";
-        body += rows;
-        body += '}';
+        std::string body = table_document_json(*conn, table, &count);
         if (name == QLatin1String("custom_form_data")) {
             debug_log(QStringLiteral("[SyncData] custom_form_data 行数: %1").arg(count));
-            const json parsed = json::parse(rows);
+            const json parsed = json::parse(body)["data"];
             for (size_t i = 0; i < parsed.size() && i < 3; ++i)
                 debug_log(QStringLiteral("[SyncData] 第%1行: ").arg(i + 1) + json_dumps(parsed[i]));
         }
-        return _send_json(200, body);
+        return _send_json(200, std::move(body));
     } catch (const std::exception& e) {
         return _send_json(500, error_json(QString::fromUtf8(e.what())));
     }
@@ -474,7 +468,7 @@ SyncResponse SyncHandler::api_logs() {
         }
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         int inserted = 0;
-        DbTransaction transaction(*conn);
+        WriteTransaction transaction(*conn);
         for (const json& entry : logs) {
             if (!entry.is_object()) continue;  // not a row: skipped like a failed insert
             try {

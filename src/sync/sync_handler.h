@@ -64,7 +64,7 @@ private:
     SyncResponse do_POST();
     SyncResponse do_OPTIONS();
     bool _check_auth();
-    SyncResponse _send_json(int status, const std::string& json_text);
+    SyncResponse _send_json(int status, std::string json_text);
     SyncResponse unauthorized();
     SyncResponse not_found();
 

@@ -62,11 +62,11 @@ SyncRequest to_sync_request(const httplib::Request& req, bool with_body) {
     return request;
 }
 
-void write_response(const SyncResponse& answer, httplib::Response& res) {
+void write_response(SyncResponse&& answer, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
-    if (!answer.content_type.empty()) res.set_content(answer.body, answer.content_type.c_str());
-    else res.body = answer.body;
+    if (!answer.content_type.empty()) res.set_header("Content-Type", answer.content_type);
+    res.body = std::move(answer.body);  // whole tables: moved, not copied
 }
 }  // namespace
 

@@ -13,3 +13,7 @@ void append_json_string(std::string& out, const char* text, size_t length);
 // receives the number of rows. TABLE must already be checked against the whitelist.
 // Throws DbError.
 std::string table_rows_json(SqliteConnection& conn, const std::string& table, long long* row_count);
+
+// The GET /api/data document {"table": ..., "count": n, "data": [...]}, written in one pass
+// inside one read transaction (the count is taken first and always matches the rows).
+std::string table_document_json(SqliteConnection& conn, const std::string& table, long long* row_count);
