@@ -1,38 +1,18 @@
 #include "sync/data_audit_page.h"
 
+#include "shell/prompts.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 enum Column { ColId, ColTable, ColUser, ColTime, ColStatus, ColConflict };
-
-AuditPrompts default_prompts(QWidget* parent) {
-    AuditPrompts prompts;
-    prompts.information = [parent](const QString& title, const QString& text) {
-        QMessageBox::information(parent, title, text);
-    };
-    prompts.warning = [parent](const QString& title, const QString& text) {
-        QMessageBox::warning(parent, title, text);
-    };
-    prompts.question = [parent](const QString& title, const QString& text) {
-        return QMessageBox::question(parent, title, text) == QMessageBox::Yes;
-    };
-    prompts.text_input = [parent](const QString& title, const QString& label) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return text;
-    };
-    return prompts;
-}
 
 QPushButton* make_button(const QString& text, const QString& object_name, const QString& style) {
     auto* button = new QPushButton(text);
@@ -93,7 +73,7 @@ PendingDetailDialog::PendingDetailDialog(const PendingEntry& entry, QWidget* par
 }
 
 DataAuditPage::DataAuditPage(const QString& user_name, QWidget* parent)
-    : QWidget(parent), m_user_name(user_name), m_prompts(default_prompts(this)) {
+    : QWidget(parent), m_user_name(user_name) {
     setObjectName(QStringLiteral("dataAuditPage"));
     m_detail_runner = [](PendingDetailDialog& dialog) { return dialog.exec(); };
     auto* outer = new QVBoxLayout(this);
@@ -153,8 +133,6 @@ DataAuditPage::DataAuditPage(const QString& user_name, QWidget* parent)
     load_audit_list();
 }
 
-void DataAuditPage::set_prompts(const AuditPrompts& prompts) { m_prompts = prompts; }
-
 void DataAuditPage::set_detail_runner(std::function<int(PendingDetailDialog&)> runner) {
     m_detail_runner = std::move(runner);
 }
@@ -192,11 +170,11 @@ void DataAuditPage::view_pending_detail() {
 std::optional<qint64> DataAuditPage::current_waiting_id() {
     const int row = m_table->currentRow();
     if (row < 0 || !m_table->item(row, ColId)) {
-        m_prompts.warning(QStringLiteral("提示"), QStringLiteral("请先选择一条待审核数据"));
+        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先选择一条待审核数据"));
         return std::nullopt;
     }
     if (m_table->item(row, ColStatus)->text() != QStringLiteral("待审核")) {
-        m_prompts.warning(QStringLiteral("提示"), QStringLiteral("只能审核待审核状态的数据"));
+        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("只能审核待审核状态的数据"));
         return std::nullopt;
     }
     return m_table->item(row, ColId)->text().toLongLong();
@@ -218,14 +196,14 @@ void DataAuditPage::approve_pending() {
     if (!pid) return;
     const auto [ok, message] = _do_approve_single(*pid, m_user_name);
     load_audit_list();
-    if (ok) m_prompts.information(QStringLiteral("成功"), message);
-    else m_prompts.warning(QStringLiteral("失败"), message);
+    if (ok) prompts().information(this, QStringLiteral("成功"), message);
+    else prompts().warning(this, QStringLiteral("失败"), message);
 }
 
 void DataAuditPage::reject_pending() {
     const auto pid = current_waiting_id();
     if (!pid) return;
-    const auto reason = m_prompts.text_input(QStringLiteral("拒绝原因"), QStringLiteral("请输入拒绝原因："));
+    const auto reason = prompts().get_text(this, QStringLiteral("拒绝原因"), QStringLiteral("请输入拒绝原因："));
     if (!reason) return;
     _do_reject_single(*pid, *reason, m_user_name);
     load_audit_list();
@@ -234,10 +212,10 @@ void DataAuditPage::reject_pending() {
 void DataAuditPage::batch_approve_pending() {
     const QList<qint64> ids = selected_waiting_ids();
     if (ids.isEmpty()) {
-        m_prompts.warning(QStringLiteral("提示"), QStringLiteral("请先勾选待审核数据（复选框）"));
+        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先勾选待审核数据（复选框）"));
         return;
     }
-    if (!m_prompts.question(QStringLiteral("批量审核"),
+    if (!prompts().question(this, QStringLiteral("批量审核"),
                             QStringLiteral("确定要批量通过 %1 条待审核数据吗？").arg(ids.size())))
         return;
     int succeeded = 0;
@@ -249,21 +227,21 @@ void DataAuditPage::batch_approve_pending() {
     }
     load_audit_list();
     const QString summary = batch_approve_summary(succeeded, failures);
-    if (failures.isEmpty()) m_prompts.information(QStringLiteral("成功"), summary);
-    else m_prompts.warning(QStringLiteral("部分失败"), summary);
+    if (failures.isEmpty()) prompts().information(this, QStringLiteral("成功"), summary);
+    else prompts().warning(this, QStringLiteral("部分失败"), summary);
 }
 
 void DataAuditPage::batch_reject_pending() {
     const QList<qint64> ids = selected_waiting_ids();
     if (ids.isEmpty()) {
-        m_prompts.warning(QStringLiteral("提示"), QStringLiteral("请先勾选待审核数据（复选框）"));
+        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先勾选待审核数据（复选框）"));
         return;
     }
-    const auto reason = m_prompts.text_input(QStringLiteral("批量拒绝原因"),
+    const auto reason = prompts().get_text(this, QStringLiteral("批量拒绝原因"),
                                              QStringLiteral("将拒绝 %1 条数据，请输入拒绝原因：").arg(ids.size()));
     if (!reason) return;
     const QString text = reason->trimmed().isEmpty() ? QStringLiteral("批量拒绝") : *reason;
     for (const qint64 id : ids) _do_reject_single(id, text, m_user_name);
     load_audit_list();
-    m_prompts.information(QStringLiteral("成功"), QStringLiteral("已批量拒绝 %1 条数据").arg(ids.size()));
+    prompts().information(this, QStringLiteral("成功"), QStringLiteral("已批量拒绝 %1 条数据").arg(ids.size()));
 }

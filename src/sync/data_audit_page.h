@@ -1,6 +1,7 @@
 #pragma once
 // The "数据审核" page: the audit queue of the master, its detail dialog, single and batch
-// approval and rejection. All decisions are made by the functions of audit.h.
+// approval and rejection. All decisions are made by the functions of audit.h; messages and
+// questions go through the Prompts service.
 #include "sync/audit.h"
 
 #include <QDialog>
@@ -10,16 +11,6 @@
 
 class QComboBox;
 class QTableWidget;
-
-// The modal questions of the page. Each defaults to the standard dialogs; the main window
-// points them at its prompt service and tests at scripted answers.
-struct AuditPrompts {
-    std::function<void(const QString& title, const QString& text)> information;
-    std::function<void(const QString& title, const QString& text)> warning;
-    std::function<bool(const QString& title, const QString& text)> question;  // Yes?
-    // nullopt when cancelled.
-    std::function<std::optional<QString>(const QString& title, const QString& label)> text_input;
-};
 
 class PendingDetailDialog : public QDialog {
     Q_OBJECT
@@ -33,7 +24,6 @@ class DataAuditPage : public QWidget {
 public:
     explicit DataAuditPage(const QString& user_name, QWidget* parent = nullptr);
 
-    void set_prompts(const AuditPrompts& prompts);
     // How the detail dialog is shown (tests answer it without a modal loop).
     void set_detail_runner(std::function<int(PendingDetailDialog&)> runner);
 
@@ -51,7 +41,6 @@ private:
     QList<qint64> selected_waiting_ids() const;
 
     QString m_user_name;
-    AuditPrompts m_prompts;
     std::function<int(PendingDetailDialog&)> m_detail_runner;
     QComboBox* m_status = nullptr;
     QTableWidget* m_table = nullptr;

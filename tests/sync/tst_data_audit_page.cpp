@@ -2,6 +2,8 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "support/test_env.h"
+#include "shell/app_style.h"
+#include "shell/prompts.h"
 #include "sync/data_audit_page.h"
 
 #include <QComboBox>
@@ -20,26 +22,12 @@ qint64 queue(const QString& table, const QString& data_json, const QString& stat
     return conn->last_insert_id();
 }
 
-// Prompts that record what was shown and answer from a script.
-struct ScriptedPrompts {
-    QStringList shown;  // "title|text"
-    bool answer_yes = true;
-    std::optional<QString> text_answer;
-    AuditPrompts prompts() {
-        AuditPrompts p;
-        p.information = [this](const QString& t, const QString& s) { shown << t + "|" + s; };
-        p.warning = [this](const QString& t, const QString& s) { shown << t + "|" + s; };
-        p.question = [this](const QString& t, const QString& s) {
-            shown << t + "|" + s;
-            return answer_yes;
-        };
-        p.text_input = [this](const QString& t, const QString& s) {
-            shown << t + "|" + s;
-            return text_answer;
-        };
-        return p;
-    }
-};
+// "title|text" of the last prompt, question or text input included.
+QString last_shown(const ScriptedPrompts& script, int back = 0) {
+    if (script.shown.size() <= back) return QString();
+    const auto& shown = script.shown.at(script.shown.size() - 1 - back);
+    return shown.title + "|" + shown.text;
+}
 
 void select_rows(QTableWidget* table, const QList<int>& rows) {
     table->clearSelection();
@@ -61,7 +49,6 @@ private Q_SLOTS:
         const qint64 c = queue("resident", R"({"id": 1})", "pending", "delete", "子账号sub1请求删除记录ID=1");
         DataAuditPage page("admin");
         ScriptedPrompts script;
-        page.set_prompts(script.prompts());
         auto* table = page.findChild<QTableWidget*>("auditTable");
         auto* status = page.findChild<QComboBox*>("auditStatus");
         QVERIFY(table && status);
@@ -75,24 +62,24 @@ private Q_SLOTS:
 
         // Three selected, one already approved: a batch of two.
         select_rows(table, {0, 1, 2});
-        script.answer_yes = false;
+        script.answers = {QMessageBox::No};
         page.batch_approve_pending();
-        QCOMPARE(script.shown.last(), QStringLiteral("批量审核|确定要批量通过 2 条待审核数据吗？"));
+        QCOMPARE(last_shown(script), QStringLiteral("批量审核|确定要批量通过 2 条待审核数据吗？"));
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM pending_data WHERE status='pending'").toInt(), 2);
 
         // A blank batch reason becomes "批量拒绝".
         select_rows(table, {0, 1, 2});
-        script.text_answer = QStringLiteral("   ");
+        script.text_answers = {QStringLiteral("   ")};
         page.batch_reject_pending();
-        QCOMPARE(script.shown.at(script.shown.size() - 2), QStringLiteral("批量拒绝原因|将拒绝 2 条数据，请输入拒绝原因："));
-        QCOMPARE(script.shown.last(), QStringLiteral("成功|已批量拒绝 2 条数据"));
+        QCOMPARE(last_shown(script, 1), QStringLiteral("批量拒绝原因|将拒绝 2 条数据，请输入拒绝原因："));
+        QCOMPARE(last_shown(script), QStringLiteral("成功|已批量拒绝 2 条数据"));
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM pending_data WHERE reason='批量拒绝'").toInt(), 2);
         QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {b}).toString(), QStringLiteral("approved"));
         Q_UNUSED(a);
 
         table->clearSelection();
         page.batch_approve_pending();
-        QCOMPARE(script.shown.last(), QStringLiteral("提示|请先勾选待审核数据（复选框）"));
+        QCOMPARE(last_shown(script), QStringLiteral("提示|请先勾选待审核数据（复选框）"));
     }
 
     void single_actions_check_the_current_row() {
@@ -102,23 +89,22 @@ private Q_SLOTS:
         const qint64 waiting = queue("resident", R"({"name": "乙", "idcard": "2"})");
         DataAuditPage page("admin");
         ScriptedPrompts script;
-        page.set_prompts(script.prompts());
         auto* table = page.findChild<QTableWidget*>("auditTable");
         page.findChild<QComboBox*>("auditStatus")->setCurrentText(QStringLiteral("全部"));
         table->setCurrentCell(-1, -1);
         page.approve_pending();
-        QCOMPARE(script.shown.last(), QStringLiteral("提示|请先选择一条待审核数据"));
+        QCOMPARE(last_shown(script), QStringLiteral("提示|请先选择一条待审核数据"));
         table->setCurrentCell(1, 0);  // the approved one
         page.reject_pending();
-        QCOMPARE(script.shown.last(), QStringLiteral("提示|只能审核待审核状态的数据"));
+        QCOMPARE(last_shown(script), QStringLiteral("提示|只能审核待审核状态的数据"));
 
         // Single rejection with an empty reason stores it empty; cancel changes nothing.
         table->setCurrentCell(0, 0);
-        script.text_answer.reset();
+        script.text_answers = {std::nullopt};
         page.reject_pending();
         QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {waiting}).toString(), QStringLiteral("pending"));
         table->setCurrentCell(0, 0);
-        script.text_answer = QString();
+        script.text_answers = {QString()};
         page.reject_pending();
         QCOMPARE(open_db()->scalar("SELECT status || '/' || reason FROM pending_data WHERE id=?", {waiting}).toString(),
                  QStringLiteral("rejected/"));
@@ -131,7 +117,6 @@ private Q_SLOTS:
                                  QStringLiteral("身份证号重复（3），数据有差异，需审核"));
         DataAuditPage page("admin");
         ScriptedPrompts script;
-        page.set_prompts(script.prompts());
         QString title;
         QStringList labels;
         QString conflict;
@@ -140,6 +125,8 @@ private Q_SLOTS:
             auto* fields = dialog.findChild<QTableWidget*>("detailTable");
             for (int row = 0; row < fields->rowCount(); ++row) labels << fields->item(row, 0)->text();
             conflict = dialog.findChild<QLabel*>("conflictInfo")->text();
+            const QString out = qEnvironmentVariable("HLT_SCREENSHOT_DIR");
+            if (!out.isEmpty()) dialog.grab().save(out + "/pending_detail_dialog.png");
             return int(PendingDetailDialog::Approve);
         });
         auto* table = page.findChild<QTableWidget*>("auditTable");
@@ -148,7 +135,8 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("数据详情 - resident（新增数据）"));
         QCOMPARE(labels, QStringList({"姓名", "身份证号", "联系电话"}));
         QCOMPARE(conflict, QStringLiteral("身份证号重复（3），数据有差异，需审核"));
-        QCOMPARE(script.shown.last(), QStringLiteral("成功|数据已审核通过并加入数据库"));
+        QCOMPARE(last_shown(script), QStringLiteral("成功|数据已审核通过并加入数据库"));
+        QCOMPARE(script.last().kind, QStringLiteral("info"));
         QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {pid}).toString(), QStringLiteral("approved"));
         QCOMPARE(table->rowCount(), 0);
     }
@@ -161,6 +149,7 @@ private Q_SLOTS:
         queue("resident", R"({"id": 8})", "pending", "delete", QStringLiteral("子账号sub1请求删除居民信息：姓名:李四"));
         queue("party_member", R"({"name": "王五", "phone": "1"})", "pending", "submit",
               QStringLiteral("检测到相似数据（姓名:王五，电话:1，地址:-），需审核"));
+        qApp->setStyleSheet(FLAT_QSS());
         DataAuditPage page("admin");
         page.resize(1000, 420);
         page.show();
@@ -168,6 +157,7 @@ private Q_SLOTS:
         const QString out = qEnvironmentVariable("HLT_SCREENSHOT_DIR");
         if (!out.isEmpty()) page.grab().save(out + "/data_audit_page.png");
         QCOMPARE(page.findChild<QTableWidget*>("auditTable")->rowCount(), 3);
+        qApp->setStyleSheet(QString());
     }
 };
 
