@@ -7,12 +7,12 @@
 //   fetch   PORT KEY TABLE         one GET /api/data, body to stdout (for timing from outside)
 #include "core/sqlite_db.h"
 
+#include <httplib.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <httplib.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,25 +25,34 @@ int prepare(const QString& db, int residents, int members) {
     conn.exec("DELETE FROM party_member");
     conn.exec("DELETE FROM children");
     {
-        DbStatement insert(conn, "INSERT INTO resident (name, idcard, gender, birth_date, phone, house_no, "
-                                 "relation, family_count, grid_worker, bank_name, bank_card, owner, sync_stamp) "
-                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        DbStatement insert(
+            conn,
+            "INSERT INTO resident (name, idcard, gender, birth_date, phone, house_no, "
+            "relation, family_count, grid_worker, bank_name, bank_card, owner, sync_stamp) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
         for (int i = 0; i < residents; ++i) {
-            insert.bind_all({QStringLiteral("居民%1").arg(i), QStringLiteral("3301%1").arg(i, 14, 10, QChar('0')),
-                             i % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("1980-01-01"),
-                             QStringLiteral("138%1").arg(i, 8, 10, QChar('0')), QStringLiteral("%1号").arg(i / 4),
-                             QStringLiteral("户主"), QString::number(4), QStringLiteral("网格员%1").arg(i % 20),
-                             QStringLiteral("农商银行"), QStringLiteral("6222%1").arg(i, 12, 10, QChar('0')),
-                             QStringLiteral("admin"), QStringLiteral("2026-01-01 08:00:00")});
+            insert.bind_all(
+                {QStringLiteral("居民%1").arg(i),
+                 QStringLiteral("3301%1").arg(i, 14, 10, QChar('0')),
+                 i % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("1980-01-01"),
+                 QStringLiteral("138%1").arg(i, 8, 10, QChar('0')),
+                 QStringLiteral("%1号").arg(i / 4), QStringLiteral("户主"), QString::number(4),
+                 QStringLiteral("网格员%1").arg(i % 20), QStringLiteral("农商银行"),
+                 QStringLiteral("6222%1").arg(i, 12, 10, QChar('0')), QStringLiteral("admin"),
+                 QStringLiteral("2026-01-01 08:00:00")});
             insert.step();
             insert.reset();
         }
     }
     {
-        DbStatement insert(conn, "INSERT INTO party_member (name, idcard, gender, age, phone, address) VALUES (?,?,?,?,?,?)");
+        DbStatement insert(conn,
+                           "INSERT INTO party_member (name, idcard, gender, age, phone, address) "
+                           "VALUES (?,?,?,?,?,?)");
         for (int i = 0; i < members; ++i) {
-            insert.bind_all({QStringLiteral("党员%1").arg(i), QStringLiteral("4401%1").arg(i, 14, 10, QChar('0')),
-                             QStringLiteral("男"), QString::number(30 + i % 50), QStringLiteral("139%1").arg(i, 8, 10, QChar('0')),
+            insert.bind_all({QStringLiteral("党员%1").arg(i),
+                             QStringLiteral("4401%1").arg(i, 14, 10, QChar('0')),
+                             QStringLiteral("男"), QString::number(30 + i % 50),
+                             QStringLiteral("139%1").arg(i, 8, 10, QChar('0')),
                              QStringLiteral("村%1组").arg(i % 9)});
             insert.step();
             insert.reset();
@@ -82,14 +91,20 @@ int load(int port, const std::string& key, int requests) {
         const auto start = std::chrono::steady_clock::now();
         const int kind = i % 3;
         httplib::Result result = [&] {
-            if (kind == 0) return client.Get(("/api/heartbeat?user=bench" + std::to_string(i % 7)).c_str(), headers);
+            if (kind == 0)
+                return client.Get(("/api/heartbeat?user=bench" + std::to_string(i % 7)).c_str(),
+                                  headers);
             if (kind == 1) return client.Get("/api/data?table=party_member", headers);
-            const std::string body = "{\"table\": \"children\", \"submit_user\": \"bench\", \"data\": {\"name\": \"儿童" +
-                                     std::to_string(i) + "\", \"idcard\": \"5101" + std::to_string(1000000000 + i) +
-                                     "\", \"gender\": \"女\"}}";
+            const std::string body =
+                "{\"table\": \"children\", \"submit_user\": \"bench\", \"data\": {\"name\": "
+                "\"儿童" +
+                std::to_string(i) + "\", \"idcard\": \"5101" + std::to_string(1000000000 + i) +
+                "\", \"gender\": \"女\"}}";
             return client.Post("/api/submit", headers, body, "application/json");
         }();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         const bool ok = result && result->status == 200 &&
                         (kind != 2 || result->body.find("\"id\": ") != std::string::npos);
         if (!ok) {
@@ -104,18 +119,20 @@ int load(int port, const std::string& key, int requests) {
         all.push_back(ms);
         (kind == 0 ? beats : kind == 1 ? data : submits).push_back(ms);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run_start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run_start).count();
     const auto pct = [](std::vector<double> v, double p) {
         if (v.empty()) return 0.0;
         std::sort(v.begin(), v.end());
         return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
     };
-    std::printf("{\"requests\": %d, \"failures\": %d, \"submissions_inserted\": %d, \"seconds\": %.3f, "
-                "\"requests_per_second\": %.1f, \"p50_ms\": %.3f, \"p99_ms\": %.3f, "
-                "\"heartbeat_p50_ms\": %.3f, \"data_1000_p50_ms\": %.3f, \"data_1000_p99_ms\": %.3f, "
-                "\"submit_p50_ms\": %.3f, \"submit_p99_ms\": %.3f}\n",
-                requests, failures, inserted, seconds, requests / seconds, pct(all, 0.5), pct(all, 0.99),
-                pct(beats, 0.5), pct(data, 0.5), pct(data, 0.99), pct(submits, 0.5), pct(submits, 0.99));
+    std::printf(
+        "{\"requests\": %d, \"failures\": %d, \"submissions_inserted\": %d, \"seconds\": %.3f, "
+        "\"requests_per_second\": %.1f, \"p50_ms\": %.3f, \"p99_ms\": %.3f, "
+        "\"heartbeat_p50_ms\": %.3f, \"data_1000_p50_ms\": %.3f, \"data_1000_p99_ms\": %.3f, "
+        "\"submit_p50_ms\": %.3f, \"submit_p99_ms\": %.3f}\n",
+        requests, failures, inserted, seconds, requests / seconds, pct(all, 0.5), pct(all, 0.99),
+        pct(beats, 0.5), pct(data, 0.5), pct(data, 0.99), pct(submits, 0.5), pct(submits, 0.99));
     return failures == 0 ? 0 : 1;
 }
 
@@ -132,9 +149,11 @@ int fetch(int port, const std::string& key, const std::string& table) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "prepare" && argc == 5) return prepare(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "prepare" && argc == 5)
+        return prepare(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "writer" && argc == 5)
-        return writer(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+        return writer(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                      QString::fromLocal8Bit(argv[4]));
     if (mode == "load" && argc == 5) return load(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
     if (mode == "fetch" && argc == 5) return fetch(std::atoi(argv[2]), argv[3], argv[4]);
     std::fprintf(stderr, "usage: bench_sync_load prepare|writer|load|fetch ...\n");

@@ -8,10 +8,10 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_server.h"
 
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <pthread.h>
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -21,10 +21,11 @@ int cli_serve(CliArgs& args) {
     const auto port_option = args.take_option(QStringLiteral("--port"));
     const bool local_only = args.take_flag(QStringLiteral("--local-only"));
     if (!args.args.isEmpty())
-        return cli_fail(QStringLiteral("serve 不认识的参数: ") + args.args.join(QLatin1Char(' ')), CLI_USAGE);
+        return cli_fail(QStringLiteral("serve 不认识的参数: ") + args.args.join(QLatin1Char(' ')),
+                        CLI_USAGE);
     init_db();
-    const QString port_text =
-        port_option.value_or(get_sys_config(QStringLiteral("sync_port")).value_or(QStringLiteral("8888")));
+    const QString port_text = port_option.value_or(
+        get_sys_config(QStringLiteral("sync_port")).value_or(QStringLiteral("8888")));
 
     // SIGINT and SIGTERM are taken by sigwait below: block them before any thread starts so
     // that no server thread receives them.
@@ -36,7 +37,8 @@ int cli_serve(CliArgs& args) {
 
     if (get_sync_secret().isEmpty()) return cli_fail(QStringLiteral("无法读取或生成同步密钥"));
     SyncServer server;
-    const SyncLaunch launch = launch_sync_server(server, port_text, !local_only, CURRENT_USER.get());
+    const SyncLaunch launch =
+        launch_sync_server(server, port_text, !local_only, CURRENT_USER.get());
     if (!launch.ok) return cli_fail(launch.error_message);
     if (!launch.switch_message.isEmpty())
         std::fprintf(stderr, "%s\n", launch.switch_message.toUtf8().constData());

@@ -4,7 +4,9 @@
 #include <QProcess>
 #endif
 
-QString firewall_rule_name(int port) { return QStringLiteral("禾邻通同步端口%1").arg(port); }
+QString firewall_rule_name(int port) {
+    return QStringLiteral("禾邻通同步端口%1").arg(port);
+}
 
 #ifdef Q_OS_WIN
 namespace {
@@ -23,7 +25,9 @@ int run_netsh(const QStringList& arguments, int timeout_ms) {
 }
 }  // namespace
 
-bool firewall_rule_needed() { return true; }
+bool firewall_rule_needed() {
+    return true;
+}
 
 bool add_firewall_rule(int port) {
     const QString name = QStringLiteral("name=") + firewall_rule_name(port);
@@ -39,7 +43,13 @@ bool firewall_rule_exists(int port) {
                      5000) == 0;
 }
 #else
-bool firewall_rule_needed() { return false; }
-bool add_firewall_rule(int) { return true; }
-bool firewall_rule_exists(int) { return true; }
+bool firewall_rule_needed() {
+    return false;
+}
+bool add_firewall_rule(int) {
+    return true;
+}
+bool firewall_rule_exists(int) {
+    return true;
+}
 #endif

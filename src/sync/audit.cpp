@@ -52,7 +52,8 @@ QString audit_status_text(const QString& status) {
 }
 
 QString audit_action_text(const QString& action, bool detail) {
-    if (action == QLatin1String("delete")) return detail ? QStringLiteral("删除请求") : QStringLiteral("删除");
+    if (action == QLatin1String("delete"))
+        return detail ? QStringLiteral("删除请求") : QStringLiteral("删除");
     return detail ? QStringLiteral("新增数据") : QStringLiteral("新增");
 }
 
@@ -70,7 +71,8 @@ QList<PendingEntry> list_pending_entries(const QString& status) {
         const DbRows rows =
             status.isEmpty()
                 ? conn->query(SELECT_ENTRY + QStringLiteral(" ORDER BY id DESC"))
-                : conn->query(SELECT_ENTRY + QStringLiteral(" WHERE status=? ORDER BY id DESC"), {status});
+                : conn->query(SELECT_ENTRY + QStringLiteral(" WHERE status=? ORDER BY id DESC"),
+                              {status});
         for (const DbRow& row : rows) entries << entry_from(row);
     } catch (const std::exception& e) {
         console_print(QStringLiteral("[数据审核] 读取失败: ") + QString::fromUtf8(e.what()));
@@ -92,7 +94,9 @@ std::optional<PendingEntry> load_pending_entry(qint64 id) {
 int count_pending_audit() {
     try {
         auto conn = open_db();
-        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM pending_data WHERE status='pending'")).toInt();
+        return conn
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM pending_data WHERE status='pending'"))
+            .toInt();
     } catch (const std::exception& e) {
         console_print(QStringLiteral("[数据审核] 计数失败: ") + QString::fromUtf8(e.what()));
         return 0;
@@ -103,7 +107,8 @@ QList<AuditField> pending_detail_fields(const PendingEntry& entry) {
     QList<AuditField> fields;
     const auto parsed = json_loads(entry.data_json);
     if (!parsed || !parsed->is_object()) {
-        fields << AuditField{QStringLiteral("原始数据"), QStringLiteral("原始数据"), entry.data_json};
+        fields << AuditField{QStringLiteral("原始数据"), QStringLiteral("原始数据"),
+                             entry.data_json};
         return fields;
     }
     QHash<QString, QString> labels = {{"id", "记录ID"},
@@ -150,10 +155,14 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
             if (columns.isEmpty()) throw DbError(QStringLiteral("表不存在: ") + table);
             conn->exec(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(quote_identifier(table)),
                        {json_to_db_value(*id)});
-            conn->exec(QStringLiteral("UPDATE pending_data SET status='approved' WHERE id=?"), {pid});
+            conn->exec(QStringLiteral("UPDATE pending_data SET status='approved' WHERE id=?"),
+                       {pid});
             transaction.commit();
-            log_text = QStringLiteral("审核通过删除请求 #%1，表：%2，记录ID：%3").arg(pid).arg(table, record_id);
-            result = {true, QStringLiteral("删除审核通过，记录ID=%1已从%2删除").arg(record_id, table)};
+            log_text = QStringLiteral("审核通过删除请求 #%1，表：%2，记录ID：%3")
+                           .arg(pid)
+                           .arg(table, record_id);
+            result = {true,
+                      QStringLiteral("删除审核通过，记录ID=%1已从%2删除").arg(record_id, table)};
         } else {
             QStringList insert_columns;
             QVariantList params;
@@ -166,7 +175,8 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
                 params << json_to_db_value(it.value());
             }
             if (insert_columns.isEmpty())
-                return {false, QStringLiteral("审核数据中没有可插入的有效字段（表：%1）").arg(table)};
+                return {false,
+                        QStringLiteral("审核数据中没有可插入的有效字段（表：%1）").arg(table)};
             if (columns.contains(QStringLiteral("owner"))) {
                 insert_columns << QStringLiteral("owner");
                 params << entry.submit_user;
@@ -184,7 +194,8 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
                            .arg(quote_identifier(table), quoted.join(QStringLiteral(", ")),
                                 marks.join(QStringLiteral(", "))),
                        params);
-            conn->exec(QStringLiteral("UPDATE pending_data SET status='approved' WHERE id=?"), {pid});
+            conn->exec(QStringLiteral("UPDATE pending_data SET status='approved' WHERE id=?"),
+                       {pid});
             transaction.commit();
             log_text = QStringLiteral("审核通过 #%1，表：%2，插入字段：%3")
                            .arg(pid)
@@ -215,7 +226,8 @@ bool _do_reject_single(qint64 pid, const QString& reason, const QString& op_user
 }
 
 QString batch_approve_summary(int succeeded, const QList<std::pair<qint64, QString>>& failures) {
-    QString text = QStringLiteral("批量审核完成：成功 %1 条，失败 %2 条").arg(succeeded).arg(failures.size());
+    QString text =
+        QStringLiteral("批量审核完成：成功 %1 条，失败 %2 条").arg(succeeded).arg(failures.size());
     if (failures.isEmpty()) return text;
     text += QStringLiteral("\n\n失败详情：\n");
     QStringList lines;

@@ -22,7 +22,8 @@ QPushButton* make_button(const QString& text, const QString& object_name, const 
 }
 }  // namespace
 
-PendingDetailDialog::PendingDetailDialog(const PendingEntry& entry, QWidget* parent) : QDialog(parent) {
+PendingDetailDialog::PendingDetailDialog(const PendingEntry& entry, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("数据详情 - %1（%2）")
                        .arg(entry.table_name, audit_action_text(entry.action, true)));
     resize(640, 560);
@@ -59,7 +60,8 @@ PendingDetailDialog::PendingDetailDialog(const PendingEntry& entry, QWidget* par
     layout->addWidget(table, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* approve = make_button(QStringLiteral("审核通过"), QStringLiteral("btnSuccess"), QString());
+    auto* approve =
+        make_button(QStringLiteral("审核通过"), QStringLiteral("btnSuccess"), QString());
     auto* reject = make_button(QStringLiteral("拒绝"), QStringLiteral("btnDanger"), QString());
     auto* close = new QPushButton(QStringLiteral("关闭"));
     close->setObjectName(QStringLiteral("detailClose"));
@@ -91,8 +93,8 @@ DataAuditPage::DataAuditPage(const QString& user_name, QWidget* parent)
     bar->addWidget(new QLabel(QStringLiteral("状态：")));
     m_status = new QComboBox;
     m_status->setObjectName(QStringLiteral("auditStatus"));
-    m_status->addItems({QStringLiteral("待审核"), QStringLiteral("已通过"), QStringLiteral("已拒绝"),
-                        QStringLiteral("全部")});
+    m_status->addItems({QStringLiteral("待审核"), QStringLiteral("已通过"),
+                        QStringLiteral("已拒绝"), QStringLiteral("全部")});
     bar->addWidget(m_status);
     auto* refresh = new QPushButton(QStringLiteral("刷新"));
     refresh->setObjectName(QStringLiteral("auditRefresh"));
@@ -106,7 +108,8 @@ DataAuditPage::DataAuditPage(const QString& user_name, QWidget* parent)
     batch_approve->setObjectName(QStringLiteral("auditBatchApprove"));
     auto* batch_reject = new QPushButton(QStringLiteral("批量拒绝"));
     batch_reject->setObjectName(QStringLiteral("auditBatchReject"));
-    for (QPushButton* button : {approve, reject, batch_approve, batch_reject}) bar->addWidget(button);
+    for (QPushButton* button : {approve, reject, batch_approve, batch_reject})
+        bar->addWidget(button);
     layout->addLayout(bar);
 
     m_table = new QTableWidget(0, 6);
@@ -138,22 +141,27 @@ void DataAuditPage::set_detail_runner(std::function<int(PendingDetailDialog&)> r
 }
 
 void DataAuditPage::load_audit_list() {
-    const QList<PendingEntry> entries = list_pending_entries(audit_status_for_choice(m_status->currentText()));
+    const QList<PendingEntry> entries =
+        list_pending_entries(audit_status_for_choice(m_status->currentText()));
     m_table->setRowCount(0);
     m_table->setRowCount(int(entries.size()));
     for (int row = 0; row < entries.size(); ++row) {
         const PendingEntry& entry = entries[row];
-        const QStringList cells = {QString::number(entry.id),
-                                   QStringLiteral("%1(%2)").arg(entry.table_name, audit_action_text(entry.action, false)),
-                                   entry.submit_user, entry.submit_time, audit_status_text(entry.status),
-                                   entry.conflict_info};
+        const QStringList cells = {
+            QString::number(entry.id),
+            QStringLiteral("%1(%2)").arg(entry.table_name, audit_action_text(entry.action, false)),
+            entry.submit_user,
+            entry.submit_time,
+            audit_status_text(entry.status),
+            entry.conflict_info};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (column == ColConflict) item->setToolTip(entry.conflict_info);
             m_table->setItem(row, column, item);
         }
     }
-    for (int column = ColId; column < ColConflict; ++column) m_table->resizeColumnToContents(column);
+    for (int column = ColId; column < ColConflict; ++column)
+        m_table->resizeColumnToContents(column);
 }
 
 void DataAuditPage::view_pending_detail() {
@@ -163,8 +171,10 @@ void DataAuditPage::view_pending_detail() {
     if (!entry) return;
     PendingDetailDialog dialog(*entry, this);
     const int outcome = m_detail_runner(dialog);
-    if (outcome == PendingDetailDialog::Approve) approve_pending();
-    else if (outcome == PendingDetailDialog::Reject) reject_pending();
+    if (outcome == PendingDetailDialog::Approve)
+        approve_pending();
+    else if (outcome == PendingDetailDialog::Reject)
+        reject_pending();
 }
 
 std::optional<qint64> DataAuditPage::current_waiting_id() {
@@ -196,14 +206,17 @@ void DataAuditPage::approve_pending() {
     if (!pid) return;
     const auto [ok, message] = _do_approve_single(*pid, m_user_name);
     load_audit_list();
-    if (ok) prompts().information(this, QStringLiteral("成功"), message);
-    else prompts().warning(this, QStringLiteral("失败"), message);
+    if (ok)
+        prompts().information(this, QStringLiteral("成功"), message);
+    else
+        prompts().warning(this, QStringLiteral("失败"), message);
 }
 
 void DataAuditPage::reject_pending() {
     const auto pid = current_waiting_id();
     if (!pid) return;
-    const auto reason = prompts().get_text(this, QStringLiteral("拒绝原因"), QStringLiteral("请输入拒绝原因："));
+    const auto reason =
+        prompts().get_text(this, QStringLiteral("拒绝原因"), QStringLiteral("请输入拒绝原因："));
     if (!reason) return;
     _do_reject_single(*pid, *reason, m_user_name);
     load_audit_list();
@@ -212,7 +225,8 @@ void DataAuditPage::reject_pending() {
 void DataAuditPage::batch_approve_pending() {
     const QList<qint64> ids = selected_waiting_ids();
     if (ids.isEmpty()) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先勾选待审核数据（复选框）"));
+        prompts().warning(this, QStringLiteral("提示"),
+                          QStringLiteral("请先勾选待审核数据（复选框）"));
         return;
     }
     if (!prompts().question(this, QStringLiteral("批量审核"),
@@ -222,26 +236,33 @@ void DataAuditPage::batch_approve_pending() {
     QList<std::pair<qint64, QString>> failures;
     for (const qint64 id : ids) {
         const auto [ok, message] = _do_approve_single(id, m_user_name);
-        if (ok) ++succeeded;
-        else failures.append({id, message});
+        if (ok)
+            ++succeeded;
+        else
+            failures.append({id, message});
     }
     load_audit_list();
     const QString summary = batch_approve_summary(succeeded, failures);
-    if (failures.isEmpty()) prompts().information(this, QStringLiteral("成功"), summary);
-    else prompts().warning(this, QStringLiteral("部分失败"), summary);
+    if (failures.isEmpty())
+        prompts().information(this, QStringLiteral("成功"), summary);
+    else
+        prompts().warning(this, QStringLiteral("部分失败"), summary);
 }
 
 void DataAuditPage::batch_reject_pending() {
     const QList<qint64> ids = selected_waiting_ids();
     if (ids.isEmpty()) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先勾选待审核数据（复选框）"));
+        prompts().warning(this, QStringLiteral("提示"),
+                          QStringLiteral("请先勾选待审核数据（复选框）"));
         return;
     }
-    const auto reason = prompts().get_text(this, QStringLiteral("批量拒绝原因"),
-                                             QStringLiteral("将拒绝 %1 条数据，请输入拒绝原因：").arg(ids.size()));
+    const auto reason =
+        prompts().get_text(this, QStringLiteral("批量拒绝原因"),
+                           QStringLiteral("将拒绝 %1 条数据，请输入拒绝原因：").arg(ids.size()));
     if (!reason) return;
     const QString text = reason->trimmed().isEmpty() ? QStringLiteral("批量拒绝") : *reason;
     for (const qint64 id : ids) _do_reject_single(id, text, m_user_name);
     load_audit_list();
-    prompts().information(this, QStringLiteral("成功"), QStringLiteral("已批量拒绝 %1 条数据").arg(ids.size()));
+    prompts().information(this, QStringLiteral("成功"),
+                          QStringLiteral("已批量拒绝 %1 条数据").arg(ids.size()));
 }

@@ -10,15 +10,15 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_submit.h"
 #include "sync/sync_values.h"
-#include "sync/write_transaction.h"
 #include "sync/table_json.h"
 #include "sync/upload_store.h"
+#include "sync/write_transaction.h"
 
+#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 using json = nlohmann::ordered_json;
 
@@ -79,7 +79,8 @@ std::optional<QByteArray> database_snapshot(QString* error) {
                             SqliteConnection::Mode::ReadOnly);
     {
         SqliteConnection target(copy_path);
-        sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        sqlite3_backup* backup =
+            sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
         if (!backup) {
             *error = target.error_text();
             return std::nullopt;
@@ -105,7 +106,9 @@ std::optional<QByteArray> database_snapshot(QString* error) {
 }
 }  // namespace
 
-void sync_console(const QString& message) { console_print(QStringLiteral("[同步服务] ") + message); }
+void sync_console(const QString& message) {
+    console_print(QStringLiteral("[同步服务] ") + message);
+}
 
 std::string SyncRequest::header(const std::string& name) const {
     const std::string wanted = lower(name);
@@ -135,9 +138,12 @@ QMap<QString, QString> OnlineUsers::prune() {
     const QDateTime now = now_local();
     QMutexLocker lock(&m_mutex);
     for (auto it = m_users.begin(); it != m_users.end();) {
-        const QDateTime seen = QDateTime::fromString(it.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!seen.isValid() || seen.secsTo(now) >= 60) it = m_users.erase(it);
-        else ++it;
+        const QDateTime seen =
+            QDateTime::fromString(it.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!seen.isValid() || seen.secsTo(now) >= 60)
+            it = m_users.erase(it);
+        else
+            ++it;
     }
     return m_users;
 }
@@ -156,7 +162,8 @@ SyncResponse sync_body_too_large(size_t limit) {
     response.status = 413;
     response.content_type = JSON_TYPE;
     response.headers = {{"Access-Control-Allow-Origin", "*"}};
-    response.body = fail_json(QStringLiteral("请求体过大（上限 %1 MB）").arg(limit / (1024 * 1024)));
+    response.body =
+        fail_json(QStringLiteral("请求体过大（上限 %1 MB）").arg(limit / (1024 * 1024)));
     return response;
 }
 
@@ -230,7 +237,8 @@ bool SyncHandler::_check_auth() {
 
 SyncResponse SyncHandler::unauthorized() {
     return _send_json(401, error_json(QStringLiteral(
-                               "同步密钥不匹配，请在手机端/客户端填入正确的同步密钥（可在PC端「数据同步」页面查看和复制）")));
+                               "同步密钥不匹配，请在手机端/"
+                               "客户端填入正确的同步密钥（可在PC端「数据同步」页面查看和复制）")));
 }
 
 SyncResponse SyncHandler::not_found() {
@@ -273,13 +281,14 @@ SyncResponse SyncHandler::serve_file() {
     try {
         const StaticPath path = resolve_static_path(m_context.program_dir, m_path.substr(7));
         switch (path.result) {
-        case StaticPathResult::ForbiddenFolder:
-            return _send_json(403, error_json(QStringLiteral("禁止访问该目录")));
-        case StaticPathResult::IllegalPath:
-            return _send_json(403, error_json(QStringLiteral("非法路径")));
-        case StaticPathResult::NotFound:
-            return _send_json(404, error_json(QStringLiteral("文件不存在")));
-        case StaticPathResult::Ok: break;
+            case StaticPathResult::ForbiddenFolder:
+                return _send_json(403, error_json(QStringLiteral("禁止访问该目录")));
+            case StaticPathResult::IllegalPath:
+                return _send_json(403, error_json(QStringLiteral("非法路径")));
+            case StaticPathResult::NotFound:
+                return _send_json(404, error_json(QStringLiteral("文件不存在")));
+            case StaticPathResult::Ok:
+                break;
         }
         QFile file(path.absolute);
         if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(to_std(file.errorString()));
@@ -291,7 +300,8 @@ SyncResponse SyncHandler::serve_file() {
         debug_log(QStringLiteral("[静态文件] 访问: ") + path.relative);
         return response;
     } catch (const std::exception& e) {
-        return _send_json(500, error_json(QStringLiteral("文件访问失败: ") + QString::fromUtf8(e.what())));
+        return _send_json(
+            500, error_json(QStringLiteral("文件访问失败: ") + QString::fromUtf8(e.what())));
     }
 }
 
@@ -300,7 +310,8 @@ SyncResponse SyncHandler::api_data() {
         const std::string table = query_value(m_query, "table").value_or(std::string());
         if (table.empty()) return _send_json(400, error_json(QStringLiteral("缺少table参数")));
         const QString name = from_std(table);
-        if (!is_valid_sync_table(name)) return _send_json(403, error_json(QStringLiteral("非法的表名")));
+        if (!is_valid_sync_table(name))
+            return _send_json(403, error_json(QStringLiteral("非法的表名")));
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         long long count = 0;
         std::string body = table_document_json(*conn, table, &count);
@@ -327,7 +338,8 @@ SyncResponse SyncHandler::api_tables() {
 SyncResponse SyncHandler::api_heartbeat() {
     const QString stamp = get_sync_stamp();
     const std::string user = query_value(m_query, "user").value_or(std::string());
-    if (!user.empty() && m_context.online_users) m_context.online_users->touch(from_std(user), stamp);
+    if (!user.empty() && m_context.online_users)
+        m_context.online_users->touch(from_std(user), stamp);
     json body;
     body["success"] = true;
     body["server_time"] = to_std(stamp);
@@ -338,7 +350,8 @@ SyncResponse SyncHandler::api_online_users() {
     json users = json::object();
     if (m_context.online_users) {
         const QMap<QString, QString> kept = m_context.online_users->prune();
-        for (auto it = kept.begin(); it != kept.end(); ++it) users[to_std(it.key())] = to_std(it.value());
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            users[to_std(it.key())] = to_std(it.value());
     }
     json body;
     body["online_users"] = users;
@@ -358,9 +371,12 @@ SyncResponse SyncHandler::api_sub_users() {
                 json item;
                 for (int i = 0; i < row.size(); ++i) {
                     const QVariant& v = row[i];
-                    if (v.isNull()) item[to_std(row.names().at(i))] = nullptr;
-                    else if (v.typeId() == QMetaType::LongLong) item[to_std(row.names().at(i))] = v.toLongLong();
-                    else item[to_std(row.names().at(i))] = to_std(v.toString());
+                    if (v.isNull())
+                        item[to_std(row.names().at(i))] = nullptr;
+                    else if (v.typeId() == QMetaType::LongLong)
+                        item[to_std(row.names().at(i))] = v.toLongLong();
+                    else
+                        item[to_std(row.names().at(i))] = to_std(v.toString());
                 }
                 list.push_back(item);
             }
@@ -412,7 +428,8 @@ SyncResponse SyncHandler::api_auth() {
             QStringLiteral("SELECT id, username, password, role, parent_id, enabled_modules, "
                            "is_active FROM sys_user WHERE username=?"),
             {username});
-        if (!row) return _send_json(200, fail_json(QStringLiteral("用户不存在，请在主账号创建该子账号")));
+        if (!row)
+            return _send_json(200, fail_json(QStringLiteral("用户不存在，请在主账号创建该子账号")));
         // The password is checked before the account state, so a disabled account does not
         // tell a guesser that the name exists with some other password.
         if (!verify_password(row->text(QStringLiteral("password")), password))
@@ -421,11 +438,15 @@ SyncResponse SyncHandler::api_auth() {
         if (!active.isNull() && active.toString() == QLatin1String("0"))
             return _send_json(200, fail_json(QStringLiteral("账号已被禁用，请联系主账号管理员")));
         json user;
-        for (const char* column : {"id", "username", "role", "parent_id", "enabled_modules", "is_active"}) {
+        for (const char* column :
+             {"id", "username", "role", "parent_id", "enabled_modules", "is_active"}) {
             const QVariant v = (*row)[QString::fromLatin1(column)];
-            if (v.isNull()) user[column] = nullptr;
-            else if (v.typeId() == QMetaType::LongLong) user[column] = v.toLongLong();
-            else user[column] = to_std(v.toString());
+            if (v.isNull())
+                user[column] = nullptr;
+            else if (v.typeId() == QMetaType::LongLong)
+                user[column] = v.toLongLong();
+            else
+                user[column] = to_std(v.toString());
         }
         json out;
         out["success"] = true;
@@ -472,12 +493,13 @@ SyncResponse SyncHandler::api_logs() {
         for (const json& entry : logs) {
             if (!entry.is_object()) continue;  // not a row: skipped like a failed insert
             try {
-                conn->exec(QStringLiteral("INSERT INTO sys_log (op_time, op_user, op_type, op_desc, "
-                                          "op_module, op_ip, synced, source_user) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
-                           {body_text(entry, "op_time"), body_text(entry, "op_user"),
-                            body_text(entry, "op_type"), body_text(entry, "op_desc"),
-                            body_text(entry, "op_module"), body_text(entry, "op_ip"), submit_user});
+                conn->exec(
+                    QStringLiteral("INSERT INTO sys_log (op_time, op_user, op_type, op_desc, "
+                                   "op_module, op_ip, synced, source_user) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
+                    {body_text(entry, "op_time"), body_text(entry, "op_user"),
+                     body_text(entry, "op_type"), body_text(entry, "op_desc"),
+                     body_text(entry, "op_module"), body_text(entry, "op_ip"), submit_user});
                 ++inserted;
             } catch (const DbError& e) {
                 sync_console(QStringLiteral("日志行写入失败: ") + e.text());

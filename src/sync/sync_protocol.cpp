@@ -5,13 +5,13 @@
 #include "core/database.h"
 #include "core/module_registry.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 const char SYNC_TOKEN_MESSAGE[] = "helintong-sync-v1";
 static_assert(sizeof(SYNC_TOKEN_MESSAGE) - 1 == SYNC_TOKEN_MESSAGE_LENGTH,
@@ -128,8 +128,8 @@ QString get_sync_secret() {
     try {
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         const auto read = [&]() {
-            return conn->scalar(QStringLiteral("SELECT value FROM sys_config WHERE key=?"),
-                                {SECRET_KEY})
+            return conn
+                ->scalar(QStringLiteral("SELECT value FROM sys_config WHERE key=?"), {SECRET_KEY})
                 .toString()
                 .trimmed();
         };
@@ -139,10 +139,11 @@ QString get_sync_secret() {
         if (fresh.isEmpty()) return QString();
         // Only an absent or blank value is replaced, so two threads that both found none
         // end up with the same stored secret.
-        conn->exec(QStringLiteral(
-                       "INSERT INTO sys_config (key, value) VALUES (?, ?) ON CONFLICT(key) DO "
-                       "UPDATE SET value=excluded.value WHERE trim(coalesce(sys_config.value, ''))=''"),
-                   {SECRET_KEY, fresh});
+        conn->exec(
+            QStringLiteral(
+                "INSERT INTO sys_config (key, value) VALUES (?, ?) ON CONFLICT(key) DO "
+                "UPDATE SET value=excluded.value WHERE trim(coalesce(sys_config.value, ''))=''"),
+            {SECRET_KEY, fresh});
         invalidate_config_cache(SECRET_KEY);
         return read();
     } catch (const std::exception& e) {
@@ -162,17 +163,18 @@ QString sync_token_for(const QString& secret) {
         QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
-QString get_sync_token() { return sync_token_for(get_sync_secret()); }
+QString get_sync_token() {
+    return sync_token_for(get_sync_secret());
+}
 
 const QSet<QString>& get_sync_table_whitelist() {
     static const QSet<QString> whitelist = [] {
         QSet<QString> names;
         for (const ModuleEntry& entry : MODULES)
             if (!entry.table.isEmpty()) names.insert(entry.table);
-        for (const char* extra :
-             {"sys_user", "cert_template", "cert_record", "column_config", "sys_config", "sys_log",
-              "sys_update_log", "pending_data", "custom_forms", "custom_form_fields",
-              "custom_form_data"})
+        for (const char* extra : {"sys_user", "cert_template", "cert_record", "column_config",
+                                  "sys_config", "sys_log", "sys_update_log", "pending_data",
+                                  "custom_forms", "custom_form_fields", "custom_form_data"})
             names.insert(QString::fromLatin1(extra));
         return names;
     }();
@@ -198,7 +200,8 @@ std::string percent_decode(const std::string& text, bool plus_as_space) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+        if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+            hex_value(text[i + 2]) >= 0) {
             out += char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else if (c == '+' && plus_as_space) {
@@ -282,8 +285,10 @@ std::vector<MultipartPart> parse_multipart(const std::string& body, const std::s
             const std::string value = trim(line.substr(colon + 1));
             if (name == "content-disposition") {
                 for (const auto& [key, param] : header_params(value, &part.disposition)) {
-                    if (key == "name") part.name = param;
-                    else if (key == "filename") part.filename = param;
+                    if (key == "name")
+                        part.name = param;
+                    else if (key == "filename")
+                        part.filename = param;
                 }
             } else if (name == "content-type") {
                 part.content_type = value;
@@ -314,7 +319,7 @@ std::vector<MultipartPart> parse_multipart(const std::string& body, const std::s
     return parts;
 }
 
-const QStringList UPLOAD_FIELD_NAMES = {"img",   "pic",   "file",   "files",   "image",
+const QStringList UPLOAD_FIELD_NAMES = {"img",   "pic",    "file",   "files",   "image",
                                         "photo", "avatar", "upload", "filedata"};
 
 UploadPick pick_upload_part(const std::vector<MultipartPart>& parts) {
@@ -357,16 +362,23 @@ std::optional<std::string> decode_base64(const std::string& text) {
     bool padding = false;
     for (const char c : text) {
         int value;
-        if (c >= 'A' && c <= 'Z') value = c - 'A';
-        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') value = c - '0' + 52;
-        else if (c == '+' || c == '-') value = 62;
-        else if (c == '/' || c == '_') value = 63;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+' || c == '-')
+            value = 62;
+        else if (c == '/' || c == '_')
+            value = 63;
         else if (c == '=') {
             padding = true;
             continue;
-        } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        else return std::nullopt;
+        } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        else
+            return std::nullopt;
         if (padding) return std::nullopt;  // data after padding
         buffer = (buffer << 6) | unsigned(value);
         bits += 6;
@@ -389,8 +401,8 @@ StaticPath resolve_static_path(const QString& program_dir, const std::string& re
         return result;
     }
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString root = QDir::cleanPath(QDir(program_dir).absolutePath() + QLatin1Char('/') +
-                                         files_dir_name);
+    const QString root =
+        QDir::cleanPath(QDir(program_dir).absolutePath() + QLatin1Char('/') + files_dir_name);
     const QString joined =
         QDir::cleanPath(QDir(program_dir).absolutePath() + QLatin1Char('/') + relative);
     result.relative = relative;
@@ -425,9 +437,9 @@ QString static_content_type(const QString& file_name) {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot);
     static const QHash<QString, QString> types = {
-        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},        {".png", "image/png"},
-        {".gif", "image/gif"},        {".bmp", "image/bmp"},          {".webp", "image/webp"},
-        {".mp4", "video/mp4"},        {".avi", "video/x-msvideo"},    {".mov", "video/quicktime"},
-        {".wmv", "video/x-ms-wmv"},   {".mkv", "video/x-matroska"},   {".flv", "video/x-flv"}};
+        {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},      {".png", "image/png"},
+        {".gif", "image/gif"},      {".bmp", "image/bmp"},        {".webp", "image/webp"},
+        {".mp4", "video/mp4"},      {".avi", "video/x-msvideo"},  {".mov", "video/quicktime"},
+        {".wmv", "video/x-ms-wmv"}, {".mkv", "video/x-matroska"}, {".flv", "video/x-flv"}};
     return types.value(ext, QStringLiteral("application/octet-stream"));
 }

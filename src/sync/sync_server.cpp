@@ -6,15 +6,15 @@
 #include "platform/firewall.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <future>
 #include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 
 namespace {
 // Idle limits per read and write: one slow peer cannot hold the single serving thread for long.
@@ -135,9 +135,13 @@ struct SyncServer::Impl {
 
 SyncServer::SyncServer() : m_online_users(std::make_shared<OnlineUsers>()) {}
 
-bool SyncServer::is_running() const { return m_impl && m_impl->running.load(); }
+bool SyncServer::is_running() const {
+    return m_impl && m_impl->running.load();
+}
 
-SyncServer::~SyncServer() { stop(); }
+SyncServer::~SyncServer() {
+    stop();
+}
 
 SyncStartResult SyncServer::start(const QString& host, int port, const QString& program_dir) {
     SyncStartResult result;
@@ -177,7 +181,8 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
             return httplib::Server::HandlerResponse::Handled;
         }
         const size_t limit = sync_body_limit(req.target);
-        const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        const bool chunked =
+            req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
         if (!req.has_header("Content-Length") && !chunked) {
             // Without a length the body is empty: answered now instead of waiting for a close.
             write_response(SyncHandler(*context, to_sync_request(req, false)).handle(), res);
@@ -211,23 +216,24 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
         }
         write_response(SyncHandler(*context, request).handle(), res);
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-        // Failures inside httplib (body too long, broken chunks) get a JSON text too; our own
-        // answers already carry theirs, and /db's bodiless answers stay bodiless.
-        if (!res.body.empty() || (res.status != 413 && res.status != 400 && res.status != 414))
-            return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 413) {
-            write_response(sync_body_too_large(SYNC_MAX_UPLOAD_BODY), res);
-        } else {
-            res.set_content(R"({"error": "请求格式错误"})", "application/json; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(R"({"error": "服务器内部错误"})", "application/json; charset=utf-8");
-    });
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            // Failures inside httplib (body too long, broken chunks) get a JSON text too; our own
+            // answers already carry theirs, and /db's bodiless answers stay bodiless.
+            if (!res.body.empty() || (res.status != 413 && res.status != 400 && res.status != 414))
+                return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 413) {
+                write_response(sync_body_too_large(SYNC_MAX_UPLOAD_BODY), res);
+            } else {
+                res.set_content(R"({"error": "请求格式错误"})", "application/json; charset=utf-8");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            res.status = 500;
+            res.set_content(R"({"error": "服务器内部错误"})", "application/json; charset=utf-8");
+        });
 
     if (!server.bind_to_port(host.toStdString(), port)) {
         result.error = SyncStartError::Other;
@@ -291,7 +297,8 @@ SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool
         if (!free_port) {
             launch.error_title = QStringLiteral("失败");
             launch.error_message =
-                QStringLiteral("端口%1被占用，且后续10个端口均不可用\n请手动更换端口号后重试").arg(port);
+                QStringLiteral("端口%1被占用，且后续10个端口均不可用\n请手动更换端口号后重试")
+                    .arg(port);
             return launch;
         }
         launch.switch_message =
@@ -299,7 +306,8 @@ SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool
         port = *free_port;
     }
     const QString host = allow_external ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1");
-    set_sys_config(QStringLiteral("sync_allow_external"), allow_external ? QStringLiteral("1") : QStringLiteral("0"));
+    set_sys_config(QStringLiteral("sync_allow_external"),
+                   allow_external ? QStringLiteral("1") : QStringLiteral("0"));
     set_sys_config(QStringLiteral("sync_port"), QString::number(port));
     invalidate_config_cache(QStringLiteral("sync_allow_external"));
     invalidate_config_cache(QStringLiteral("sync_port"));
@@ -308,19 +316,26 @@ SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool
     if (!started.ok) {
         launch.error_title = QStringLiteral("失败");
         switch (started.error) {
-        case SyncStartError::AddressInUse:
-            launch.error_message = QStringLiteral("端口%1已被占用，请更换端口号\n错误详情：%2").arg(port).arg(started.error_text);
-            break;
-        case SyncStartError::AddressNotAvailable:
-            launch.error_message = QStringLiteral("绑定地址失败，请检查网络设置\n错误详情：%1").arg(started.error_text);
-            break;
-        case SyncStartError::PermissionDenied:
-            launch.error_message = QStringLiteral("权限不足，无法绑定端口%1\n请以管理员身份运行程序，或更换1024以上的端口\n错误详情：%2")
-                                       .arg(port)
-                                       .arg(started.error_text);
-            break;
-        default:
-            launch.error_message = QStringLiteral("启动服务失败：%1\n请更换端口号重试").arg(started.error_text);
+            case SyncStartError::AddressInUse:
+                launch.error_message = QStringLiteral("端口%1已被占用，请更换端口号\n错误详情：%2")
+                                           .arg(port)
+                                           .arg(started.error_text);
+                break;
+            case SyncStartError::AddressNotAvailable:
+                launch.error_message = QStringLiteral("绑定地址失败，请检查网络设置\n错误详情：%1")
+                                           .arg(started.error_text);
+                break;
+            case SyncStartError::PermissionDenied:
+                launch.error_message =
+                    QStringLiteral(
+                        "权限不足，无法绑定端口%"
+                        "1\n请以管理员身份运行程序，或更换1024以上的端口\n错误详情：%2")
+                        .arg(port)
+                        .arg(started.error_text);
+                break;
+            default:
+                launch.error_message =
+                    QStringLiteral("启动服务失败：%1\n请更换端口号重试").arg(started.error_text);
         }
         return launch;
     }

@@ -58,7 +58,7 @@ struct SyncLaunch {
     int port = 0;
     QString host;
     QString switch_message;  // "端口<p>已被占用，自动切换到可用端口 <q>", when the port moved
-    QString error_title;     // "提示" or "失败" on failure
+    QString error_title;  // "提示" or "失败" on failure
     QString error_message;
 };
 SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool allow_external,

@@ -16,7 +16,9 @@ using json = nlohmann::ordered_json;
 namespace {
 const QString FORM_DATA_TABLE = QStringLiteral("custom_form_data");
 
-SyncJsonAnswer answer(int status, const json& body) { return {status, to_std(json_dumps(body))}; }
+SyncJsonAnswer answer(int status, const json& body) {
+    return {status, to_std(json_dumps(body))};
+}
 
 SyncJsonAnswer error_answer(int status, const QString& text) {
     json body;
@@ -96,7 +98,8 @@ Candidate find_candidate(SqliteConnection& conn, const QString& table, const QSt
             candidate.by_idcard = true;
             if (columns.contains(QStringLiteral("idcard")))
                 candidate.row = conn.query_one(
-                    QStringLiteral("SELECT * FROM %1 WHERE idcard=? LIMIT 1").arg(quoted), {idcard});
+                    QStringLiteral("SELECT * FROM %1 WHERE idcard=? LIMIT 1").arg(quoted),
+                    {idcard});
         } else if (!name.isEmpty() && (!phone.isEmpty() || !address.isEmpty())) {
             QString sql = QStringLiteral("SELECT * FROM %1 WHERE name=?").arg(quoted);
             QVariantList params{name};
@@ -111,7 +114,8 @@ Candidate find_candidate(SqliteConnection& conn, const QString& table, const QSt
                 params << address;
                 answerable = answerable && columns.contains(QStringLiteral("address"));
             }
-            if (answerable) candidate.row = conn.query_one(sql + QStringLiteral(" LIMIT 1"), params);
+            if (answerable)
+                candidate.row = conn.query_one(sql + QStringLiteral(" LIMIT 1"), params);
         }
     } catch (const DbError&) {
         candidate.row.reset();
@@ -170,9 +174,10 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
         json record = data.is_object() ? data : json::object();
         if (!record.contains("id")) record["id"] = id;
         if (!record.contains("table")) record["table"] = to_std(table);
-        QString conflict = body.contains("conflict_info") ? json_display_text(body["conflict_info"])
-                                                          : QString();
-        if (conflict.isEmpty()) conflict = delete_conflict_text(record, submit_user, json_display_text(id));
+        QString conflict =
+            body.contains("conflict_info") ? json_display_text(body["conflict_info"]) : QString();
+        if (conflict.isEmpty())
+            conflict = delete_conflict_text(record, submit_user, json_display_text(id));
         insert_queue_row(conn, table, record, submit_user, stamp, QStringLiteral("pending"),
                          conflict, QStringLiteral("delete"));
         transaction.commit();
@@ -241,8 +246,8 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
     const QString name = first_text(data, {"name", "姓名", "户主姓名"});
     const QString phone = first_text(data, {"phone", "联系电话", "电话"});
     const QString address = first_text(data, {"address", "地址", "家庭住址"});
-    QString conflict = body.contains("conflict_info") ? json_display_text(body["conflict_info"])
-                                                      : QString();
+    QString conflict =
+        body.contains("conflict_info") ? json_display_text(body["conflict_info"]) : QString();
     bool need_review = false;
     const Candidate candidate = find_candidate(conn, table, columns, idcard, name, phone, address);
     if (candidate.row) {
@@ -258,9 +263,10 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
             out["action"] = "skip";
             out["id"] = (*candidate.row)[QStringLiteral("id")].toLongLong();
             out["need_review"] = false;
-            out["message"] = to_std(candidate.by_idcard
-                                        ? QStringLiteral("完全相同数据（身份证号:%1），自动跳过").arg(idcard)
-                                        : QStringLiteral("完全相同数据（姓名:%1），自动跳过").arg(name));
+            out["message"] =
+                to_std(candidate.by_idcard
+                           ? QStringLiteral("完全相同数据（身份证号:%1），自动跳过").arg(idcard)
+                           : QStringLiteral("完全相同数据（姓名:%1），自动跳过").arg(name));
             return answer(200, out);  // nothing written: the transaction rolls back
         }
         need_review = true;
@@ -338,7 +344,8 @@ SyncJsonAnswer handle_sync_submit(const json& body) {
         if (table_it == body.end() || json_blank(*table_it) || data_it == body.end() ||
             json_blank(*data_it) || (data_it->is_boolean() && !data_it->get<bool>()))
             return error_answer(400, QStringLiteral("缺少table或data"));
-        const QString table = table_it->is_string() ? from_std(table_it->get<std::string>()) : QString();
+        const QString table =
+            table_it->is_string() ? from_std(table_it->get<std::string>()) : QString();
         if (!is_valid_sync_table(table) || table == QLatin1String("sys_user") ||
             table == QLatin1String("sys_config"))
             return error_answer(403, QStringLiteral("非法的表名"));

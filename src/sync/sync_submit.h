@@ -4,7 +4,6 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-
 // BODY is the parsed request body. Returns the HTTP status and the JSON text of the answer.
 struct SyncJsonAnswer {
     int status = 200;

@@ -21,17 +21,23 @@ QString double_text(double value) {
 
 QVariant json_to_db_value(const json& value) {
     switch (value.type()) {
-    case json::value_t::null: return QVariant();
-    case json::value_t::string: return from_std(value.get_ref<const std::string&>());
-    case json::value_t::boolean: return QVariant(qlonglong(value.get<bool>() ? 1 : 0));
-    case json::value_t::number_integer: return QVariant(qlonglong(value.get<std::int64_t>()));
-    case json::value_t::number_unsigned: {
-        const auto u = value.get<std::uint64_t>();
-        if (u <= std::uint64_t(INT64_MAX)) return QVariant(qlonglong(u));
-        return QString::number(u);
-    }
-    case json::value_t::number_float: return QVariant(value.get<double>());
-    default: return json_dumps(value);
+        case json::value_t::null:
+            return QVariant();
+        case json::value_t::string:
+            return from_std(value.get_ref<const std::string&>());
+        case json::value_t::boolean:
+            return QVariant(qlonglong(value.get<bool>() ? 1 : 0));
+        case json::value_t::number_integer:
+            return QVariant(qlonglong(value.get<std::int64_t>()));
+        case json::value_t::number_unsigned: {
+            const auto u = value.get<std::uint64_t>();
+            if (u <= std::uint64_t(INT64_MAX)) return QVariant(qlonglong(u));
+            return QString::number(u);
+        }
+        case json::value_t::number_float:
+            return QVariant(value.get<double>());
+        default:
+            return json_dumps(value);
     }
 }
 

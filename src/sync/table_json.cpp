@@ -2,13 +2,13 @@
 
 #include "core/sqlite_db.h"
 
-#include <charconv>
+#include <sqlite3.h>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <sqlite3.h>
 
 namespace {
 // Byte classes for escaping: 0 copied as it is, 1 escaped, 2 starts a multi-byte sequence,
@@ -17,10 +17,14 @@ struct ByteClasses {
     unsigned char of[256];
     constexpr ByteClasses() : of() {
         for (int c = 0; c < 256; ++c) {
-            if (c < 0x20 || c == '"' || c == '\\') of[c] = 1;
-            else if (c < 0x80) of[c] = 0;
-            else if (c >= 0xC2 && c <= 0xF4) of[c] = 2;
-            else of[c] = 3;
+            if (c < 0x20 || c == '"' || c == '\\')
+                of[c] = 1;
+            else if (c < 0x80)
+                of[c] = 0;
+            else if (c >= 0xC2 && c <= 0xF4)
+                of[c] = 2;
+            else
+                of[c] = 3;
         }
     }
 };
@@ -37,7 +41,8 @@ inline size_t utf8_sequence(const unsigned char* p, size_t left) {
         if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
         return 3;
     }
-    if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
+    if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+        return 0;
     if (c == 0xF0 && p[1] < 0x90) return 0;   // overlong
     if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
     return 4;
@@ -52,41 +57,55 @@ char* write_json_string(char* out, const unsigned char* p, size_t length) {
     while (i < length) {
         const unsigned char c = p[i];
         switch (BYTE_CLASS.of[c]) {
-        case 0:
-            *out++ = char(c);
-            ++i;
-            continue;
-        case 2:
-            if (const size_t n = utf8_sequence(p + i, length - i)) {
-                std::memcpy(out, p + i, n);
-                out += n;
-                i += n;
+            case 0:
+                *out++ = char(c);
+                ++i;
                 continue;
-            }
-            [[fallthrough]];
-        case 3:
-            std::memcpy(out, "\xEF\xBF\xBD", 3);  // a byte that starts no valid sequence
-            out += 3;
-            ++i;
-            continue;
-        default:
-            break;
+            case 2:
+                if (const size_t n = utf8_sequence(p + i, length - i)) {
+                    std::memcpy(out, p + i, n);
+                    out += n;
+                    i += n;
+                    continue;
+                }
+                [[fallthrough]];
+            case 3:
+                std::memcpy(out, "\xEF\xBF\xBD", 3);  // a byte that starts no valid sequence
+                out += 3;
+                ++i;
+                continue;
+            default:
+                break;
         }
         *out++ = '\\';
         switch (c) {
-        case '"': *out++ = '"'; break;
-        case '\\': *out++ = '\\'; break;
-        case '\n': *out++ = 'n'; break;
-        case '\r': *out++ = 'r'; break;
-        case '\t': *out++ = 't'; break;
-        case '\b': *out++ = 'b'; break;
-        case '\f': *out++ = 'f'; break;
-        default:
-            *out++ = 'u';
-            *out++ = '0';
-            *out++ = '0';
-            *out++ = HEX[c >> 4];
-            *out++ = HEX[c & 15];
+            case '"':
+                *out++ = '"';
+                break;
+            case '\\':
+                *out++ = '\\';
+                break;
+            case '\n':
+                *out++ = 'n';
+                break;
+            case '\r':
+                *out++ = 'r';
+                break;
+            case '\t':
+                *out++ = 't';
+                break;
+            case '\b':
+                *out++ = 'b';
+                break;
+            case '\f':
+                *out++ = 'f';
+                break;
+            default:
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = HEX[c >> 4];
+                *out++ = HEX[c & 15];
         }
         ++i;
     }
@@ -141,18 +160,20 @@ void append_double(OutBuffer& out, double value) {
 void append_json_string(std::string& out, const char* text, size_t length) {
     const size_t start = out.size();
     out.resize(start + length * 6 + 2);
-    char* end = write_json_string(&out[start], reinterpret_cast<const unsigned char*>(text), length);
+    char* end =
+        write_json_string(&out[start], reinterpret_cast<const unsigned char*>(text), length);
     out.resize(size_t(end - out.data()));
 }
 
 namespace {
 // Writes the rows of TABLE as a JSON list into OUT; returns the number of rows.
 long long write_rows(SqliteConnection& conn, const std::string& table, OutBuffer& out) {
-    const QString sql = QStringLiteral("SELECT * FROM %1")
-                            .arg(quote_identifier(QString::fromStdString(table)));
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1").arg(quote_identifier(QString::fromStdString(table)));
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), utf8.size(), &stmt, nullptr) !=
+        SQLITE_OK)
         throw DbError(conn.error_text());
     struct Finalizer {
         sqlite3_stmt* s;
@@ -192,20 +213,21 @@ long long write_rows(SqliteConnection& conn, const std::string& table, OutBuffer
             std::memcpy(p, key.data(), key.size());
             p += key.size();
             switch (type) {
-            case SQLITE_INTEGER:
-                p = std::to_chars(p, p + 24, sqlite3_column_int64(stmt, c)).ptr;
-                out.commit(p);
-                break;
-            case SQLITE_FLOAT:
-                out.commit(p);
-                append_double(out, sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_NULL:
-                std::memcpy(p, "null", 4);
-                out.commit(p + 4);
-                break;
-            default:
-                out.commit(write_json_string(p, text ? text : reinterpret_cast<const unsigned char*>(""), length));
+                case SQLITE_INTEGER:
+                    p = std::to_chars(p, p + 24, sqlite3_column_int64(stmt, c)).ptr;
+                    out.commit(p);
+                    break;
+                case SQLITE_FLOAT:
+                    out.commit(p);
+                    append_double(out, sqlite3_column_double(stmt, c));
+                    break;
+                case SQLITE_NULL:
+                    std::memcpy(p, "null", 4);
+                    out.commit(p + 4);
+                    break;
+                default:
+                    out.commit(write_json_string(
+                        p, text ? text : reinterpret_cast<const unsigned char*>(""), length));
             }
         }
         out.append("}", 1);
@@ -217,14 +239,16 @@ long long write_rows(SqliteConnection& conn, const std::string& table, OutBuffer
 }
 }  // namespace
 
-std::string table_rows_json(SqliteConnection& conn, const std::string& table, long long* row_count) {
+std::string table_rows_json(SqliteConnection& conn, const std::string& table,
+                            long long* row_count) {
     OutBuffer out;
     const long long rows = write_rows(conn, table, out);
     if (row_count) *row_count = rows;
     return out.take();
 }
 
-std::string table_document_json(SqliteConnection& conn, const std::string& table, long long* row_count) {
+std::string table_document_json(SqliteConnection& conn, const std::string& table,
+                                long long* row_count) {
     const bool own_transaction = !conn.in_transaction();
     if (own_transaction) conn.begin();  // one snapshot for the count and the rows
     try {

@@ -16,4 +16,5 @@ std::string table_rows_json(SqliteConnection& conn, const std::string& table, lo
 
 // The GET /api/data document {"table": ..., "count": n, "data": [...]}, written in one pass
 // inside one read transaction (the count is taken first and always matches the rows).
-std::string table_document_json(SqliteConnection& conn, const std::string& table, long long* row_count);
+std::string table_document_json(SqliteConnection& conn, const std::string& table,
+                                long long* row_count);

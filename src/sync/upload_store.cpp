@@ -14,7 +14,9 @@
 using json = nlohmann::ordered_json;
 
 namespace {
-void trace(const QString& message) { debug_log(QStringLiteral("[文件上传] ") + message); }
+void trace(const QString& message) {
+    debug_log(QStringLiteral("[文件上传] ") + message);
+}
 
 UploadResult fail(int status, const QString& text) {
     json body;
@@ -66,7 +68,8 @@ UploadResult store_upload(const QString& program_dir, const std::string& content
         trace(QStringLiteral("请求路径: /api/upload, Content-Type: %1, Content-Length: %2")
                   .arg(from_std(content_type), from_std(content_length)));
         if (!QDir().mkpath(folder)) return fail(500, QStringLiteral("无法创建文件夹: ") + folder);
-        trace(QStringLiteral("目标文件夹: ") + folder + QStringLiteral("，请求体: %1 字节").arg(body.size()));
+        trace(QStringLiteral("目标文件夹: ") + folder +
+              QStringLiteral("，请求体: %1 字节").arg(body.size()));
 
         QString client_name;
         std::string bytes;
@@ -74,8 +77,9 @@ UploadResult store_upload(const QString& program_dir, const std::string& content
             const auto boundary = multipart_boundary(content_type);
             if (!boundary) return fail(400, QStringLiteral("无法解析multipart boundary"));
             const UploadPick pick = pick_upload_part(parse_multipart(body, *boundary));
-            const QString scanned =
-                pick.scanned.isEmpty() ? QStringLiteral("无") : pick.scanned.join(QStringLiteral(", "));
+            const QString scanned = pick.scanned.isEmpty()
+                                        ? QStringLiteral("无")
+                                        : pick.scanned.join(QStringLiteral(", "));
             trace(QStringLiteral("已扫描字段: ") + scanned);
             if (!pick.found || pick.data.empty())
                 return fail(400, QStringLiteral("未找到文件字段（已扫描: %1）").arg(scanned));
@@ -86,14 +90,17 @@ UploadResult store_upload(const QString& program_dir, const std::string& content
             if (!request.is_object()) throw std::runtime_error("请求体必须是JSON对象");
             const auto text_of = [&](const char* key) {
                 const auto it = request.find(key);
-                return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
+                return it != request.end() && it->is_string() ? it->get<std::string>()
+                                                              : std::string();
             };
             const std::string filename = text_of("filename");
             const std::string data = text_of("data");
-            if (filename.empty() || data.empty()) return fail(400, QStringLiteral("缺少filename或data"));
+            if (filename.empty() || data.empty())
+                return fail(400, QStringLiteral("缺少filename或data"));
             // "data:image/jpeg;base64,...": the prefix of a data URL is not part of the file.
             const size_t comma = data.rfind(";base64,", 64);
-            const auto decoded = decode_base64(comma == std::string::npos ? data : data.substr(comma + 8));
+            const auto decoded =
+                decode_base64(comma == std::string::npos ? data : data.substr(comma + 8));
             if (!decoded) return fail(500, QStringLiteral("Base64数据无效"));
             client_name = from_std(filename);
             bytes = *decoded;
@@ -101,7 +108,8 @@ UploadResult store_upload(const QString& program_dir, const std::string& content
         if (bytes.empty()) return fail(400, QStringLiteral("文件内容为空"));
 
         QString error;
-        const QString stored = write_new_upload(folder, upload_extension(client_name), bytes, &error);
+        const QString stored =
+            write_new_upload(folder, upload_extension(client_name), bytes, &error);
         if (stored.isEmpty()) {
             trace(QStringLiteral("写入失败: ") + error);
             return fail(500, error);

@@ -7,10 +7,10 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_server.h"
 
+#include <httplib.h>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <httplib.h>
 #include <memory>
 
 // A free port in a range other tests on this machine are unlikely to use at the same time.
@@ -32,7 +32,8 @@ struct SyncFixture {
         secret = get_sync_secret();
         token = sync_token_for(secret);
         port = free_test_port();
-        const SyncStartResult started = server.start(QStringLiteral("127.0.0.1"), port, program_dir.path());
+        const SyncStartResult started =
+            server.start(QStringLiteral("127.0.0.1"), port, program_dir.path());
         if (!started.ok) qWarning("server did not start: %s", qPrintable(started.error_text));
     }
 

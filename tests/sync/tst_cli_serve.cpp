@@ -5,14 +5,14 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_server.h"
 
+#include <httplib.h>
+#include <signal.h>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
-#include <httplib.h>
-#include <signal.h>
 
 namespace {
 // The data folder lies one level down: the start-up migration looks at the folders beside it.
@@ -54,7 +54,8 @@ private Q_SLOTS:
         int code = 0;
         run_json(data.path(), {"sync-secret", "set", " ab "}, &code);
         QVERIFY(code != 0);
-        const QJsonObject set = run_json(data.path(), {"sync-secret", "set", "  village-key  "}, &code);
+        const QJsonObject set =
+            run_json(data.path(), {"sync-secret", "set", "  village-key  "}, &code);
         QCOMPARE(code, 0);
         QCOMPARE(set.value("sync_secret").toString(), QStringLiteral("village-key"));
         QCOMPARE(run_json(data.path(), {"sync-secret", "show"}).value("sync_secret").toString(),
@@ -70,9 +71,13 @@ private Q_SLOTS:
     void serve_answers_and_stops_on_signals() {
         QFETCH(int, signal_number);
         CliDataDir data;
-        QCOMPARE(run_json(data.path(), {"sync-secret", "set", "serve-key"}).value("sync_secret").toString(),
+        QCOMPARE(run_json(data.path(), {"sync-secret", "set", "serve-key"})
+                     .value("sync_secret")
+                     .toString(),
                  QStringLiteral("serve-key"));
-        const int port = find_available_port(20000 + int(QRandomGenerator::global()->bounded(30000)), 50).value_or(0);
+        const int port =
+            find_available_port(20000 + int(QRandomGenerator::global()->bounded(30000)), 50)
+                .value_or(0);
         QProcess process;
         start_cli(process, data.path(), {"serve", "--port", QString::number(port), "--local-only"});
         QVERIFY(process.waitForStarted());
@@ -84,7 +89,8 @@ private Q_SLOTS:
             process.waitForReadyRead(500);
             output += process.readAllStandardOutput();
             for (const QByteArray& line : output.split('\n'))
-                if (line.startsWith("{\"status\"")) running = QJsonDocument::fromJson(line).object();
+                if (line.startsWith("{\"status\""))
+                    running = QJsonDocument::fromJson(line).object();
         }
         QCOMPARE(running.value("status").toString(), QStringLiteral("running"));
         QCOMPARE(running.value("port").toInt(), port);
@@ -108,11 +114,19 @@ private Q_SLOTS:
         QVERIFY(!client.Get("/"));
 
         const QString db = data.path() + "/village.db";
-        QCOMPARE(query_scalar(db, "SELECT value FROM sys_config WHERE key='sync_port'").toString(), QString::number(port));
-        QCOMPARE(query_scalar(db, "SELECT value FROM sys_config WHERE key='sync_allow_external'").toString(), QStringLiteral("0"));
-        QCOMPARE(query_scalar(db, "SELECT COUNT(*) FROM sys_log WHERE op_type='数据同步' AND op_desc=?",
-                              {QStringLiteral("启动局域网同步服务，端口%1，绑定127.0.0.1").arg(port)}).toInt(), 1);
-        QCOMPARE(query_scalar(db, "SELECT COUNT(*) FROM sys_log WHERE op_desc='停止局域网同步服务'").toInt(), 1);
+        QCOMPARE(query_scalar(db, "SELECT value FROM sys_config WHERE key='sync_port'").toString(),
+                 QString::number(port));
+        QCOMPARE(query_scalar(db, "SELECT value FROM sys_config WHERE key='sync_allow_external'")
+                     .toString(),
+                 QStringLiteral("0"));
+        QCOMPARE(
+            query_scalar(db, "SELECT COUNT(*) FROM sys_log WHERE op_type='数据同步' AND op_desc=?",
+                         {QStringLiteral("启动局域网同步服务，端口%1，绑定127.0.0.1").arg(port)})
+                .toInt(),
+            1);
+        QCOMPARE(query_scalar(db, "SELECT COUNT(*) FROM sys_log WHERE op_desc='停止局域网同步服务'")
+                     .toInt(),
+                 1);
     }
 };
 

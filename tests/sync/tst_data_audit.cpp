@@ -11,9 +11,10 @@ namespace {
 qint64 queue(const QString& table, const QString& data_json, const QString& action = "submit",
              const QString& status = "pending", const QString& user = "sub1") {
     auto conn = open_db();
-    conn->exec("INSERT INTO pending_data (table_name, data_json, submit_user, submit_time, status, "
-               "conflict_info, action) VALUES (?, ?, ?, '2026-03-01 07:00:00', ?, '', ?)",
-               {table, data_json, user, status, action});
+    conn->exec(
+        "INSERT INTO pending_data (table_name, data_json, submit_user, submit_time, status, "
+        "conflict_info, action) VALUES (?, ?, ?, '2026-03-01 07:00:00', ?, '', ?)",
+        {table, data_json, user, status, action});
     return conn->last_insert_id();
 }
 
@@ -31,8 +32,11 @@ private Q_SLOTS:
     void approval_inserts_with_the_submitter_as_owner() {
         TestDataDir env;
         init_db();
-        set_clock_for_tests([] { return QDateTime::fromString("2026-03-02 09:30:00", "yyyy-MM-dd HH:mm:ss"); });
-        const qint64 pid = queue("resident", R"({"id": 77, "name": "张三", "idcard": "110", "owner": "peer", "sync_stamp": "2020", "不是列": 1})");
+        set_clock_for_tests(
+            [] { return QDateTime::fromString("2026-03-02 09:30:00", "yyyy-MM-dd HH:mm:ss"); });
+        const qint64 pid = queue(
+            "resident",
+            R"({"id": 77, "name": "张三", "idcard": "110", "owner": "peer", "sync_stamp": "2020", "不是列": 1})");
         const auto [ok, message] = _do_approve_single(pid, "admin");
         QVERIFY(ok);
         QCOMPARE(message, QStringLiteral("数据已审核通过并加入数据库"));
@@ -42,8 +46,10 @@ private Q_SLOTS:
         QCOMPARE(row->text(2), QStringLiteral("sub1"));
         QCOMPARE(row->text(3), QStringLiteral("2026-03-02 09:30:00"));
         QCOMPARE(status_of(pid), QStringLiteral("approved"));
-        QCOMPARE(open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
-                 QStringLiteral("审核通过 #%1，表：resident，插入字段：name,idcard,owner,sync_stamp").arg(pid));
+        QCOMPARE(
+            open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
+            QStringLiteral("审核通过 #%1，表：resident，插入字段：name,idcard,owner,sync_stamp")
+                .arg(pid));
         // Approved entries are final.
         QCOMPARE(_do_approve_single(pid).first, false);
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM resident").toInt(), 1);
@@ -54,9 +60,12 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         open_db()->exec("INSERT INTO custom_forms (id, form_name) VALUES (3, 'f')");
-        const qint64 form = queue("custom_form_data", R"({"form_id": 3, "data_json": "{}", "owner": "x", "sync_stamp": "y"})");
+        const qint64 form =
+            queue("custom_form_data",
+                  R"({"form_id": 3, "data_json": "{}", "owner": "x", "sync_stamp": "y"})");
         QVERIFY(_do_approve_single(form).first);
-        QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM custom_form_data WHERE form_id=3").toInt(), 1);
+        QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM custom_form_data WHERE form_id=3").toInt(),
+                 1);
 
         const qint64 useless = queue("resident", R"({"id": 1, "owner": "x", "foo": "bar"})");
         const auto [ok, message] = _do_approve_single(useless);
@@ -81,8 +90,9 @@ private Q_SLOTS:
         QVERIFY(ok);
         QCOMPARE(message, QStringLiteral("删除审核通过，记录ID=5已从resident删除"));
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM resident").toInt(), 0);
-        QCOMPARE(open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
-                 QStringLiteral("审核通过删除请求 #%1，表：resident，记录ID：5").arg(pid));
+        QCOMPARE(
+            open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
+            QStringLiteral("审核通过删除请求 #%1，表：resident，记录ID：5").arg(pid));
         // An already missing row still approves.
         const qint64 gone = queue("resident", R"({"id": 5})", "delete");
         QVERIFY(_do_approve_single(gone).first);
@@ -101,9 +111,11 @@ private Q_SLOTS:
         QCOMPARE(count_pending_audit(), 2);
         QVERIFY(_do_reject_single(a, QString(), "admin"));
         QCOMPARE(status_of(a), QStringLiteral("rejected"));
-        QCOMPARE(open_db()->scalar("SELECT reason FROM pending_data WHERE id=?", {a}).toString(), QString(""));
-        QCOMPARE(open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
-                 QStringLiteral("拒绝 #%1，原因：").arg(a));
+        QCOMPARE(open_db()->scalar("SELECT reason FROM pending_data WHERE id=?", {a}).toString(),
+                 QString(""));
+        QCOMPARE(
+            open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
+            QStringLiteral("拒绝 #%1，原因：").arg(a));
         QCOMPARE(count_pending_audit(), 1);
         QVERIFY(!_do_reject_single(a, "again"));  // final state
         QCOMPARE(list_pending_entries("pending").size(), 1);
@@ -117,7 +129,8 @@ private Q_SLOTS:
         init_db();
         PendingEntry entry;
         entry.table_name = "resident";
-        entry.data_json = R"({"id": 3, "name": "张三", "owner": null, "sync_stamp": "s", "zzz": 1.5})";
+        entry.data_json =
+            R"({"id": 3, "name": "张三", "owner": null, "sync_stamp": "s", "zzz": 1.5})";
         const QList<AuditField> fields = pending_detail_fields(entry);
         QCOMPARE(fields.size(), 5);
         QCOMPARE(fields[0].label, QStringLiteral("记录ID"));
@@ -143,11 +156,13 @@ private Q_SLOTS:
         QList<std::pair<qint64, QString>> failures;
         for (int i = 1; i <= 12; ++i) failures.append({i, QStringLiteral("错误%1").arg(i)});
         const QString text = batch_approve_summary(3, failures);
-        QVERIFY(text.startsWith(QStringLiteral("批量审核完成：成功 3 条，失败 12 条\n\n失败详情：\n#1: 错误1\n")));
+        QVERIFY(text.startsWith(
+            QStringLiteral("批量审核完成：成功 3 条，失败 12 条\n\n失败详情：\n#1: 错误1\n")));
         QVERIFY(text.contains(QStringLiteral("#10: 错误10")));
         QVERIFY(!text.contains(QStringLiteral("#11:")));
         QVERIFY(text.endsWith(QStringLiteral("\n... 还有 2 条")));
-        QCOMPARE(batch_approve_summary(2, {}), QStringLiteral("批量审核完成：成功 2 条，失败 0 条"));
+        QCOMPARE(batch_approve_summary(2, {}),
+                 QStringLiteral("批量审核完成：成功 2 条，失败 0 条"));
     }
 };
 

@@ -1,9 +1,9 @@
 // The "数据审核" page on a temporary database: listing, selection, batches, detail dialog.
 #include "core/database.h"
 #include "core/schema.h"
-#include "support/test_env.h"
 #include "shell/app_style.h"
 #include "shell/prompts.h"
+#include "support/test_env.h"
 #include "sync/data_audit_page.h"
 
 #include <QComboBox>
@@ -16,9 +16,10 @@ namespace {
 qint64 queue(const QString& table, const QString& data_json, const QString& status = "pending",
              const QString& action = "submit", const QString& conflict = QString()) {
     auto conn = open_db();
-    conn->exec("INSERT INTO pending_data (table_name, data_json, submit_user, submit_time, status, "
-               "conflict_info, action) VALUES (?, ?, 'sub1', '2026-03-01 07:00:00', ?, ?, ?)",
-               {table, data_json, status, conflict, action});
+    conn->exec(
+        "INSERT INTO pending_data (table_name, data_json, submit_user, submit_time, status, "
+        "conflict_info, action) VALUES (?, ?, 'sub1', '2026-03-01 07:00:00', ?, ?, ?)",
+        {table, data_json, status, conflict, action});
     return conn->last_insert_id();
 }
 
@@ -46,7 +47,8 @@ private Q_SLOTS:
         init_db();
         const qint64 a = queue("resident", R"({"name": "甲"})");
         const qint64 b = queue("resident", R"({"name": "乙"})", "approved");
-        const qint64 c = queue("resident", R"({"id": 1})", "pending", "delete", "子账号sub1请求删除记录ID=1");
+        const qint64 c =
+            queue("resident", R"({"id": 1})", "pending", "delete", "子账号sub1请求删除记录ID=1");
         DataAuditPage page("admin");
         ScriptedPrompts script;
         auto* table = page.findChild<QTableWidget*>("auditTable");
@@ -65,16 +67,22 @@ private Q_SLOTS:
         script.answers = {QMessageBox::No};
         page.batch_approve_pending();
         QCOMPARE(last_shown(script), QStringLiteral("批量审核|确定要批量通过 2 条待审核数据吗？"));
-        QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM pending_data WHERE status='pending'").toInt(), 2);
+        QCOMPARE(
+            open_db()->scalar("SELECT COUNT(*) FROM pending_data WHERE status='pending'").toInt(),
+            2);
 
         // A blank batch reason becomes "批量拒绝".
         select_rows(table, {0, 1, 2});
         script.text_answers = {QStringLiteral("   ")};
         page.batch_reject_pending();
-        QCOMPARE(last_shown(script, 1), QStringLiteral("批量拒绝原因|将拒绝 2 条数据，请输入拒绝原因："));
+        QCOMPARE(last_shown(script, 1),
+                 QStringLiteral("批量拒绝原因|将拒绝 2 条数据，请输入拒绝原因："));
         QCOMPARE(last_shown(script), QStringLiteral("成功|已批量拒绝 2 条数据"));
-        QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM pending_data WHERE reason='批量拒绝'").toInt(), 2);
-        QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {b}).toString(), QStringLiteral("approved"));
+        QCOMPARE(
+            open_db()->scalar("SELECT COUNT(*) FROM pending_data WHERE reason='批量拒绝'").toInt(),
+            2);
+        QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {b}).toString(),
+                 QStringLiteral("approved"));
         Q_UNUSED(a);
 
         table->clearSelection();
@@ -102,19 +110,25 @@ private Q_SLOTS:
         table->setCurrentCell(0, 0);
         script.text_answers = {std::nullopt};
         page.reject_pending();
-        QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {waiting}).toString(), QStringLiteral("pending"));
+        QCOMPARE(
+            open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {waiting}).toString(),
+            QStringLiteral("pending"));
         table->setCurrentCell(0, 0);
         script.text_answers = {QString()};
         page.reject_pending();
-        QCOMPARE(open_db()->scalar("SELECT status || '/' || reason FROM pending_data WHERE id=?", {waiting}).toString(),
-                 QStringLiteral("rejected/"));
+        QCOMPARE(
+            open_db()
+                ->scalar("SELECT status || '/' || reason FROM pending_data WHERE id=?", {waiting})
+                .toString(),
+            QStringLiteral("rejected/"));
     }
 
     void detail_dialog_approves_the_row() {
         TestDataDir env;
         init_db();
-        const qint64 pid = queue("resident", R"({"name": "丙", "idcard": "3", "phone": "138"})", "pending", "submit",
-                                 QStringLiteral("身份证号重复（3），数据有差异，需审核"));
+        const qint64 pid =
+            queue("resident", R"({"name": "丙", "idcard": "3", "phone": "138"})", "pending",
+                  "submit", QStringLiteral("身份证号重复（3），数据有差异，需审核"));
         DataAuditPage page("admin");
         ScriptedPrompts script;
         QString title;
@@ -123,7 +137,8 @@ private Q_SLOTS:
         page.set_detail_runner([&](PendingDetailDialog& dialog) {
             title = dialog.windowTitle();
             auto* fields = dialog.findChild<QTableWidget*>("detailTable");
-            for (int row = 0; row < fields->rowCount(); ++row) labels << fields->item(row, 0)->text();
+            for (int row = 0; row < fields->rowCount(); ++row)
+                labels << fields->item(row, 0)->text();
             conflict = dialog.findChild<QLabel*>("conflictInfo")->text();
             const QString out = qEnvironmentVariable("HLT_SCREENSHOT_DIR");
             if (!out.isEmpty()) dialog.grab().save(out + "/pending_detail_dialog.png");
@@ -137,16 +152,18 @@ private Q_SLOTS:
         QCOMPARE(conflict, QStringLiteral("身份证号重复（3），数据有差异，需审核"));
         QCOMPARE(last_shown(script), QStringLiteral("成功|数据已审核通过并加入数据库"));
         QCOMPARE(script.last().kind, QStringLiteral("info"));
-        QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {pid}).toString(), QStringLiteral("approved"));
+        QCOMPARE(open_db()->scalar("SELECT status FROM pending_data WHERE id=?", {pid}).toString(),
+                 QStringLiteral("approved"));
         QCOMPARE(table->rowCount(), 0);
     }
 
     void screenshot_with_queued_entries() {
         TestDataDir env;
         init_db();
-        queue("resident", R"({"name": "张三", "idcard": "110101199001011234"})", "pending", "submit",
-              QStringLiteral("身份证号重复（110101199001011234），数据有差异，需审核"));
-        queue("resident", R"({"id": 8})", "pending", "delete", QStringLiteral("子账号sub1请求删除居民信息：姓名:李四"));
+        queue("resident", R"({"name": "张三", "idcard": "110101199001011234"})", "pending",
+              "submit", QStringLiteral("身份证号重复（110101199001011234），数据有差异，需审核"));
+        queue("resident", R"({"id": 8})", "pending", "delete",
+              QStringLiteral("子账号sub1请求删除居民信息：姓名:李四"));
         queue("party_member", R"({"name": "王五", "phone": "1"})", "pending", "submit",
               QStringLiteral("检测到相似数据（姓名:王五，电话:1，地址:-），需审核"));
         qApp->setStyleSheet(FLAT_QSS());

@@ -11,13 +11,20 @@ private Q_SLOTS:
     void multipart_boundary_forms_data() {
         QTest::addColumn<QString>("content_type");
         QTest::addColumn<QString>("boundary");  // "-" for none
-        QTest::newRow("plain") << "multipart/form-data; boundary=abc" << "abc";
-        QTest::newRow("quoted with blank") << "multipart/form-data; boundary=\"a b;c\"" << "a b;c";
-        QTest::newRow("unquoted ends at ;") << "multipart/form-data; boundary=abc;charset=utf-8" << "abc";
-        QTest::newRow("unquoted ends at a blank") << "multipart/form-data; boundary=abc x" << "abc";
-        QTest::newRow("upper-case key") << "multipart/form-data; BOUNDARY=Zz" << "Zz";
-        QTest::newRow("none") << "multipart/form-data" << "-";
-        QTest::newRow("empty") << "multipart/form-data; boundary=" << "-";
+        QTest::newRow("plain") << "multipart/form-data; boundary=abc"
+                               << "abc";
+        QTest::newRow("quoted with blank") << "multipart/form-data; boundary=\"a b;c\""
+                                           << "a b;c";
+        QTest::newRow("unquoted ends at ;") << "multipart/form-data; boundary=abc;charset=utf-8"
+                                            << "abc";
+        QTest::newRow("unquoted ends at a blank") << "multipart/form-data; boundary=abc x"
+                                                  << "abc";
+        QTest::newRow("upper-case key") << "multipart/form-data; BOUNDARY=Zz"
+                                        << "Zz";
+        QTest::newRow("none") << "multipart/form-data"
+                              << "-";
+        QTest::newRow("empty") << "multipart/form-data; boundary="
+                               << "-";
     }
 
     void multipart_boundary_forms() {
@@ -29,7 +36,8 @@ private Q_SLOTS:
 
     void multipart_parts_keep_their_order_and_bytes() {
         const std::string body =
-            "preamble\r\n--B\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nline1\r\nline2\r\n"
+            "preamble\r\n--B\r\nContent-Disposition: form-data; "
+            "name=\"b\"\r\n\r\nline1\r\nline2\r\n"
             "--B\r\ncontent-disposition: form-data; name=\"a\"; filename=\"x.jpg\"\r\n"
             "Content-Transfer-Encoding: base64\r\n\r\nAAEC/w==\r\n--B--\r\nepilogue";
         const auto parts = parse_multipart(body, "B");
@@ -46,13 +54,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");  // "<none>" when absent
-        QTest::newRow("plain") << "table=resident&key=k" << "table" << "resident";
-        QTest::newRow("percent and plus") << "user=%E7%8E%8B+%E4%BA%94" << "user" << "王 五";
-        QTest::newRow("first of two") << "key=a&key=b" << "key" << "a";
-        QTest::newRow("blank value kept") << "key=&x=1" << "key" << "";
-        QTest::newRow("no equals sign") << "key" << "key" << "";
-        QTest::newRow("broken escape stays") << "t=%zz%4" << "t" << "%zz%4";
-        QTest::newRow("absent") << "tablex=1" << "table" << "<none>";
+        QTest::newRow("plain") << "table=resident&key=k"
+                               << "table"
+                               << "resident";
+        QTest::newRow("percent and plus") << "user=%E7%8E%8B+%E4%BA%94"
+                                          << "user"
+                                          << "王 五";
+        QTest::newRow("first of two") << "key=a&key=b"
+                                      << "key"
+                                      << "a";
+        QTest::newRow("blank value kept") << "key=&x=1"
+                                          << "key"
+                                          << "";
+        QTest::newRow("no equals sign") << "key"
+                                        << "key"
+                                        << "";
+        QTest::newRow("broken escape stays") << "t=%zz%4"
+                                             << "t"
+                                             << "%zz%4";
+        QTest::newRow("absent") << "tablex=1"
+                                << "table"
+                                << "<none>";
     }
 
     void query_strings() {
@@ -66,14 +88,22 @@ private Q_SLOTS:
     void upload_extensions_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("simple") << "a.png" << ".png";
-        QTest::newRow("last dot") << "a.tar.gz" << ".gz";
-        QTest::newRow("none") << "camera" << ".jpg";
-        QTest::newRow("dot in a folder only") << "dir.d/file" << ".jpg";
-        QTest::newRow("windows folders") << "C:\\x.y\\photo.JPG" << ".JPG";
-        QTest::newRow("separator smuggled after the dot") << "a.jpg/../../x" << ".jpg";
-        QTest::newRow("odd characters") << "a.p hp" << ".jpg";
-        QTest::newRow("trailing dot") << "a." << ".jpg";
+        QTest::newRow("simple") << "a.png"
+                                << ".png";
+        QTest::newRow("last dot") << "a.tar.gz"
+                                  << ".gz";
+        QTest::newRow("none") << "camera"
+                              << ".jpg";
+        QTest::newRow("dot in a folder only") << "dir.d/file"
+                                              << ".jpg";
+        QTest::newRow("windows folders") << "C:\\x.y\\photo.JPG"
+                                         << ".JPG";
+        QTest::newRow("separator smuggled after the dot") << "a.jpg/../../x"
+                                                          << ".jpg";
+        QTest::newRow("odd characters") << "a.p hp"
+                                        << ".jpg";
+        QTest::newRow("trailing dot") << "a."
+                                      << ".jpg";
     }
 
     void upload_extensions() {
@@ -101,9 +131,10 @@ private Q_SLOTS:
         QVERIFY(!is_valid_sync_table("sqlite_master"));
         QVERIFY(!is_valid_sync_table("resident "));
         // HMAC-SHA256 of the shared message, as every peer computes it.
-        QCOMPARE(sync_token_for("abcd"),
-                 QString::fromLatin1(QMessageAuthenticationCode::hash(QByteArray(SYNC_TOKEN_MESSAGE), "abcd",
-                                                                      QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(sync_token_for("abcd"), QString::fromLatin1(QMessageAuthenticationCode::hash(
+                                                                 QByteArray(SYNC_TOKEN_MESSAGE),
+                                                                 "abcd", QCryptographicHash::Sha256)
+                                                                 .toHex()));
         QVERIFY(sync_token_for("abcd") != sync_token_for("abce"));
         const QString secret = generate_sync_secret();
         QCOMPARE(secret.size(), 10);

@@ -6,6 +6,10 @@
 #include "core/config_store.h"
 #include "shell/accounts.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,19 +17,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 QJsonObject json_of(const httplib::Result& result) {
-    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
+    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()
+                  : QJsonObject();
 }
 
-QString error_of(const httplib::Result& result) { return json_of(result).value("error").toString(); }
+QString error_of(const httplib::Result& result) {
+    return json_of(result).value("error").toString();
+}
 
 // Sends RAW on a plain socket and returns whatever comes back before the server closes.
 std::string raw_exchange(int port, const std::string& raw, int wait_ms = 8000) {
@@ -49,8 +52,9 @@ std::string raw_exchange(int port, const std::string& raw, int wait_ms = 8000) {
     return answer;
 }
 
-std::string multipart_body(const std::string& boundary,
-                           const std::vector<std::tuple<std::string, std::string, std::string>>& parts) {
+std::string multipart_body(
+    const std::string& boundary,
+    const std::vector<std::tuple<std::string, std::string, std::string>>& parts) {
     std::string body;
     for (const auto& [name, filename, data] : parts) {
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
@@ -83,11 +87,13 @@ private Q_SLOTS:
         QCOMPARE(options->get_header_value("Access-Control-Max-Age"), std::string("86400"));
         QCOMPARE(options->get_header_value("Access-Control-Allow-Methods"),
                  std::string("GET, POST, OPTIONS, PUT, DELETE"));
-        QCOMPARE(options->get_header_value("Access-Control-Allow-Credentials"), std::string("true"));
+        QCOMPARE(options->get_header_value("Access-Control-Allow-Credentials"),
+                 std::string("true"));
 
         for (const char* method : {"PUT", "DELETE", "PATCH", "HEAD"}) {
             const std::string answer = raw_exchange(
-                f.port, std::string(method) + " /api/submit HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+                f.port, std::string(method) +
+                            " /api/submit HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
             QVERIFY2(answer.rfind("HTTP/1.1 501", 0) == 0, method);
         }
     }
@@ -96,21 +102,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("header");  // "key", "token", "badkey", "blankkey" or ""
         QTest::addColumn<int>("status");
-        QTest::newRow("unknown path without credentials is 401, not 404") << "/nope" << "" << 401;
-        QTest::newRow("unknown path with the key is 404") << "/nope" << "key" << 404;
-        QTest::newRow("tables with the key header") << "/api/tables" << "key" << 200;
-        QTest::newRow("tables with the token header") << "/api/tables" << "token" << 200;
-        QTest::newRow("wrong key") << "/api/tables" << "badkey" << 401;
-        QTest::newRow("key with blanks around it") << "/api/tables" << "blankkey" << 200;
-        QTest::newRow("exact route takes no query: token passes, then 404") << "/api/tables?token=TOKEN" << "" << 404;
-        QTest::newRow("heartbeat with key in the query") << "/api/heartbeat?key=SECRET" << "" << 200;
-        QTest::newRow("heartbeat with sync_key") << "/api/heartbeat?sync_key=SECRET&user=a" << "" << 200;
-        QTest::newRow("heartbeat with token") << "/api/heartbeat?token=TOKEN" << "" << 200;
-        QTest::newRow("empty key in the query") << "/api/heartbeat?key=" << "" << 401;
-        QTest::newRow("wrong token in the query") << "/api/heartbeat?token=abc" << "" << 401;
-        QTest::newRow("heartbeat without a query string is 404") << "/api/heartbeat" << "key" << 404;
-        QTest::newRow("database copy needs a key") << "/db" << "" << 401;
-        QTest::newRow("data needs a key") << "/api/data?table=resident" << "" << 401;
+        QTest::newRow("unknown path without credentials is 401, not 404") << "/nope"
+                                                                          << "" << 401;
+        QTest::newRow("unknown path with the key is 404") << "/nope"
+                                                          << "key" << 404;
+        QTest::newRow("tables with the key header") << "/api/tables"
+                                                    << "key" << 200;
+        QTest::newRow("tables with the token header") << "/api/tables"
+                                                      << "token" << 200;
+        QTest::newRow("wrong key") << "/api/tables"
+                                   << "badkey" << 401;
+        QTest::newRow("key with blanks around it") << "/api/tables"
+                                                   << "blankkey" << 200;
+        QTest::newRow("exact route takes no query: token passes, then 404")
+            << "/api/tables?token=TOKEN"
+            << "" << 404;
+        QTest::newRow("heartbeat with key in the query") << "/api/heartbeat?key=SECRET"
+                                                         << "" << 200;
+        QTest::newRow("heartbeat with sync_key") << "/api/heartbeat?sync_key=SECRET&user=a"
+                                                 << "" << 200;
+        QTest::newRow("heartbeat with token") << "/api/heartbeat?token=TOKEN"
+                                              << "" << 200;
+        QTest::newRow("empty key in the query") << "/api/heartbeat?key="
+                                                << "" << 401;
+        QTest::newRow("wrong token in the query") << "/api/heartbeat?token=abc"
+                                                  << "" << 401;
+        QTest::newRow("heartbeat without a query string is 404") << "/api/heartbeat"
+                                                                 << "key" << 404;
+        QTest::newRow("database copy needs a key") << "/db"
+                                                   << "" << 401;
+        QTest::newRow("data needs a key") << "/api/data?table=resident"
+                                          << "" << 401;
     }
 
     void authentication_order() {
@@ -128,7 +150,10 @@ private Q_SLOTS:
         QVERIFY(result);
         QCOMPARE(result->status, status);
         if (status == 401)
-            QCOMPARE(error_of(result), QStringLiteral("同步密钥不匹配，请在手机端/客户端填入正确的同步密钥（可在PC端「数据同步」页面查看和复制）"));
+            QCOMPARE(
+                error_of(result),
+                QStringLiteral("同步密钥不匹配，请在手机端/"
+                               "客户端填入正确的同步密钥（可在PC端「数据同步」页面查看和复制）"));
         if (status == 404) QCOMPARE(result->body, std::string("Not Found"));
     }
 
@@ -143,7 +168,9 @@ private Q_SLOTS:
         QCOMPARE(get_sync_secret(), QStringLiteral("neu-key"));
         auto c = f.client();
         QCOMPARE(c->Get("/api/tables", {{"X-Auth-Token", f.token.toStdString()}})->status, 401);
-        QCOMPARE(c->Get("/api/tables", {{"X-Auth-Token", sync_token_for("neu-key").toStdString()}})->status, 200);
+        QCOMPARE(c->Get("/api/tables", {{"X-Auth-Token", sync_token_for("neu-key").toStdString()}})
+                     ->status,
+                 200);
         // No built-in default: another data folder draws another secret.
         {
             TestDataDir other;
@@ -165,7 +192,8 @@ private Q_SLOTS:
         auto result = c->Get("/api/data?table=resident", f.key_headers());
         QVERIFY(result);
         QCOMPARE(result->status, 200);
-        QCOMPARE(result->get_header_value("Content-Type"), std::string("application/json; charset=utf-8"));
+        QCOMPARE(result->get_header_value("Content-Type"),
+                 std::string("application/json; charset=utf-8"));
         // Non-ASCII stays as it is.
         QVERIFY(result->body.find("张三") != std::string::npos);
         const QJsonObject body = json_of(result);
@@ -176,13 +204,15 @@ private Q_SLOTS:
         QCOMPARE(rows[0].toObject().value("name").toString(), QStringLiteral("张三\"引号\\"));
         QVERIFY(rows[0].toObject().value("phone").isNull());
         QCOMPARE(rows[1].toObject().value("name").toString(), QStringLiteral("李四\n换行"));
-        QCOMPARE(rows[1].toObject().value("family_count").toString(), QStringLiteral("3"));  // TEXT column
+        QCOMPARE(rows[1].toObject().value("family_count").toString(),
+                 QStringLiteral("3"));  // TEXT column
         // Keys in the table's stored order.
         QCOMPARE(rows[0].toObject().keys().size(), table_columns(*conn, "resident").size());
         QVERIFY(result->body.find("{\"id\": 1, \"name\": ") != std::string::npos);
 
         QCOMPARE(c->Get("/api/data?table=", f.key_headers())->status, 400);
-        QCOMPARE(error_of(c->Get("/api/data?other=1", f.key_headers())), QStringLiteral("缺少table参数"));
+        QCOMPARE(error_of(c->Get("/api/data?other=1", f.key_headers())),
+                 QStringLiteral("缺少table参数"));
         for (const char* bad : {"/api/data?table=resident%3B%20DROP%20TABLE%20resident",
                                 "/api/data?table=sqlite_master", "/api/data?table=no_such_table"}) {
             auto refused = c->Get(bad, f.key_headers());
@@ -199,15 +229,19 @@ private Q_SLOTS:
         set_clock_for_tests([&now] { return now; });
         auto c = f.client();
         auto beat = c->Get("/api/heartbeat?user=%E7%8E%8B%E4%BA%94", f.key_headers());
-        QCOMPARE(json_of(beat).value("server_time").toString(), QStringLiteral("2026-03-01 08:00:00"));
-        QCOMPARE(json_of(c->Get("/api/heartbeat?user=", f.key_headers())).value("success").toBool(), true);
+        QCOMPARE(json_of(beat).value("server_time").toString(),
+                 QStringLiteral("2026-03-01 08:00:00"));
+        QCOMPARE(json_of(c->Get("/api/heartbeat?user=", f.key_headers())).value("success").toBool(),
+                 true);
         QCOMPARE(f.server.online_users().snapshot().size(), 1);
 
         now = start.addSecs(59);
-        QJsonObject online = json_of(c->Get("/api/online_users", f.key_headers())).value("online_users").toObject();
+        QJsonObject online =
+            json_of(c->Get("/api/online_users", f.key_headers())).value("online_users").toObject();
         QCOMPARE(online.value("王五").toString(), QStringLiteral("2026-03-01 08:00:00"));
         now = start.addSecs(60);
-        online = json_of(c->Get("/api/online_users", f.key_headers())).value("online_users").toObject();
+        online =
+            json_of(c->Get("/api/online_users", f.key_headers())).value("online_users").toObject();
         QVERIFY(online.isEmpty());
         QVERIFY(f.server.online_users().snapshot().isEmpty());
         set_clock_for_tests({});
@@ -223,8 +257,8 @@ private Q_SLOTS:
         QCOMPARE(body.value("count").toInt(), 2);
         const QJsonArray rows = body.value("data").toArray();
         QCOMPARE(rows[0].toObject().value("username").toString(), QStringLiteral("sub2"));
-        QCOMPARE(rows[0].toObject().keys(),
-                 QStringList({"enabled_modules", "id", "is_active", "parent_id", "role", "username"}));
+        QCOMPARE(rows[0].toObject().keys(), QStringList({"enabled_modules", "id", "is_active",
+                                                         "parent_id", "role", "username"}));
         QVERIFY(result->body.find("pbkdf2") == std::string::npos);
     }
 
@@ -233,10 +267,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         QTest::newRow("missing password") << R"({"username": "sub"})" << 400 << "缺少用户名或密码";
-        QTest::newRow("unknown user") << R"({"username": "nobody", "password": "x"})" << 200 << "用户不存在，请在主账号创建该子账号";
-        QTest::newRow("wrong password") << R"({"username": "sub", "password": "bad"})" << 200 << "密码错误";
-        QTest::newRow("disabled with wrong password") << R"({"username": "off", "password": "bad"})" << 200 << "密码错误";
-        QTest::newRow("disabled with right password") << R"({"username": "off", "password": "pw-off"})" << 200 << "账号已被禁用，请联系主账号管理员";
+        QTest::newRow("unknown user") << R"({"username": "nobody", "password": "x"})" << 200
+                                      << "用户不存在，请在主账号创建该子账号";
+        QTest::newRow("wrong password")
+            << R"({"username": "sub", "password": "bad"})" << 200 << "密码错误";
+        QTest::newRow("disabled with wrong password")
+            << R"({"username": "off", "password": "bad"})" << 200 << "密码错误";
+        QTest::newRow("disabled with right password")
+            << R"({"username": "off", "password": "pw-off"})" << 200
+            << "账号已被禁用，请联系主账号管理员";
         QTest::newRow("malformed JSON") << R"({"username": )" << 500 << "";
         QTest::newRow("success") << R"({"username": "sub", "password": "pw-sub"})" << 200 << "";
     }
@@ -274,18 +313,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         QTest::newRow("a stored photo") << "/files/custom_form_files/a.jpg" << 200 << "";
-        QTest::newRow("backslash after the folder") << "/files/custom_form_files%5Ca.jpg" << 200 << "";
-        QTest::newRow("climbing out with ..") << "/files/custom_form_files/../secret.db" << 403 << "非法路径";
-        QTest::newRow("climbing out encoded") << "/files/custom_form_files/%2e%2e/secret.db" << 403 << "非法路径";
-        QTest::newRow("climbing out with backslashes") << "/files/custom_form_files%5C..%5Csecret.db" << 403 << "非法路径";
-        QTest::newRow("deep climb to the system") << "/files/custom_form_files/x/../../../../etc/passwd" << 403 << "非法路径";
-        QTest::newRow("symbolic link to outside") << "/files/custom_form_files/link.db" << 403 << "非法路径";
+        QTest::newRow("backslash after the folder")
+            << "/files/custom_form_files%5Ca.jpg" << 200 << "";
+        QTest::newRow("climbing out with ..")
+            << "/files/custom_form_files/../secret.db" << 403 << "非法路径";
+        QTest::newRow("climbing out encoded")
+            << "/files/custom_form_files/%2e%2e/secret.db" << 403 << "非法路径";
+        QTest::newRow("climbing out with backslashes")
+            << "/files/custom_form_files%5C..%5Csecret.db" << 403 << "非法路径";
+        QTest::newRow("deep climb to the system")
+            << "/files/custom_form_files/x/../../../../etc/passwd" << 403 << "非法路径";
+        QTest::newRow("symbolic link to outside")
+            << "/files/custom_form_files/link.db" << 403 << "非法路径";
         QTest::newRow("other folder") << "/files/secret.db" << 403 << "禁止访问该目录";
         QTest::newRow("absolute path") << "/files//etc/passwd" << 403 << "禁止访问该目录";
-        QTest::newRow("encoded absolute path") << "/files/%2Fetc%2Fpasswd" << 403 << "禁止访问该目录";
+        QTest::newRow("encoded absolute path")
+            << "/files/%2Fetc%2Fpasswd" << 403 << "禁止访问该目录";
         QTest::newRow("NUL byte") << "/files/custom_form_files/a.jpg%00.png" << 403 << "非法路径";
         QTest::newRow("missing file") << "/files/custom_form_files/none.jpg" << 404 << "文件不存在";
-        QTest::newRow("a folder is no file") << "/files/custom_form_files/sub" << 404 << "文件不存在";
+        QTest::newRow("a folder is no file")
+            << "/files/custom_form_files/sub" << 404 << "文件不存在";
     }
 
     void static_files_stay_inside_their_folder() {
@@ -323,12 +370,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filename");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expect");  // extension stored, or the error text
-        QTest::newRow("Photo with a capital letter") << "Photo" << "a.PNG" << 200 << ".PNG";
-        QTest::newRow("file without extension") << "file" << "camera" << 200 << ".jpg";
-        QTest::newRow("no file name at all") << "img" << "" << 200 << ".jpg";
-        QTest::newRow("name with folders") << "upload" << "..\\..\\evil.mp4" << 200 << ".mp4";
-        QTest::newRow("picture is not a file field") << "picture" << "a.jpg" << 400
-            << "未找到文件字段（已扫描: note(filename=None,bytes=4), picture(filename=a.jpg,bytes=5)）";
+        QTest::newRow("Photo with a capital letter") << "Photo"
+                                                     << "a.PNG" << 200 << ".PNG";
+        QTest::newRow("file without extension") << "file"
+                                                << "camera" << 200 << ".jpg";
+        QTest::newRow("no file name at all") << "img"
+                                             << "" << 200 << ".jpg";
+        QTest::newRow("name with folders") << "upload"
+                                           << "..\\..\\evil.mp4" << 200 << ".mp4";
+        QTest::newRow("picture is not a file field")
+            << "picture"
+            << "a.jpg" << 400
+            << "未找到文件字段（已扫描: note(filename=None,bytes=4), "
+               "picture(filename=a.jpg,bytes=5)）";
     }
 
     void multipart_upload_field_names() {
@@ -349,7 +403,9 @@ private Q_SLOTS:
             return;
         }
         const QString stored = answer.value("filename").toString();
-        QVERIFY2(QRegularExpression("^\\d+_\\d{4}" + QRegularExpression::escape(expect) + "$").match(stored).hasMatch(),
+        QVERIFY2(QRegularExpression("^\\d+_\\d{4}" + QRegularExpression::escape(expect) + "$")
+                     .match(stored)
+                     .hasMatch(),
                  qPrintable(stored));
         QCOMPARE(answer.value("path").toString(), "custom_form_files/" + stored);
         QFile saved(f.files_dir() + "/" + stored);
@@ -366,32 +422,46 @@ private Q_SLOTS:
         QCOMPARE(no_boundary->status, 400);
         QCOMPARE(error_of(no_boundary), QStringLiteral("无法解析multipart boundary"));
         const std::string quoted = multipart_body("a b", {{"image", "q.gif", "GIF"}});
-        QCOMPARE(c->Post("/api/upload", f.key_headers(), quoted, "multipart/form-data; boundary=\"a b\"")->status, 200);
+        QCOMPARE(
+            c->Post("/api/upload", f.key_headers(), quoted, "multipart/form-data; boundary=\"a b\"")
+                ->status,
+            200);
         std::string open_ended = multipart_body("B", {{"file", "o.png", "PNG"}});
         open_ended.resize(open_ended.size() - 8);
-        QCOMPARE(c->Post("/api/upload", f.key_headers(), open_ended, "multipart/form-data; boundary=B")->status, 200);
+        QCOMPARE(
+            c->Post("/api/upload", f.key_headers(), open_ended, "multipart/form-data; boundary=B")
+                ->status,
+            200);
         // An empty file part.
-        auto empty = c->Post("/api/upload", f.key_headers(), multipart_body("B", {{"file", "e.jpg", ""}}),
-                             "multipart/form-data; boundary=B");
+        auto empty =
+            c->Post("/api/upload", f.key_headers(), multipart_body("B", {{"file", "e.jpg", ""}}),
+                    "multipart/form-data; boundary=B");
         QCOMPARE(empty->status, 400);
-        QVERIFY(error_of(empty).startsWith(QStringLiteral("未找到文件字段（已扫描: file(filename=e.jpg,bytes=0)")));
+        QVERIFY(error_of(empty).startsWith(
+            QStringLiteral("未找到文件字段（已扫描: file(filename=e.jpg,bytes=0)")));
         // Part headers that never end.
-        const std::string huge = "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                                 std::string(200000, 'a') + "\"\r\n";
-        QCOMPARE(c->Post("/api/upload", f.key_headers(), huge, "multipart/form-data; boundary=B")->status, 400);
+        const std::string huge =
+            "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            std::string(200000, 'a') + "\"\r\n";
+        QCOMPARE(c->Post("/api/upload", f.key_headers(), huge, "multipart/form-data; boundary=B")
+                     ->status,
+                 400);
 
         // JSON with Base64.
-        auto json_upload = c->Post("/api/upload", f.key_headers(), R"({"filename": "p.webp", "data": "UklGRg=="})",
-                                   "application/json");
+        auto json_upload =
+            c->Post("/api/upload", f.key_headers(), R"({"filename": "p.webp", "data": "UklGRg=="})",
+                    "application/json");
         QCOMPARE(json_upload->status, 200);
         QVERIFY(json_of(json_upload).value("filename").toString().endsWith(".webp"));
-        QCOMPARE(error_of(c->Post("/api/upload", f.key_headers(), R"({"filename": "p.jpg"})", "application/json")),
+        QCOMPARE(error_of(c->Post("/api/upload", f.key_headers(), R"({"filename": "p.jpg"})",
+                                  "application/json")),
                  QStringLiteral("缺少filename或data"));
-        auto empty_json = c->Post("/api/upload", f.key_headers(), R"({"filename": "p.jpg", "data": "===="})",
-                                  "application/json");
+        auto empty_json = c->Post("/api/upload", f.key_headers(),
+                                  R"({"filename": "p.jpg", "data": "===="})", "application/json");
         QCOMPARE(empty_json->status, 400);
         QCOMPARE(error_of(empty_json), QStringLiteral("文件内容为空"));
-        QCOMPARE(c->Post("/api/upload", f.key_headers(), "{broken", "application/json")->status, 500);
+        QCOMPARE(c->Post("/api/upload", f.key_headers(), "{broken", "application/json")->status,
+                 500);
         QCOMPARE(c->Post("/api/upload", "{}", "application/json")->status, 401);
         // Nothing left the folder.
         QCOMPARE(QDir(f.program_dir.path()).entryList(QDir::Files).size(), 0);
@@ -406,7 +476,8 @@ private Q_SLOTS:
         constexpr int uploads = 40;
         for (int i = 0; i < uploads; ++i) {
             const std::string data = "photo-" + std::to_string(i);
-            auto result = c->Post("/api/upload", f.key_headers(), multipart_body("B", {{"photo", "a.jpg", data}}),
+            auto result = c->Post("/api/upload", f.key_headers(),
+                                  multipart_body("B", {{"photo", "a.jpg", data}}),
                                   "multipart/form-data; boundary=B");
             QCOMPARE(result->status, 200);
             names.insert(json_of(result).value("filename").toString());
@@ -437,10 +508,15 @@ private Q_SLOTS:
         QCOMPARE(answer.value("received").toInt(), 2);
         QCOMPARE(answer.value("total").toInt(), 3);
         auto conn = open_db();
-        QCOMPARE(conn->scalar("SELECT COUNT(*) FROM sys_log WHERE synced=1 AND source_user='sub1'").toInt(), 2);
-        QCOMPARE(conn->scalar("SELECT op_module FROM sys_log WHERE op_type='删除'").toString(), QString(""));
-        c->Post("/api/logs", f.key_headers(), R"({"logs": [{"op_type": "x"}]})", "application/json");
-        QCOMPARE(conn->scalar("SELECT source_user FROM sys_log WHERE op_type='x'").toString(), QStringLiteral("unknown"));
+        QCOMPARE(conn->scalar("SELECT COUNT(*) FROM sys_log WHERE synced=1 AND source_user='sub1'")
+                     .toInt(),
+                 2);
+        QCOMPARE(conn->scalar("SELECT op_module FROM sys_log WHERE op_type='删除'").toString(),
+                 QString(""));
+        c->Post("/api/logs", f.key_headers(), R"({"logs": [{"op_type": "x"}]})",
+                "application/json");
+        QCOMPARE(conn->scalar("SELECT source_user FROM sys_log WHERE op_type='x'").toString(),
+                 QStringLiteral("unknown"));
         QCOMPARE(c->Post("/api/logs", f.key_headers(), "[1,", "application/json")->status, 500);
     }
 
@@ -475,8 +551,10 @@ private Q_SLOTS:
             auto result = c->Get("/db", f.key_headers());
             QVERIFY2(result, httplib::to_string(result.error()).c_str());
             QCOMPARE(result->status, 200);
-            QCOMPARE(result->get_header_value("Content-Type"), std::string("application/octet-stream"));
-            QCOMPARE(result->get_header_value("Content-Disposition"), std::string("attachment; filename=\"village.db\""));
+            QCOMPARE(result->get_header_value("Content-Type"),
+                     std::string("application/octet-stream"));
+            QCOMPARE(result->get_header_value("Content-Disposition"),
+                     std::string("attachment; filename=\"village.db\""));
             QTemporaryDir dir;
             QFile copy(dir.filePath("copy.db"));
             QVERIFY(copy.open(QIODevice::WriteOnly));
@@ -496,14 +574,17 @@ private Q_SLOTS:
         SyncFixture f;
         const std::string key = f.secret.toStdString();
         // A claimed body larger than the cap is refused before it is read.
-        std::string answer = raw_exchange(f.port, "POST /api/submit HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
-                                                      "\r\nContent-Type: application/json\r\nContent-Length: 900000000000\r\n\r\n{");
+        std::string answer = raw_exchange(
+            f.port,
+            "POST /api/submit HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
+                "\r\nContent-Type: application/json\r\nContent-Length: 900000000000\r\n\r\n{");
         QVERIFY2(answer.rfind("HTTP/1.1 413", 0) == 0, answer.c_str());
         QVERIFY(answer.find("请求体过大") != std::string::npos);
         // A missing Content-Length is an empty body, answered at once.
         QElapsedTimer timer;
         timer.start();
-        answer = raw_exchange(f.port, "POST /api/submit HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key + "\r\n\r\n");
+        answer = raw_exchange(
+            f.port, "POST /api/submit HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key + "\r\n\r\n");
         QVERIFY2(answer.rfind("HTTP/1.1 500", 0) == 0, answer.c_str());
         QVERIFY(answer.find("\"error\"") != std::string::npos);
         QVERIFY(timer.elapsed() < 2000);
@@ -514,8 +595,10 @@ private Q_SLOTS:
         // the read time limit; the next request is served.
         timer.restart();
         std::thread slow([&] {
-            raw_exchange(f.port, "POST /api/logs HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
-                                     "\r\nContent-Length: 100\r\n\r\n{\"logs\"", 15000);
+            raw_exchange(f.port,
+                         "POST /api/logs HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
+                             "\r\nContent-Length: 100\r\n\r\n{\"logs\"",
+                         15000);
         });
         QTest::qWait(200);
         auto c = f.client();
@@ -538,10 +621,12 @@ private Q_SLOTS:
         QCOMPARE(find_available_port(base, 10).value_or(0), base + 1);
         SyncServer server;
         QTemporaryDir program;
-        const SyncLaunch launch = launch_sync_server(server, QString::number(base), false, "admin", program.path());
+        const SyncLaunch launch =
+            launch_sync_server(server, QString::number(base), false, "admin", program.path());
         QVERIFY(launch.ok);
         QCOMPARE(launch.port, base + 1);
-        QCOMPARE(launch.switch_message, QStringLiteral("端口%1已被占用，自动切换到可用端口 %2").arg(base).arg(base + 1));
+        QCOMPARE(launch.switch_message,
+                 QStringLiteral("端口%1已被占用，自动切换到可用端口 %2").arg(base).arg(base + 1));
         QCOMPARE(launch.host, QStringLiteral("127.0.0.1"));
         QCOMPARE(get_sys_config("sync_port"), ConfigValue(QString::number(base + 1)));
         QCOMPARE(get_sys_config("sync_allow_external"), ConfigValue("0"));
@@ -555,9 +640,15 @@ private Q_SLOTS:
         QVERIFY(!server.is_running());
         QVERIFY(!c.Get("/"));
         auto conn = open_db();
-        QCOMPARE(conn->scalar("SELECT COUNT(*) FROM sys_log WHERE op_type='数据同步' AND op_desc=?",
-                              {QStringLiteral("启动局域网同步服务，端口%1，绑定127.0.0.1").arg(base + 1)}).toInt(), 1);
-        QCOMPARE(conn->scalar("SELECT COUNT(*) FROM sys_log WHERE op_desc='停止局域网同步服务'").toInt(), 1);
+        QCOMPARE(
+            conn->scalar(
+                    "SELECT COUNT(*) FROM sys_log WHERE op_type='数据同步' AND op_desc=?",
+                    {QStringLiteral("启动局域网同步服务，端口%1，绑定127.0.0.1").arg(base + 1)})
+                .toInt(),
+            1);
+        QCOMPARE(
+            conn->scalar("SELECT COUNT(*) FROM sys_log WHERE op_desc='停止局域网同步服务'").toInt(),
+            1);
 
         // Ten busy ports in a row.
         std::vector<std::unique_ptr<QTcpServer>> blockers;
@@ -568,9 +659,13 @@ private Q_SLOTS:
         const SyncLaunch refused = launch_sync_server(server, QString::number(base), true, "admin");
         QVERIFY(!refused.ok);
         QCOMPARE(refused.error_title, QStringLiteral("失败"));
-        QCOMPARE(refused.error_message, QStringLiteral("端口%1被占用，且后续10个端口均不可用\n请手动更换端口号后重试").arg(base));
-        QCOMPARE(launch_sync_server(server, "88x", true, "admin").error_message, QStringLiteral("端口号必须是数字"));
-        QCOMPARE(launch_sync_server(server, "80", true, "admin").error_message, QStringLiteral("端口号范围：1024-65535"));
+        QCOMPARE(refused.error_message,
+                 QStringLiteral("端口%1被占用，且后续10个端口均不可用\n请手动更换端口号后重试")
+                     .arg(base));
+        QCOMPARE(launch_sync_server(server, "88x", true, "admin").error_message,
+                 QStringLiteral("端口号必须是数字"));
+        QCOMPARE(launch_sync_server(server, "80", true, "admin").error_message,
+                 QStringLiteral("端口号范围：1024-65535"));
         QVERIFY(!server.is_running());
     }
 

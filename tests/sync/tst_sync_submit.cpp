@@ -35,8 +35,9 @@ public:
         init_db();
         set_clock_for_tests([] { return QDateTime::fromString(STAMP, "yyyy-MM-dd HH:mm:ss"); });
         auto conn = open_db();
-        conn->exec("INSERT INTO resident (name, idcard, phone, gender, owner, sync_stamp) "
-                   "VALUES ('张三', '110101199001011234', '13800000000', '男', 'admin', 'old')");
+        conn->exec(
+            "INSERT INTO resident (name, idcard, phone, gender, owner, sync_stamp) "
+            "VALUES ('张三', '110101199001011234', '13800000000', '男', 'admin', 'old')");
         conn->exec("INSERT INTO custom_forms (id, form_name) VALUES (7, '走访记录')");
     }
     ~SubmitEnv() { set_clock_for_tests({}); }
@@ -52,14 +53,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         QTest::newRow("no table") << R"({"data": {"name": "x"}})" << 400 << "缺少table或data";
-        QTest::newRow("empty data") << R"({"table": "resident", "data": {}})" << 400 << "缺少table或data";
-        QTest::newRow("accounts") << R"({"table": "sys_user", "data": {"username": "x", "role": "admin"}})" << 403 << "非法的表名";
-        QTest::newRow("settings") << R"({"table": "sys_config", "data": {"key": "sync_secret", "value": "x"}})" << 403 << "非法的表名";
-        QTest::newRow("delete an account") << R"({"table": "sys_user", "action": "delete", "id": 1, "data": {"id": 1}})" << 403 << "非法的表名";
-        QTest::newRow("SQL in the table name") << R"({"table": "resident; DROP TABLE resident", "data": {"name": "x"}})" << 403 << "非法的表名";
-        QTest::newRow("table outside the whitelist") << R"({"table": "sqlite_master", "data": {"name": "x"}})" << 403 << "非法的表名";
-        QTest::newRow("data is a list") << R"({"table": "resident", "data": [1, 2]})" << 500 << "data必须是JSON对象";
-        QTest::newRow("delete without id") << R"({"table": "resident", "action": "delete", "data": {"name": "x"}})" << 400 << "删除操作缺少id";
+        QTest::newRow("empty data")
+            << R"({"table": "resident", "data": {}})" << 400 << "缺少table或data";
+        QTest::newRow("accounts")
+            << R"({"table": "sys_user", "data": {"username": "x", "role": "admin"}})" << 403
+            << "非法的表名";
+        QTest::newRow("settings")
+            << R"({"table": "sys_config", "data": {"key": "sync_secret", "value": "x"}})" << 403
+            << "非法的表名";
+        QTest::newRow("delete an account")
+            << R"({"table": "sys_user", "action": "delete", "id": 1, "data": {"id": 1}})" << 403
+            << "非法的表名";
+        QTest::newRow("SQL in the table name")
+            << R"({"table": "resident; DROP TABLE resident", "data": {"name": "x"}})" << 403
+            << "非法的表名";
+        QTest::newRow("table outside the whitelist")
+            << R"({"table": "sqlite_master", "data": {"name": "x"}})" << 403 << "非法的表名";
+        QTest::newRow("data is a list")
+            << R"({"table": "resident", "data": [1, 2]})" << 500 << "data必须是JSON对象";
+        QTest::newRow("delete without id")
+            << R"({"table": "resident", "action": "delete", "data": {"name": "x"}})" << 400
+            << "删除操作缺少id";
     }
 
     void refused_requests_change_nothing() {
@@ -83,7 +97,8 @@ private Q_SLOTS:
             "data": {"id": 1, "phone": "13911111111", "no_such_column": "x", "sync_stamp": "peer"}})");
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body.dump(), json::parse(R"({"success": true, "action": "update", "id": 1,
-            "need_review": false, "message": "数据已更新"})").dump());
+            "need_review": false, "message": "数据已更新"})")
+                                         .dump());
         auto row = open_db()->query_one("SELECT phone, sync_stamp, name FROM resident WHERE id=1");
         QCOMPARE(row->text(0), QStringLiteral("13911111111"));
         QCOMPARE(row->text(1), STAMP);
@@ -98,13 +113,15 @@ private Q_SLOTS:
         QCOMPARE(answer.body["id"].get<int>(), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE id=99"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM pending_data WHERE status='approved' AND id=?",
-                       {answer.body["pending_id"].get<int>()}), 1);
+                       {answer.body["pending_id"].get<int>()}),
+                 1);
     }
 
     void duplicates_are_skipped_or_queued() {
         SubmitEnv env;
         // The same record apart from owner and sync_stamp: skipped, nothing written.
-        Answer answer = submit(R"({"table": "resident", "submit_user": "sub1", "data": {"name": "张三",
+        Answer answer =
+            submit(R"({"table": "resident", "submit_user": "sub1", "data": {"name": "张三",
             "idcard": "110101199001011234", "phone": "13800000000", "gender": "男", "owner": "sub1",
             "sync_stamp": "2020"}})");
         QCOMPARE(answer.body["action"].get<std::string>(), std::string("skip"));
@@ -114,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT COUNT(*) FROM pending_data"), 0);
 
         // A stored NULL does not equal a submitted empty value.
-        answer = submit(R"({"table": "resident", "data": {"idcard": "110101199001011234", "name": "张三", "relation": ""}})");
+        answer = submit(
+            R"({"table": "resident", "data": {"idcard": "110101199001011234", "name": "张三", "relation": ""}})");
         QCOMPARE(answer.body["need_review"].get<bool>(), true);
 
         // One differing column: queued for review.
@@ -122,17 +140,23 @@ private Q_SLOTS:
             "idcard": "110101199001011234", "phone": "13999999999"}})");
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body["need_review"].get<bool>(), true);
-        const QString conflict = QStringLiteral("身份证号重复（110101199001011234），数据有差异，需审核");
+        const QString conflict =
+            QStringLiteral("身份证号重复（110101199001011234），数据有差异，需审核");
         QCOMPARE(from_std(answer.body["message"].get<std::string>()), conflict);
         QVERIFY(!answer.body.contains("id"));
-        QCOMPARE(count("SELECT COUNT(*) FROM pending_data WHERE status='pending' AND conflict_info=? "
-                       "AND submit_user='sub1' AND action='submit' AND submit_time=?", {conflict, STAMP}), 1);
+        QCOMPARE(
+            count("SELECT COUNT(*) FROM pending_data WHERE status='pending' AND conflict_info=? "
+                  "AND submit_user='sub1' AND action='submit' AND submit_time=?",
+                  {conflict, STAMP}),
+            1);
         QCOMPARE(count("SELECT COUNT(*) FROM resident"), 1);
 
         // Name with phone: the similar-record rule and its text.
-        answer = submit(R"({"table": "party_member", "data": {"姓名": "王五", "name": "王五", "phone": "1"}})");
+        answer = submit(
+            R"({"table": "party_member", "data": {"姓名": "王五", "name": "王五", "phone": "1"}})");
         QCOMPARE(answer.body["need_review"].get<bool>(), false);
-        answer = submit(R"({"table": "party_member", "data": {"name": "王五", "phone": "1", "nation": "汉"}})");
+        answer = submit(
+            R"({"table": "party_member", "data": {"name": "王五", "phone": "1", "nation": "汉"}})");
         QCOMPARE(from_std(answer.body["message"].get<std::string>()),
                  QStringLiteral("检测到相似数据（姓名:王五，电话:1，地址:-），需审核"));
     }
@@ -140,7 +164,8 @@ private Q_SLOTS:
     void registers_without_identity_columns_insert_directly() {
         SubmitEnv env;
         // A key that tries to smuggle SQL is no column and is dropped.
-        json body = json::parse(R"({"table": "contract", "submit_user": "sub1", "conflict_info": "来自手机",
+        json body =
+            json::parse(R"({"table": "contract", "submit_user": "sub1", "conflict_info": "来自手机",
             "data": {"contract_name": "鱼塘承包", "party_a": "村委会", "owner": "peer", "sync_stamp": "peer",
                      "idcard": "1"}})");
         body["data"]["name\"; DROP TABLE contract; --"] = "x";
@@ -164,18 +189,23 @@ private Q_SLOTS:
         SubmitEnv env;
         auto conn = open_db();
         conn->exec("INSERT INTO custom_form_data (id, form_id, data_json) VALUES (5, 7, '{}')");
-        Answer answer = submit(R"({"table": "custom_form_data", "action": "delete", "id": 5, "data": {"id": 5}})");
+        Answer answer = submit(
+            R"({"table": "custom_form_data", "action": "delete", "id": 5, "data": {"id": 5}})");
         QCOMPARE(answer.body.dump(), json::parse(R"({"success": true, "action": "delete", "id": 5,
-            "need_review": false, "message": "数据已删除", "deleted": 1})").dump());
+            "need_review": false, "message": "数据已删除", "deleted": 1})")
+                                         .dump());
         QCOMPARE(count("SELECT COUNT(*) FROM custom_form_data"), 0);
 
         answer = submit(R"({"table": "resident", "action": "delete", "submit_user": "sub1",
             "data": {"id": 1, "name": "张三", "idcard": "110", "phone": "138"}})");
         QCOMPARE(answer.body["need_review"].get<bool>(), true);
-        QCOMPARE(from_std(answer.body["message"].get<std::string>()), QStringLiteral("删除请求已提交，需主账号审核通过后生效"));
+        QCOMPARE(from_std(answer.body["message"].get<std::string>()),
+                 QStringLiteral("删除请求已提交，需主账号审核通过后生效"));
         QCOMPARE(count("SELECT COUNT(*) FROM resident"), 1);
-        auto queued = conn->query_one("SELECT conflict_info, action, status, data_json FROM pending_data");
-        QCOMPARE(queued->text(0), QStringLiteral("子账号sub1请求删除居民信息：姓名:张三，身份证号:110，电话:138"));
+        auto queued =
+            conn->query_one("SELECT conflict_info, action, status, data_json FROM pending_data");
+        QCOMPARE(queued->text(0),
+                 QStringLiteral("子账号sub1请求删除居民信息：姓名:张三，身份证号:110，电话:138"));
         QCOMPARE(queued->text(1), QStringLiteral("delete"));
         QCOMPARE(queued->text(2), QStringLiteral("pending"));
         QVERIFY(queued->text(3).contains(QStringLiteral("\"table\": \"resident\"")));
@@ -191,7 +221,8 @@ private Q_SLOTS:
         Answer answer = submit(R"({"table": "custom_form_data", "submit_user": "app",
             "data": {"form_id": 7, "走访对象": "张三", "情况": "良好"}})");
         QCOMPARE(answer.body["need_review"].get<bool>(), false);
-        auto row = open_db()->query_one("SELECT data_json, submit_user, submit_time, form_id FROM custom_form_data");
+        auto row = open_db()->query_one(
+            "SELECT data_json, submit_user, submit_time, form_id FROM custom_form_data");
         QCOMPARE(row->text(0), QStringLiteral("{\"走访对象\": \"张三\", \"情况\": \"良好\"}"));
         QCOMPARE(row->text(1), QStringLiteral("app"));
         QCOMPARE(row->text(2), STAMP);
@@ -202,7 +233,8 @@ private Q_SLOTS:
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body["need_review"].get<bool>(), true);
         const QString message = from_std(answer.body["message"].get<std::string>());
-        QVERIFY2(message.startsWith(QStringLiteral("插入失败：")) && message.endsWith(QStringLiteral("，需审核")),
+        QVERIFY2(message.startsWith(QStringLiteral("插入失败：")) &&
+                     message.endsWith(QStringLiteral("，需审核")),
                  qPrintable(message));
         QCOMPARE(count("SELECT COUNT(*) FROM pending_data WHERE status='pending'"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM custom_form_data"), 1);
@@ -211,16 +243,22 @@ private Q_SLOTS:
     void submissions_over_http() {
         SyncFixture f;
         auto c = f.client();
-        auto result = c->Post("/api/submit", f.key_headers(),
-                              R"({"table": "resident", "data": {"name": "赵六", "idcard": "330"}, "submit_user": "sub9"})",
-                              "application/json");
+        auto result = c->Post(
+            "/api/submit", f.key_headers(),
+            R"({"table": "resident", "data": {"name": "赵六", "idcard": "330"}, "submit_user": "sub9"})",
+            "application/json");
         QVERIFY(result);
         QCOMPARE(result->status, 200);
-        const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
+        const QJsonObject answer =
+            QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
         QCOMPARE(answer.value("success").toBool(), true);
         QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE owner='sub9'"), 1);
-        QCOMPARE(c->Post("/api/submit", f.key_headers(), "{not json", "application/json")->status, 500);
-        QCOMPARE(c->Post("/api/submit", R"({"table": "resident", "data": {"name": "x"}})", "application/json")->status, 401);
+        QCOMPARE(c->Post("/api/submit", f.key_headers(), "{not json", "application/json")->status,
+                 500);
+        QCOMPARE(c->Post("/api/submit", R"({"table": "resident", "data": {"name": "x"}})",
+                         "application/json")
+                     ->status,
+                 401);
         QCOMPARE(count("SELECT COUNT(*) FROM resident"), 1);
     }
 };

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pick.found) {
         const QString ext = upload_extension(pick.filename);
         // The stored name must stay a bare name whatever the client sent.
-        if (ext.contains('/') || ext.contains('\\') || ext.contains(QChar(0)) || !ext.startsWith('.'))
+        if (ext.contains('/') || ext.contains('\\') || ext.contains(QChar(0)) ||
+            !ext.startsWith('.'))
             std::abort();
     }
     return 0;

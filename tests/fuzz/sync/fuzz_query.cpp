@@ -35,35 +35,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
-    case 0: {
-        for (const auto& [key, value] : parse_query(input))
-            if (key.size() > input.size() || value.size() > input.size()) std::abort();
-        query_value(input, "table");
-        break;
-    }
-    case 1: {
-        const StaticPath path = resolve_static_path(program_dir(), input);
-        if (path.result == StaticPathResult::Ok) {
-            const QString root = QDir(program_dir() + "/custom_form_files").canonicalPath();
-            if (!path.absolute.startsWith(root + '/')) std::abort();
+        case 0: {
+            for (const auto& [key, value] : parse_query(input))
+                if (key.size() > input.size() || value.size() > input.size()) std::abort();
+            query_value(input, "table");
+            break;
         }
-        break;
-    }
-    case 2: {
-        const auto decoded = decode_base64(input);
-        if (decoded && decoded->size() > input.size()) std::abort();
-        break;
-    }
-    case 3: {
-        // Every text becomes a JSON string that parses back; valid UTF-8 round-trips.
-        std::string out;
-        append_json_string(out, input.data(), input.size());
-        const nlohmann::json parsed = nlohmann::json::parse(out);
-        const QString original = QString::fromUtf8(input.data(), int(input.size()));
-        if (original.toUtf8() == QByteArray::fromStdString(input) && parsed.get<std::string>() != input)
-            std::abort();
-        break;
-    }
+        case 1: {
+            const StaticPath path = resolve_static_path(program_dir(), input);
+            if (path.result == StaticPathResult::Ok) {
+                const QString root = QDir(program_dir() + "/custom_form_files").canonicalPath();
+                if (!path.absolute.startsWith(root + '/')) std::abort();
+            }
+            break;
+        }
+        case 2: {
+            const auto decoded = decode_base64(input);
+            if (decoded && decoded->size() > input.size()) std::abort();
+            break;
+        }
+        case 3: {
+            // Every text becomes a JSON string that parses back; valid UTF-8 round-trips.
+            std::string out;
+            append_json_string(out, input.data(), input.size());
+            const nlohmann::json parsed = nlohmann::json::parse(out);
+            const QString original = QString::fromUtf8(input.data(), int(input.size()));
+            if (original.toUtf8() == QByteArray::fromStdString(input) &&
+                parsed.get<std::string>() != input)
+                std::abort();
+            break;
+        }
     }
     return 0;
 }

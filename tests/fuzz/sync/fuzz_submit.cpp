@@ -21,7 +21,7 @@ void setup() {
     static QCoreApplication app(argc, argv);
     // A RAM-backed folder keeps one request per input fast.
     static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/hlt-fuzz-XXXXXX")
-                                                        : QDir::tempPath() + "/hlt-fuzz-XXXXXX");
+                                                       : QDir::tempPath() + "/hlt-fuzz-XXXXXX");
     set_data_dir_override(dir.path() + "/data");
     init_db();
     open_db()->exec("INSERT INTO resident (name, idcard, phone) VALUES ('张三', '110', '138')");
@@ -29,7 +29,10 @@ void setup() {
 
 int accounts_and_settings() {
     auto conn = open_db();
-    return conn->scalar("SELECT (SELECT COUNT(*) FROM sys_user) * 1000 + (SELECT COUNT(*) FROM sys_config)").toInt();
+    return conn
+        ->scalar(
+            "SELECT (SELECT COUNT(*) FROM sys_user) * 1000 + (SELECT COUNT(*) FROM sys_config)")
+        .toInt();
 }
 }  // namespace
 
@@ -44,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         nlohmann::ordered_json::parse(data, data + size, nullptr, false);
     if (body.is_discarded()) return 0;
     const SyncJsonAnswer answer = handle_sync_submit(body);
-    if (answer.status != 200 && answer.status != 400 && answer.status != 403 && answer.status != 500)
+    if (answer.status != 200 && answer.status != 400 && answer.status != 403 &&
+        answer.status != 500)
         std::abort();
     // The answer is always JSON.
     if (nlohmann::json::parse(answer.json_text, nullptr, false).is_discarded()) std::abort();

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
             QFile file(dir.filePath(name));
             if (!file.open(QIODevice::ReadOnly)) return 1;
             const QByteArray bytes = file.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   size_t(bytes.size()));
             ++inputs;
         }
     }
