@@ -123,6 +123,26 @@ private Q_SLOTS:
             QStringLiteral("rejected/"));
     }
 
+    void batch_approval_lists_ten_failures() {
+        TestDataDir env;
+        init_db();
+        // Twelve entries with no column of their table, one that can be applied.
+        for (int i = 0; i < 12; ++i) queue("resident", R"({"foo": "bar"})");
+        queue("resident", R"({"name": "好"})");
+        DataAuditPage page("admin");
+        ScriptedPrompts script;
+        script.answers = {QMessageBox::Yes};
+        auto* table = page.findChild<QTableWidget*>("auditTable");
+        table->selectAll();
+        page.batch_approve_pending();
+        QCOMPARE(script.last().kind, QStringLiteral("warning"));
+        QCOMPARE(script.last().title, QStringLiteral("部分失败"));
+        QVERIFY(script.last().text.startsWith(QStringLiteral("批量审核完成：成功 1 条，失败 12 条\n\n失败详情：\n#1: ")));
+        QVERIFY(script.last().text.endsWith(QStringLiteral("\n... 还有 2 条")));
+        QCOMPARE(script.last().text.count(QStringLiteral("审核数据中没有可插入的有效字段（表：resident）")), 10);
+        QCOMPARE(table->rowCount(), 12);  // the failures still wait
+    }
+
     void detail_dialog_approves_the_row() {
         TestDataDir env;
         init_db();

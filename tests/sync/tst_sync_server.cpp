@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <atomic>
 #include <thread>
@@ -412,6 +414,33 @@ private Q_SLOTS:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("bytes"));
         QCOMPARE(QDir(f.files_dir()).entryList(QDir::Files).size(), 1);
+    }
+
+    void curl_uploads_a_large_file_and_reads_it_back() {
+        // curl sends "Expect: 100-continue" for large bodies, as many phone HTTP stacks do.
+        const QString curl = QStandardPaths::findExecutable("curl");
+        QVERIFY2(!curl.isEmpty(), "curl is needed (scripts/install-deps installs it)");
+        SyncFixture f;
+        QTemporaryDir dir;
+        QByteArray bytes(2 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) % 251);
+        QFile video(dir.filePath("clip.MP4"));
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        video.write(bytes);
+        video.close();
+        QProcess upload;
+        upload.start(curl, {"-s", "-H", "X-Sync-Key: " + f.secret, "-F", "note=x", "-F",
+                            "FileData=@" + video.fileName(),
+                            QString("http://127.0.0.1:%1/api/upload").arg(f.port)});
+        QVERIFY(upload.waitForFinished(20000));
+        const QJsonObject answer = QJsonDocument::fromJson(upload.readAllStandardOutput()).object();
+        QCOMPARE(answer.value("success").toBool(), true);
+        const QString stored = answer.value("filename").toString();
+        QVERIFY(stored.endsWith(".MP4"));
+        QProcess download;
+        download.start(curl, {"-s", QString("http://127.0.0.1:%1/files/%2").arg(f.port).arg(answer.value("path").toString())});
+        QVERIFY(download.waitForFinished(20000));
+        QCOMPARE(download.readAllStandardOutput(), bytes);
     }
 
     void upload_errors_and_json_uploads() {
