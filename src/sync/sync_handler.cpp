@@ -134,18 +134,33 @@ QMap<QString, QString> OnlineUsers::snapshot() const {
     return m_users;
 }
 
+namespace {
+// A heartbeat counts while it is less than 60 seconds old; an unreadable time never counts.
+bool heartbeat_fresh(const QString& stamp, const QDateTime& now) {
+    const QDateTime seen = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return seen.isValid() && seen.secsTo(now) < 60;
+}
+}  // namespace
+
 QMap<QString, QString> OnlineUsers::prune() {
     const QDateTime now = now_local();
     QMutexLocker lock(&m_mutex);
     for (auto it = m_users.begin(); it != m_users.end();) {
-        const QDateTime seen =
-            QDateTime::fromString(it.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!seen.isValid() || seen.secsTo(now) >= 60)
-            it = m_users.erase(it);
-        else
+        if (heartbeat_fresh(it.value(), now))
             ++it;
+        else
+            it = m_users.erase(it);
     }
     return m_users;
+}
+
+QMap<QString, QString> OnlineUsers::online() const {
+    const QDateTime now = now_local();
+    QMap<QString, QString> fresh;
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_users.begin(); it != m_users.end(); ++it)
+        if (heartbeat_fresh(it.value(), now)) fresh.insert(it.key(), it.value());
+    return fresh;
 }
 
 void OnlineUsers::clear() {

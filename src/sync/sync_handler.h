@@ -33,6 +33,8 @@ class OnlineUsers {
 public:
     void touch(const QString& user, const QString& stamp);
     QMap<QString, QString> snapshot() const;
+    // The entries younger than 60 seconds, without removing the others (the sub-account list).
+    QMap<QString, QString> online() const;
     // Drops entries 60 seconds old or older (or unreadable) and returns the rest.
     QMap<QString, QString> prune();
     void clear();

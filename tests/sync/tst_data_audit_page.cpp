@@ -137,9 +137,12 @@ private Q_SLOTS:
         page.batch_approve_pending();
         QCOMPARE(script.last().kind, QStringLiteral("warning"));
         QCOMPARE(script.last().title, QStringLiteral("部分失败"));
-        QVERIFY(script.last().text.startsWith(QStringLiteral("批量审核完成：成功 1 条，失败 12 条\n\n失败详情：\n#1: ")));
+        QVERIFY(script.last().text.startsWith(
+            QStringLiteral("批量审核完成：成功 1 条，失败 12 条\n\n失败详情：\n#1: ")));
         QVERIFY(script.last().text.endsWith(QStringLiteral("\n... 还有 2 条")));
-        QCOMPARE(script.last().text.count(QStringLiteral("审核数据中没有可插入的有效字段（表：resident）")), 10);
+        QCOMPARE(script.last().text.count(
+                     QStringLiteral("审核数据中没有可插入的有效字段（表：resident）")),
+                 10);
         QCOMPARE(table->rowCount(), 12);  // the failures still wait
     }
 

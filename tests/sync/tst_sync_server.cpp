@@ -242,6 +242,8 @@ private Q_SLOTS:
             json_of(c->Get("/api/online_users", f.key_headers())).value("online_users").toObject();
         QCOMPARE(online.value("王五").toString(), QStringLiteral("2026-03-01 08:00:00"));
         now = start.addSecs(60);
+        QVERIFY(f.server.online_users().online().isEmpty());  // the GUI's view: stale, kept
+        QCOMPARE(f.server.online_users().snapshot().size(), 1);
         online =
             json_of(c->Get("/api/online_users", f.key_headers())).value("online_users").toObject();
         QVERIFY(online.isEmpty());
@@ -438,7 +440,9 @@ private Q_SLOTS:
         const QString stored = answer.value("filename").toString();
         QVERIFY(stored.endsWith(".MP4"));
         QProcess download;
-        download.start(curl, {"-s", QString("http://127.0.0.1:%1/files/%2").arg(f.port).arg(answer.value("path").toString())});
+        download.start(curl, {"-s", QString("http://127.0.0.1:%1/files/%2")
+                                        .arg(f.port)
+                                        .arg(answer.value("path").toString())});
         QVERIFY(download.waitForFinished(20000));
         QCOMPARE(download.readAllStandardOutput(), bytes);
     }
