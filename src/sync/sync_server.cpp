@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -124,11 +125,133 @@ QStringList get_all_local_ips() {
     return ips;
 }
 
+namespace {
+// A socket stream with two limits: each read or write waits at most its idle time, and the
+// whole connection ends at a deadline, so a peer that trickles a byte now and then cannot hold
+// the single serving thread for long.
+class DeadlineStream : public httplib::Stream {
+public:
+    DeadlineStream(socket_t sock, int read_idle_ms, int write_idle_ms,
+                   std::chrono::steady_clock::time_point deadline)
+        : m_sock(sock),
+          m_read_idle_ms(read_idle_ms),
+          m_write_idle_ms(write_idle_ms),
+          m_deadline(deadline) {}
+
+    bool is_readable() const override { return m_begin < m_end || wait(POLLIN, m_read_idle_ms); }
+    bool is_writable() const override { return wait(POLLOUT, m_write_idle_ms); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (m_begin == m_end) {
+            if (!wait(POLLIN, m_read_idle_ms)) return -1;
+            // httplib reads header lines byte by byte: fill a buffer, hand out from it.
+            const ssize_t n = receive(m_buffer, sizeof m_buffer);
+            if (n <= 0) return n;
+            m_begin = 0;
+            m_end = size_t(n);
+        }
+        const size_t n = std::min(size, m_end - m_begin);
+        std::memcpy(ptr, m_buffer + m_begin, n);
+        m_begin += n;
+        return ssize_t(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!wait(POLLOUT, m_write_idle_ms)) return -1;
+        ssize_t n;
+        do n = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        address_of(::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        address_of(::getsockname, ip, port);
+    }
+    socket_t socket() const override { return m_sock; }
+
+private:
+    // Waits for EVENTS up to IDLE_MS, never past the deadline.
+    bool wait(short events, int idle_ms) const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              m_deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return false;
+        pollfd item{m_sock, events, 0};
+        int rc;
+        do rc = ::poll(&item, 1, int(std::min<long long>(left, idle_ms)));
+        while (rc < 0 && errno == EINTR);
+        return rc > 0 && (item.revents & (events | POLLHUP | POLLERR));
+    }
+
+    ssize_t receive(char* ptr, size_t size) {
+        ssize_t n;
+        do n = ::recv(m_sock, ptr, size, 0);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    template <typename Getter>
+    void address_of(Getter getter, std::string& ip, int& port) const {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ip.clear();
+        port = 0;
+        if (getter(m_sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+            ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            port = ntohs(in->sin_port);
+        } else if (address.ss_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+            ::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+            port = ntohs(in6->sin6_port);
+        }
+        ip = text;
+    }
+
+    socket_t m_sock;
+    int m_read_idle_ms;
+    int m_write_idle_ms;
+    std::chrono::steady_clock::time_point m_deadline;
+    char m_buffer[4096];
+    size_t m_begin = 0;
+    size_t m_end = 0;
+};
+
+// httplib's server with our connection handling: one request per connection, served through
+// a DeadlineStream.
+class SyncHttpServer : public httplib::Server {
+public:
+    std::atomic<int> deadline_seconds{SYNC_CONNECTION_DEADLINE_SECONDS};
+
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        DeadlineStream stream(
+            sock, int(READ_TIMEOUT_SECONDS * 1000), int(WRITE_TIMEOUT_SECONDS * 1000),
+            std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds.load()));
+        bool closed = false;
+        bool ok = false;
+        try {
+            ok = process_request(stream, true, closed, nullptr);
+        } catch (...) {
+            ok = false;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+};
+}  // namespace
+
 struct SyncServer::Impl {
     std::atomic<bool> running{false};
     std::shared_ptr<OnlineUsers> online_users;  // kept alive with a thread left to finish
     SyncContext context;
-    httplib::Server server;
+    SyncHttpServer server;
     std::thread thread;
     std::future<void> finished;
 };
@@ -164,7 +287,8 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     impl->online_users = m_online_users;
     impl->context.program_dir = program_dir.isEmpty() ? get_app_dir() : program_dir;
     impl->context.online_users = m_online_users.get();
-    httplib::Server& server = impl->server;
+    SyncHttpServer& server = impl->server;
+    server.deadline_seconds = m_deadline_seconds;
     server.new_task_queue = [] { return new httplib::ThreadPool(1); };
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);

@@ -17,6 +17,10 @@ std::optional<int> find_available_port(int start_port = 8888, int max_tries = 10
 // The host's IPv4 addresses without 127.x; else the outgoing interface's; else "127.0.0.1".
 QStringList get_all_local_ips();
 
+// A connection (request and answer) ends at this many seconds whatever its pace: a slow peer
+// cannot hold the single serving thread longer. Idle limits: 5 s per read, 10 s per write.
+constexpr int SYNC_CONNECTION_DEADLINE_SECONDS = 120;
+
 // Why a start failed, so that the page can give the matching message.
 enum class SyncStartError { None, AddressInUse, AddressNotAvailable, PermissionDenied, Other };
 
@@ -42,11 +46,14 @@ public:
     int port() const { return m_port; }
     QString host() const { return m_host; }
     OnlineUsers& online_users() { return *m_online_users; }
+    // For servers started after the call (tests use a short deadline).
+    void set_connection_deadline(int seconds) { m_deadline_seconds = seconds; }
 
 private:
     struct Impl;
     std::shared_ptr<Impl> m_impl;
     std::shared_ptr<OnlineUsers> m_online_users;
+    int m_deadline_seconds = SYNC_CONNECTION_DEADLINE_SECONDS;
     QString m_host;
     int m_port = 0;
 };

@@ -643,6 +643,54 @@ private Q_SLOTS:
         QVERIFY(f.server.is_running());
     }
 
+    void trickling_peer_is_cut_at_the_connection_deadline() {
+        TestDataDir env;
+        init_db();
+        QTemporaryDir program;
+        SyncServer server;
+        server.set_connection_deadline(2);
+        const int port = free_test_port();
+        QVERIFY(server.start("127.0.0.1", port, program.path()).ok);
+        // One header byte a second never trips the 5-second idle limit.
+        std::atomic<bool> cut{false};
+        std::thread trickle([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(port));
+            ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const std::string request = "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaa";
+                for (char c : request) {
+                    if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
+                        cut = true;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    char probe;
+                    if (::recv(fd, &probe, 1, MSG_DONTWAIT) == 0) {
+                        cut = true;
+                        break;
+                    }
+                }
+            }
+            ::close(fd);
+        });
+        QTest::qWait(300);
+        QElapsedTimer timer;
+        timer.start();
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(20, 0);
+        auto answer = client.Get("/");
+        const qint64 waited = timer.elapsed();
+        trickle.join();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));
+        QVERIFY(cut);
+        server.stop();
+    }
+
     void start_stop_and_port_switching() {
         TestDataDir env;
         init_db();
