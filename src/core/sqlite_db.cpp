@@ -224,8 +224,11 @@ int SqliteConnection::changes() const {
 bool SqliteConnection::in_transaction() const {
     return !sqlite3_get_autocommit(m_db);
 }
+// Every transaction of ours writes. BEGIN IMMEDIATE takes the write lock at once, so a
+// transaction that reads before it writes waits for another writer (busy timeout) instead of
+// failing with "database is locked" when it later needs the lock.
 void SqliteConnection::begin() {
-    exec_script(QStringLiteral("BEGIN"));
+    exec_script(QStringLiteral("BEGIN IMMEDIATE"));
 }
 void SqliteConnection::commit() {
     if (in_transaction()) exec_script(QStringLiteral("COMMIT"));

@@ -107,7 +107,8 @@ private:
     QString m_path;
 };
 
-// Begins on construction and rolls back on destruction unless committed: one transaction per batch.
+// Begins (immediately holding the write lock) on construction and rolls back on destruction
+// unless committed: one transaction per batch.
 class DbTransaction {
 public:
     explicit DbTransaction(SqliteConnection& conn);

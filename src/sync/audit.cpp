@@ -8,7 +8,6 @@
 #include "core/logs.h"
 #include "core/module_registry.h"
 #include "sync/sync_values.h"
-#include "sync/write_transaction.h"
 
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
@@ -134,7 +133,7 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
     std::pair<bool, QString> result;
     try {
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
-        WriteTransaction transaction(*conn);
+        DbTransaction transaction(*conn);
         const auto row = conn->query_one(SELECT_ENTRY + QStringLiteral(" WHERE id=?"), {pid});
         if (!row) return {false, QStringLiteral("数据不存在")};
         const PendingEntry entry = entry_from(*row);

@@ -12,7 +12,6 @@
 #include "sync/sync_values.h"
 #include "sync/table_json.h"
 #include "sync/upload_store.h"
-#include "sync/write_transaction.h"
 
 #include <sqlite3.h>
 #include <QFile>
@@ -504,7 +503,7 @@ SyncResponse SyncHandler::api_logs() {
         }
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         int inserted = 0;
-        WriteTransaction transaction(*conn);
+        DbTransaction transaction(*conn);
         for (const json& entry : logs) {
             if (!entry.is_object()) continue;  // not a row: skipped like a failed insert
             try {

@@ -6,7 +6,6 @@
 #include "core/logs.h"
 #include "sync/sync_protocol.h"
 #include "sync/sync_values.h"
-#include "sync/write_transaction.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -146,7 +145,7 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
         debug_log(QStringLiteral("[SyncSubmit] 补全后: ") + json_dumps(data));
     }
 
-    WriteTransaction transaction(conn);
+    DbTransaction transaction(conn);
 
     if (action == QLatin1String("delete")) {
         json id = body.contains("id") ? body["id"] : json();
