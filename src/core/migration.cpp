@@ -60,13 +60,16 @@ QStringList _find_old_databases() {
     dirs << app_dir;
     const QString parent = QFileInfo(app_dir).absolutePath();
     if (parent != app_dir) dirs << parent;
-    // The application-data folder is the one that holds the data folder.
-    const QString appdata = QFileInfo(DB_DIR()).absolutePath();
-    dirs << appdata << appdata + QStringLiteral("/禾邻通");
-    const QDir appdata_dir(appdata);
-    for (const QString& sub :
-         appdata_dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
-        dirs << appdata_dir.filePath(sub);
+    // A data folder chosen on the command line is the administrator's explicit choice: the
+    // installations under the application-data folder are not searched for it.
+    if (!has_data_dir_override()) {
+        const QString appdata = app_data_dir();
+        dirs << appdata << appdata + QStringLiteral("/禾邻通");
+        const QDir appdata_dir(appdata);
+        for (const QString& sub : appdata_dir.entryList(
+                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
+            dirs << appdata_dir.filePath(sub);
+    }
     // The Windows program-files and drive-root candidates do not exist on this platform.
 
     const QString current = identity(DB_NAME());

@@ -49,6 +49,20 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(env.db_path()));  // the default folder is left alone
     }
 
+    void chosen_folder_adopts_no_other_database() {
+        TestDataDir env;
+        // An installation with data beside the chosen folder and under APPDATA.
+        for (const QString& dir : {env.root() + "/other", env.data_dir()}) {
+            QDir().mkpath(dir);
+            exec_sql(dir + "/village.db",
+                     "CREATE TABLE sys_user (id INTEGER PRIMARY KEY, username TEXT);"
+                     "INSERT INTO sys_user (username) VALUES ('someone')");
+        }
+        const QString chosen = env.root() + "/chosen";
+        QCOMPARE(run_cli({"--data-dir", chosen, "init"}).code, 0);
+        QCOMPARE(query_scalar(chosen + "/village.db", "SELECT COUNT(*) FROM sys_user").toInt(), 0);
+    }
+
     void info_lists_nonempty_tables() {
         TestDataDir env;
         const QString dir = env.root() + "/d";
