@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
+#include <cstring>
 
 namespace {
 
@@ -38,12 +40,17 @@ struct HeaderMatch {
 
 bool is_blank_row(const QStringList& row) {
     for (const QString& cell : row)
-        if (!cell.trimmed().isEmpty()) return false;
+        for (const QChar ch : cell)
+            if (!ch.isSpace()) return false;
     return true;
 }
 
+// The cell without surrounding blanks; most cells have none and are shared, not copied.
 QString cell_at(const QStringList& row, int position) {
-    return position < row.size() ? row.at(position).trimmed() : QString();
+    if (position >= row.size()) return QString();
+    const QString& cell = row.at(position);
+    if (cell.isEmpty() || (!cell.front().isSpace() && !cell.back().isSpace())) return cell;
+    return cell.trimmed();
 }
 
 HeaderMatch match_header(const RegisterPageInfo& page, const QStringList& header) {
@@ -104,6 +111,10 @@ public:
         check(sqlite3_bind_text64(m_stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
                                   SQLITE_TRANSIENT, SQLITE_UTF8));
     }
+    // The bytes must stay unchanged until the statement is reset.
+    void bind_static(int pos, const char* utf8, int size) {
+        check(sqlite3_bind_text(m_stmt, pos, utf8, size, SQLITE_STATIC));
+    }
     void bind(int pos, qint64 value) { check(sqlite3_bind_int64(m_stmt, pos, value)); }
     bool step() {
         const int rc = sqlite3_step(m_stmt);
@@ -131,47 +142,108 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// The compared values of one record as one hash key: each value's length, then its bytes.
-class KeyBuilder {
+// The compared values of one row, UTF-8 in one reused buffer.
+class RowValues {
 public:
-    void clear() { m_key.clear(); }
-    void add(const char* utf8, int size) {
-        m_key.append(reinterpret_cast<const char*>(&size), sizeof size);
-        m_key.append(utf8, size);
+    void clear() {
+        m_bytes.clear();
+        m_end.clear();
     }
-    const QByteArray& key() const { return m_key; }
+    void add(const QString& text) {
+        const qsizetype start = m_bytes.size();
+        m_bytes.resize(start + text.size() * 3);
+        char* end = m_encoder.appendToBuffer(m_bytes.data() + start, text);
+        m_bytes.resize(end - m_bytes.constData());
+        m_end.push_back(int(m_bytes.size()));
+    }
+    int count() const { return int(m_end.size()); }
+    const char* data(int i) const { return m_bytes.constData() + begin(i); }
+    int size(int i) const { return m_end.at(i) - begin(i); }
 
 private:
-    QByteArray m_key;
+    int begin(int i) const { return i == 0 ? 0 : m_end.at(i - 1); }
+    QByteArray m_bytes;
+    QVector<int> m_end;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
-// Existing records' keys. A record with a NULL in a compared column equals no row.
-// One pass over the table instead of one search per imported row.
-class DuplicateIndex {
+// FNV-1a over a sequence of texts, each ended by its length so that ("ab", "c") and
+// ("a", "bc") differ. Matches are confirmed against the record, so a plain fast hash will do.
+class RowHash {
 public:
-    void load(sqlite3* db, const QString& select_sql, int columns) {
-        Statement stmt(db, select_sql);
-        KeyBuilder key;
-        while (stmt.step()) {
-            if (!add_row(stmt.get(), 0, columns, key)) continue;
-            m_keys.insert(key.key());
-        }
+    void add(const char* utf8, int size) {
+        for (int i = 0; i < size; ++i) mix(quint8(utf8[i]));
+        for (int shift = 0; shift < 32; shift += 8) mix(quint8(quint32(size) >> shift));
     }
-    // Builds the key of a result row from column `first` on; false when one is NULL.
-    static bool add_row(sqlite3_stmt* stmt, int first, int columns, KeyBuilder& key) {
-        key.clear();
-        for (int c = first; c < first + columns; ++c) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            if (!text) return false;
-            key.add(text, sqlite3_column_bytes(stmt, c));
-        }
-        return true;
-    }
-    bool contains(const QByteArray& key) const { return m_keys.contains(key); }
-    void insert(const QByteArray& key) { m_keys.insert(key); }
+    size_t value() const { return size_t(m_hash ^ (m_hash >> 29)); }
 
 private:
-    QSet<QByteArray> m_keys;
+    void mix(quint8 byte) { m_hash = (m_hash ^ byte) * 0x100000001B3ULL; }
+    quint64 m_hash = 0xCBF29CE484222325ULL;
+};
+
+// The records a row could duplicate, by the hash of their compared values: one pass over the
+// table instead of one search per imported row. A hash match is confirmed against the stored
+// record, so the outcome is exactly "every compared column equals as text". A record with a
+// NULL in a compared column equals no row and is left out.
+class DuplicateIndex {
+public:
+    DuplicateIndex(sqlite3* db, const QString& columns, const QString& table, int column_count)
+        : m_columns(column_count),
+          m_by_rowid(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, table)) {
+        Statement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
+        while (all.step()) {
+            if (const auto hash = stored_hash(all.get(), 1))
+                m_records.insert(*hash, sqlite3_column_int64(all.get(), 0));
+        }
+    }
+
+    bool contains(size_t hash, const RowValues& values) {
+        for (auto it = m_records.constFind(hash); it != m_records.cend() && it.key() == hash; ++it)
+            if (stored_equals(it.value(), values)) return true;
+        return false;
+    }
+    // A record just inserted from `values`. When the table may have stored them in another
+    // form (a number column), the stored texts are read back and hashed instead.
+    void add(qint64 rowid, size_t hash, bool read_back) {
+        if (read_back) {
+            m_by_rowid.bind(1, rowid);
+            std::optional<size_t> stored;
+            if (m_by_rowid.step()) stored = stored_hash(m_by_rowid.get(), 0);
+            m_by_rowid.reset();
+            if (!stored) return;
+            hash = *stored;
+        }
+        m_records.insert(hash, rowid);
+    }
+
+private:
+    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const {
+        RowHash hash;
+        for (int c = first; c < first + m_columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            if (!text) return std::nullopt;
+            hash.add(text, sqlite3_column_bytes(stmt, c));
+        }
+        return hash.value();
+    }
+    bool stored_equals(qint64 rowid, const RowValues& values) {
+        m_by_rowid.bind(1, rowid);
+        bool equal = m_by_rowid.step();
+        for (int c = 0; equal && c < m_columns; ++c) {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(m_by_rowid.get(), c));
+            const int size = sqlite3_column_bytes(m_by_rowid.get(), c);
+            equal = text && size == values.size(c) &&
+                    std::memcmp(text, values.data(c), size_t(size)) == 0;
+        }
+        m_by_rowid.reset();
+        return equal;
+    }
+
+    int m_columns;
+    Statement m_by_rowid;
+    QMultiHash<size_t, qint64> m_records;
 };
 
 QString quoted_list(const QList<MatchedColumn>& columns) {
@@ -224,10 +296,9 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
         if (!keeps_bound_text(types.value(column.key))) read_back = true;
 
     DbTransaction transaction(*conn);
-    DuplicateIndex duplicates;
+    std::unique_ptr<DuplicateIndex> duplicates;
     if (!real.isEmpty())
-        duplicates.load(db, QStringLiteral("SELECT %1 FROM %2").arg(quoted_list(real), table),
-                        int(real.size()));
+        duplicates = std::make_unique<DuplicateIndex>(db, quoted_list(real), table, int(real.size()));
 
     QStringList placeholders;
     for (int i = 0; i <= real.size(); ++i) placeholders << QStringLiteral("?");
@@ -236,10 +307,6 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
         QStringLiteral("sync_stamp");
     Statement insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                              .arg(table, insert_columns, placeholders.join(QStringLiteral(", "))));
-    std::unique_ptr<Statement> stored_values;
-    if (read_back && !real.isEmpty())
-        stored_values = std::make_unique<Statement>(
-            db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted_list(real), table));
 
     // Custom values go to fresh ids; only ids above the table's present maximum can have
     // leftover custom_data rows (a table without AUTOINCREMENT reuses ids), so those are
@@ -269,13 +336,18 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     const QByteArray table_utf8 = page.table_name.toUtf8();
 
     Counts counts;
+    QStringList row_lines;  // debug lines of single rows, written together after the walk
+    QByteArray stamp;
     const qint64 total = rows.size() - 1;
     qint64 done = 0;
-    QVector<QByteArray> values(real.size());
+    RowValues values;
     QList<QPair<QByteArray, QByteArray>> customs;
-    KeyBuilder key;
     for (int index = int(rows.size()) - 1; index >= 1; --index, ++done) {
-        if (progress && done % 512 == 0) progress(done, total);
+        if (done % 256 == 0) {
+            // The change stamp has a resolution of one second: read the clock now and then.
+            stamp = get_sync_stamp().toUtf8();
+            if (progress) progress(done, total);
+        }
         const QStringList& row = rows.at(index);
         const int row_number = index + 1;
         if (is_blank_row(row)) continue;
@@ -285,7 +357,8 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
             continue;
         }
         try {
-            key.clear();
+            values.clear();
+            RowHash hash;
             for (int i = 0; i < real.size(); ++i) {
                 QString value = cell_at(row, real.at(i).position);
                 if (i == group_index && group_position)
@@ -295,12 +368,12 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                         QStringLiteral("%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后重新填写")
                             .arg(real.at(i).header, value)
                             .toStdString());
-                values[i] = value.toUtf8();
-                key.add(values.at(i).constData(), int(values.at(i).size()));
+                values.add(value);
+                hash.add(values.data(i), values.size(i));
             }
-            if (!real.isEmpty() && duplicates.contains(key.key())) {
+            if (duplicates && duplicates->contains(hash.value(), values)) {
                 ++counts.skipped;
-                debug_log(LOG_PREFIX + QStringLiteral("第%1行跳过（重复数据）").arg(row_number));
+                row_lines << LOG_PREFIX + QStringLiteral("第%1行跳过（重复数据）").arg(row_number);
                 continue;
             }
             customs.clear();
@@ -311,8 +384,9 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
             const bool with_savepoint = !customs.isEmpty();
             if (with_savepoint) savepoint->run();
             try {
-                for (int i = 0; i < real.size(); ++i) insert.bind(i + 1, values.at(i));
-                insert.bind(int(real.size()) + 1, get_sync_stamp().toUtf8());
+                for (int i = 0; i < values.count(); ++i)
+                    insert.bind_static(i + 1, values.data(i), values.size(i));
+                insert.bind(int(real.size()) + 1, stamp);
                 insert.run();
                 const qint64 id = sqlite3_last_insert_rowid(db);
                 for (const auto& [column_key, value] : customs) {
@@ -329,15 +403,7 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                     insert_custom->run();
                 }
                 if (with_savepoint) release->run();
-                if (stored_values) {
-                    stored_values->bind(1, id);
-                    if (stored_values->step() &&
-                        DuplicateIndex::add_row(stored_values->get(), 0, int(real.size()), key))
-                        duplicates.insert(key.key());
-                    stored_values->reset();
-                } else if (!real.isEmpty()) {
-                    duplicates.insert(key.key());
-                }
+                if (duplicates) duplicates->add(id, hash.value(), read_back);
                 counts.added_ids << id;
                 ++counts.added;
             } catch (...) {
@@ -352,10 +418,11 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
             const QString error = QString::fromUtf8(e.what());
             ++counts.failed;
             counts.details << QStringLiteral("第%1行：").arg(row_number) + error;
-            debug_log(LOG_PREFIX + QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error));
+            row_lines << LOG_PREFIX + QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error);
         }
     }
     transaction.commit();
+    debug_log_lines(row_lines);
     if (progress) progress(total, total);
     return counts;
 }
