@@ -22,9 +22,9 @@ struct Target {
 std::optional<Target> parse_target(CliArgs& args, const char* command, int* exit_code) {
     const std::optional<QString> user = args.take_option(QStringLiteral("--user"));
     if (args.args.size() != 2) {
-        *exit_code = cli_fail(QStringLiteral("用法: %1 模块名 文件 [--user 用户]")
-                                  .arg(QString::fromLatin1(command)),
-                              CLI_USAGE);
+        *exit_code = cli_fail(
+            QStringLiteral("用法: %1 模块名 文件 [--user 用户]").arg(QString::fromLatin1(command)),
+            CLI_USAGE);
         return std::nullopt;
     }
     Target target;
@@ -45,8 +45,8 @@ std::optional<Target> parse_target(CliArgs& args, const char* command, int* exit
             return std::nullopt;
         }
     } else {
-        const QVariant admin = conn->scalar(
-            QStringLiteral("SELECT username FROM sys_user WHERE role = 'admin' ORDER BY id LIMIT 1"));
+        const QVariant admin = conn->scalar(QStringLiteral(
+            "SELECT username FROM sys_user WHERE role = 'admin' ORDER BY id LIMIT 1"));
         name = admin.isNull() ? CURRENT_USER.get() : admin.toString();
     }
     CURRENT_USER.set(name);

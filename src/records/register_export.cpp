@@ -240,9 +240,10 @@ TemplateResult write_import_template(const RegisterPageInfo& page, const QString
         return result;
     }
     result.ok = true;
-    result.message = {TransferMessage::Kind::Information, QStringLiteral("模板已生成"),
-                      QStringLiteral("模板文件：%1\n\n请按表头列名填写数据，保存后使用【批量导入】上传。\n"
-                                     "完全相同的数据会自动去重，不会重复导入。")
-                          .arg(path)};
+    result.message = {
+        TransferMessage::Kind::Information, QStringLiteral("模板已生成"),
+        QStringLiteral("模板文件：%1\n\n请按表头列名填写数据，保存后使用【批量导入】上传。\n"
+                       "完全相同的数据会自动去重，不会重复导入。")
+            .arg(path)};
     return result;
 }

@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr int MAX_SHOWN_DETAILS = 10;
 struct RowFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+struct TransactionLost {};
 
 // A header cell that names a column.
 struct MatchedColumn {
@@ -194,12 +198,17 @@ public:
         Statement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
         while (all.step()) {
             if (const auto hash = stored_hash(all.get(), 1))
-                m_records.insert(*hash, sqlite3_column_int64(all.get(), 0));
+                m_existing.push_back({*hash, sqlite3_column_int64(all.get(), 0)});
         }
+        std::sort(m_existing.begin(), m_existing.end());
     }
 
     bool contains(size_t hash, const RowValues& values) {
-        for (auto it = m_records.constFind(hash); it != m_records.cend() && it.key() == hash; ++it)
+        const Entry low{hash, std::numeric_limits<qint64>::min()};
+        for (auto it = std::lower_bound(m_existing.cbegin(), m_existing.cend(), low);
+             it != m_existing.cend() && it->first == hash; ++it)
+            if (stored_equals(it->second, values)) return true;
+        for (auto it = m_added.constFind(hash); it != m_added.cend() && it.key() == hash; ++it)
             if (stored_equals(it.value(), values)) return true;
         return false;
     }
@@ -214,7 +223,7 @@ public:
             if (!stored) return;
             hash = *stored;
         }
-        m_records.insert(hash, rowid);
+        m_added.insert(hash, rowid);
     }
 
 private:
@@ -241,9 +250,11 @@ private:
         return equal;
     }
 
+    using Entry = std::pair<size_t, qint64>;
     int m_columns;
     Statement m_by_rowid;
-    QMultiHash<size_t, qint64> m_records;
+    std::vector<Entry> m_existing;       // the table before the import, sorted by hash
+    QMultiHash<size_t, qint64> m_added;  // records of this import
 };
 
 QString quoted_list(const QList<MatchedColumn>& columns) {
@@ -255,9 +266,12 @@ QString quoted_list(const QList<MatchedColumn>& columns) {
 // An ID number typed into a workbook as a number comes back as "1.1010119900101123e+17": its
 // last digits are gone, so the row is refused instead of stored wrong.
 bool is_id_number_column(const MatchedColumn& column) {
-    return column.header.contains(QStringLiteral("身份证"));
+    return column.key.contains(QStringLiteral("idcard")) ||
+           column.key.contains(QStringLiteral("id_card")) ||
+           column.header.contains(QStringLiteral("身份证"));
 }
 bool looks_like_number_cell(const QString& text) {
+    if (!text.contains(QLatin1Char('e'))) return false;
     static const QRegularExpression pattern(QStringLiteral("^\\d+(\\.\\d+)?e\\+\\d+$"));
     return pattern.match(text).hasMatch();
 }
@@ -298,7 +312,8 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     DbTransaction transaction(*conn);
     std::unique_ptr<DuplicateIndex> duplicates;
     if (!real.isEmpty())
-        duplicates = std::make_unique<DuplicateIndex>(db, quoted_list(real), table, int(real.size()));
+        duplicates =
+            std::make_unique<DuplicateIndex>(db, quoted_list(real), table, int(real.size()));
 
     QStringList placeholders;
     for (int i = 0; i <= real.size(); ++i) placeholders << QStringLiteral("?");
@@ -365,7 +380,8 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                     value = group_ids.value(value, QStringLiteral("0"));
                 else if (is_id_number_column(real.at(i)) && looks_like_number_cell(value))
                     throw RowFailure(
-                        QStringLiteral("%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后重新填写")
+                        QStringLiteral(
+                            "%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后重新填写")
                             .arg(real.at(i).header, value)
                             .toStdString());
                 values.add(value);
@@ -408,17 +424,25 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                 ++counts.added;
             } catch (...) {
                 insert.reset();
+                // A failure that ended the whole transaction (a trigger's ROLLBACK, a full
+                // disk) is no single row's: going on would commit later rows one by one.
+                if (sqlite3_get_autocommit(db)) throw TransactionLost();
                 if (with_savepoint) {
                     rollback_to->run();
                     release->run();
                 }
                 throw;
             }
+        } catch (const TransactionLost&) {
+            throw DbError(QStringLiteral("第%1行：%2")
+                              .arg(row_number)
+                              .arg(QString::fromUtf8(sqlite3_errmsg(db))));
         } catch (const std::exception& e) {
             const QString error = QString::fromUtf8(e.what());
             ++counts.failed;
             counts.details << QStringLiteral("第%1行：").arg(row_number) + error;
-            row_lines << LOG_PREFIX + QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error);
+            row_lines << LOG_PREFIX +
+                             QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error);
         }
     }
     transaction.commit();
@@ -435,8 +459,8 @@ QString submit_to_master(MasterServices* services, const QString& table,
     int failed = 0;
     try {
         auto conn = open_db();
-        DbStatement stmt(*conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?")
-                                    .arg(quote_identifier(table)));
+        DbStatement stmt(
+            *conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(quote_identifier(table)));
         for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
             stmt.reset();
             stmt.bind_all({*it});
@@ -492,8 +516,9 @@ ImportResult refused(ImportResult::Status status, TransferMessage::Kind kind, co
 
 ImportResult import_register_file(const RegisterPageInfo& page, const QString& path,
                                   MasterServices* services, const TransferProgress& progress) {
-    debug_log(LOG_PREFIX + QStringLiteral("开始导入，模块=%1, 表=%2, 文件=%3")
-                               .arg(page.title, page.table_name, path));
+    debug_log(
+        LOG_PREFIX +
+        QStringLiteral("开始导入，模块=%1, 表=%2, 文件=%3").arg(page.title, page.table_name, path));
     const auto failed = [](const QString& error) {
         return refused(ImportResult::Status::Failed, TransferMessage::Kind::Critical,
                        QStringLiteral("导入失败"), QStringLiteral("导入异常：") + error);
@@ -523,8 +548,9 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
     if (!is_register_table(page.table_name))
         return failed(QStringLiteral("不是登记表：") + page.table_name);
     const QString mismatch_text =
-        QStringLiteral("未找到匹配的字段列。\n\n当前表头：%1\n\n支持的字段：%2\n\n"
-                       "请使用【下载模板】获取正确格式，或确保表头列名与系统字段一致。")
+        QStringLiteral(
+            "未找到匹配的字段列。\n\n当前表头：%1\n\n支持的字段：%2\n\n"
+            "请使用【下载模板】获取正确格式，或确保表头列名与系统字段一致。")
             .arg(header.join(QStringLiteral(", ")), supported_labels(page));
     HeaderMatch match = match_header(page, header);
     if (match.real.isEmpty() && match.custom.isEmpty())

@@ -16,8 +16,8 @@
 
 // The page a transfer works for.
 struct RegisterPageInfo {
-    QString title;       // module name: log rows, export sheet name
-    QString table_name;  // a register table
+    QString title;                        // module name: log rows, export sheet name
+    QString table_name;                   // a register table
     QList<ModuleColumn> columns;          // effective columns, in order
     QList<ModuleColumn> default_columns;  // the module's own columns
     QString user_name;                    // whose stored layout the template follows
@@ -90,7 +90,7 @@ struct ImportResult {
     int added = 0;
     int skipped = 0;  // duplicates and example rows
     int failed = 0;
-    QStringList details;       // every failed row: "第{n}行：" + error
+    QStringList details;        // every failed row: "第{n}行：" + error
     QVector<qint64> added_ids;  // in insertion order (the file's last row first)
     QString sync_suffix;        // the master submission's text, empty without one
     TransferMessage message;    // what the page shows

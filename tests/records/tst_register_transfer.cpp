@@ -53,8 +53,8 @@ void write_bytes(const QString& path, const QByteArray& bytes) {
 QStringList table_rows(const QString& table, const QStringList& columns) {
     auto conn = open_db();
     QStringList out;
-    for (const DbRow& row : conn->query(QStringLiteral("SELECT %1 FROM %2 ORDER BY id DESC")
-                                            .arg(columns.join(", "), table))) {
+    for (const DbRow& row : conn->query(
+             QStringLiteral("SELECT %1 FROM %2 ORDER BY id DESC").arg(columns.join(", "), table))) {
         QStringList cells;
         for (int c = 0; c < row.size(); ++c)
             cells << (row[c].isNull() ? QStringLiteral("∅") : row.text(c));
@@ -66,9 +66,10 @@ QStringList table_rows(const QString& table, const QStringList& columns) {
 QString custom_value(const QString& table, qint64 record_id, const QString& key) {
     auto conn = open_db();
     return conn
-        ->scalar("SELECT value FROM custom_data WHERE table_name=? AND record_id=? AND "
-                 "column_key=?",
-                 {table, record_id, key})
+        ->scalar(
+            "SELECT value FROM custom_data WHERE table_name=? AND record_id=? AND "
+            "column_key=?",
+            {table, record_id, key})
         .toString();
 }
 
@@ -81,8 +82,8 @@ RegisterPageInfo low_income_page() {
     RegisterPageInfo page;
     page.title = QStringLiteral("低保户");
     page.table_name = QStringLiteral("low_income");
-    page.columns = {{"姓名", "name"}, {"身份证号", "idcard"}, {"联系电话", "phone"},
-                    {"备注2", "custom_1"}};
+    page.columns = {
+        {"姓名", "name"}, {"身份证号", "idcard"}, {"联系电话", "phone"}, {"备注2", "custom_1"}};
     page.default_columns = page.columns.mid(0, 3);
     page.user_name = QStringLiteral("admin");
     return page;
@@ -168,21 +169,25 @@ widths = [ws.column_dimensions[k].width for k in 'ABCD']
 print(json.dumps([ws.title, rows, widths, type(rows[1][1]).__name__], ensure_ascii=False))
 )",
                                     {file("out.xlsx")});
-    QCOMPARE(seen,
-             QStringLiteral(
-                 "[\"低保户\", [[\"姓名\", \"身份证号\", \"联系电话\", \"备注2\"], "
-                 "[\"王五\", \"=1+1\", \"0012\", null], [\"李四\", null, \"13800000000\", \"新值\"], "
-                 "[\"张三\", \"110101199001011234\", null, null]], [12.7109375, 12.7109375, 12.7109375, 12.7109375], "
-                 "\"str\"]"));
+    QCOMPARE(
+        seen,
+        QStringLiteral(
+            "[\"低保户\", [[\"姓名\", \"身份证号\", \"联系电话\", \"备注2\"], "
+            "[\"王五\", \"=1+1\", \"0012\", null], [\"李四\", null, \"13800000000\", \"新值\"], "
+            "[\"张三\", \"110101199001011234\", null, null]], [12.7109375, 12.7109375, 12.7109375, "
+            "12.7109375], "
+            "\"str\"]"));
     // The log row of the export.
-    QCOMPARE(query_scalar(m_env->db_path(), "SELECT op_type || '/' || op_desc || '/' || op_module "
-                                            "FROM sys_log ORDER BY id DESC LIMIT 1"),
+    QCOMPARE(query_scalar(m_env->db_path(),
+                          "SELECT op_type || '/' || op_desc || '/' || op_module "
+                          "FROM sys_log ORDER BY id DESC LIMIT 1"),
              QVariant("导出/导出低保户 3条/低保户"));
 }
 
 void TestRegisterTransfer::export_csv_form() {
-    exec_sql(m_env->db_path(), "INSERT INTO low_income (name, phone) VALUES ('a,b', '1'), "
-                               "('say \"hi\"', NULL), ('两行\n文本', '3')");
+    exec_sql(m_env->db_path(),
+             "INSERT INTO low_income (name, phone) VALUES ('a,b', '1'), "
+             "('say \"hi\"', NULL), ('两行\n文本', '3')");
     const ExportResult result = export_register(low_income_page(), file("out.CSV"));
     QVERIFY(result.ok);
     QFile out(file("out.CSV"));
@@ -191,6 +196,14 @@ void TestRegisterTransfer::export_csv_form() {
                                        "\"两行\n文本\",,3,\r\n"
                                        "\"say \"\"hi\"\"\",,,\r\n"
                                        "\"a,b\",,1,\r\n"));
+    // A file that cannot be written: the failure is reported and nothing is logged.
+    for (const QString& path : {file("missing/out.csv"), file("missing/out.xlsx")}) {
+        const ExportResult failed = export_register(low_income_page(), path);
+        QVERIFY(!failed.ok);
+        QCOMPARE(failed.message.title, QStringLiteral("导出失败"));
+        QVERIFY(!failed.message.text.isEmpty());
+    }
+    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM sys_log").toInt(), 1);
 }
 
 void TestRegisterTransfer::exported_files_import_back_data() {
@@ -202,15 +215,17 @@ void TestRegisterTransfer::exported_files_import_back_data() {
 // Residents with groups and a custom column go out and come back identical, in the same order.
 void TestRegisterTransfer::exported_files_import_back() {
     QFETCH(QString, name);
-    exec_sql(m_env->db_path(), "INSERT INTO village_groups (id, group_name) VALUES (1, '一组'), "
-                               "(2, '二组')");
+    exec_sql(m_env->db_path(),
+             "INSERT INTO village_groups (id, group_name) VALUES (1, '一组'), "
+             "(2, '二组')");
     exec_sql(m_env->db_path(),
              "UPDATE column_config SET visible = 1 WHERE table_name='resident' AND "
              "column_key='group_id'");
-    exec_sql(m_env->db_path(), "INSERT INTO resident (name, idcard, house_no, group_id) VALUES "
-                               "('甲', '110101199001011234', '1号', '1'), "
-                               "('乙', '110101199001011235', '2号', '2'), "
-                               "('丙', '', '2号', '2'), ('丁', NULL, '', '0')");
+    exec_sql(m_env->db_path(),
+             "INSERT INTO resident (name, idcard, house_no, group_id) VALUES "
+             "('甲', '110101199001011234', '1号', '1'), "
+             "('乙', '110101199001011235', '2号', '2'), "
+             "('丙', '', '2号', '2'), ('丁', NULL, '', '0')");
     RegisterPageInfo page = page_of("居民信息");
     bool group_shown = false;
     for (const ModuleColumn& column : page.columns) group_shown |= column.column == "group_id";
@@ -265,10 +280,11 @@ ws.append(['李四', None, 139, None])
 wb.save(sys.argv[1])
 )",
                                          {file(name)});
-        QCOMPARE(style, QStringLiteral("[\"导入模板\", [\"姓名\", \"身份证号\", \"联系电话\", \"备注2\"], "
-                                       "[\"示例：请删除此行后填写真实数据\", null, null, null], true, "
-                                       "\"FFFFFF\", \"solid\", \"1E9FFF\", \"center\", \"center\", "
-                                       "24.0, [14.7109375, 14.7109375, 14.7109375, 14.7109375]]"));
+        QCOMPARE(style,
+                 QStringLiteral("[\"导入模板\", [\"姓名\", \"身份证号\", \"联系电话\", \"备注2\"], "
+                                "[\"示例：请删除此行后填写真实数据\", null, null, null], true, "
+                                "\"FFFFFF\", \"solid\", \"1E9FFF\", \"center\", \"center\", "
+                                "24.0, [14.7109375, 14.7109375, 14.7109375, 14.7109375]]"));
     }
     const ImportResult result = import_register_file(page, file(name));
     QCOMPARE(result.added, 2);
@@ -278,8 +294,7 @@ wb.save(sys.argv[1])
     QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
              (QStringList{"张三|110101199001011234|138", "李四||139"}));
     QCOMPARE(custom_value("low_income", result.added_ids.last(), "custom_1"), QStringLiteral("甲"));
-    QVERIFY(!query_scalar(m_env->db_path(),
-                          "SELECT COUNT(*) FROM custom_data WHERE record_id = ?",
+    QVERIFY(!query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM custom_data WHERE record_id = ?",
                           {result.added_ids.first()})
                  .toBool());
 }
@@ -349,7 +364,11 @@ wb.save(sys.argv[1])
 void TestRegisterTransfer::same_file_twice() {
     write_xlsx(file("twice.xlsx"), R"([["姓名", "联系电话", "备注2"], ["甲", "1", "x"],
                                       ["乙", "2", null], ["甲", "1", "x"]])");
-    const ImportResult first = import_register_file(low_income_page(), file("twice.xlsx"));
+    QList<qint64> progress;
+    const ImportResult first =
+        import_register_file(low_income_page(), file("twice.xlsx"), nullptr,
+                             [&](qint64 done, qint64 total) { progress << done << total; });
+    QCOMPARE(progress.mid(progress.size() - 2), (QList<qint64>{3, 3}));
     QCOMPARE(first.added, 2);
     QCOMPARE(first.skipped, 1);  // the file repeats its own first row
     const ImportResult second = import_register_file(low_income_page(), file("twice.xlsx"));
@@ -357,14 +376,14 @@ void TestRegisterTransfer::same_file_twice() {
     QCOMPARE(second.skipped, 3);
     QCOMPARE(second.message.text, QStringLiteral("导入完成！\n新增：0 条\n跳过重复/示例：3 条"));
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 2);
-    QCOMPARE(query_scalar(m_env->db_path(), "SELECT op_desc FROM sys_log WHERE op_type='导入' "
-                                            "ORDER BY id DESC LIMIT 1"),
+    QCOMPARE(query_scalar(m_env->db_path(),
+                          "SELECT op_desc FROM sys_log WHERE op_type='导入' "
+                          "ORDER BY id DESC LIMIT 1"),
              QVariant("导入低保户：新增0条，跳过重复3条，失败0条"));
 }
 
 void TestRegisterTransfer::rows_differing_only_in_custom_column() {
-    write_xlsx(file("custom.xlsx"),
-               R"([["姓名", "备注2"], ["甲", "上面的"], ["甲", "下面的"]])");
+    write_xlsx(file("custom.xlsx"), R"([["姓名", "备注2"], ["甲", "上面的"], ["甲", "下面的"]])");
     const ImportResult result = import_register_file(low_income_page(), file("custom.xlsx"));
     QCOMPARE(result.added, 1);
     QCOMPARE(result.skipped, 1);
@@ -380,21 +399,21 @@ void TestRegisterTransfer::hidden_header_ignored() {
                                {ColumnEntry{first.column, "", true, false, 0},
                                 ColumnEntry{second.column, "", false, false, 1}}));
     page = page_of("低保户");
-    write_xlsx(file("hidden.xlsx"), QStringLiteral(R"([["%1", "%2"], ["a", "b"]])")
-                                        .arg(first.label, second.label));
+    write_xlsx(file("hidden.xlsx"),
+               QStringLiteral(R"([["%1", "%2"], ["a", "b"]])").arg(first.label, second.label));
     QCOMPARE(import_register_file(page, file("hidden.xlsx")).added, 1);
     QCOMPARE(table_rows("low_income", {first.column, second.column}), QStringList{"a|∅"});
     // A file with only the hidden column matches nothing.
-    write_xlsx(file("only_hidden.xlsx"),
-               QStringLiteral(R"([["%1"], ["b"]])").arg(second.label));
+    write_xlsx(file("only_hidden.xlsx"), QStringLiteral(R"([["%1"], ["b"]])").arg(second.label));
     const ImportResult refused = import_register_file(page, file("only_hidden.xlsx"));
     QCOMPARE(int(refused.status), int(ImportResult::Status::HeaderMismatch));
     QVERIFY(refused.message.text.contains("当前表头：" + second.label + "\n\n"));
 }
 
 void TestRegisterTransfer::group_names_to_ids() {
-    exec_sql(m_env->db_path(), "INSERT INTO village_groups (id, group_name) VALUES (3, ' 一组 '), "
-                               "(5, '二组')");
+    exec_sql(m_env->db_path(),
+             "INSERT INTO village_groups (id, group_name) VALUES (3, ' 一组 '), "
+             "(5, '二组')");
     write_xlsx(file("groups.xlsx"), R"([["姓名", "所属组"], ["甲", "一组"], ["乙", " 二组"],
                                        ["丙", "三组"], ["丁", null]])");
     const ImportResult result = import_register_file(page_of("居民信息"), file("groups.xlsx"));
@@ -420,14 +439,25 @@ void TestRegisterTransfer::failing_rows_reported_by_file_row() {
     QCOMPARE(result.failed, 12);
     QCOMPARE(result.details.last(), QStringLiteral("第4行：不接受"));
     const QStringList lines = result.message.text.split('\n');
-    QCOMPARE(lines.mid(0, 5), (QStringList{"导入完成！", "新增：2 条", "失败：12 条", "",
-                                           "失败详情："}));
+    QCOMPARE(lines.mid(0, 5),
+             (QStringList{"导入完成！", "新增：2 条", "失败：12 条", "", "失败详情："}));
     QCOMPARE(lines.at(5), QStringLiteral("第15行：不接受"));
     QCOMPARE(lines.size(), 16);
     QCOMPARE(lines.last(), QStringLiteral("...（共12条失败，详见debug.log）"));
     // Failed rows leave no custom values behind; good rows keep theirs.
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT group_concat(value) FROM custom_data"),
              QVariant("c1"));
+
+    // A row whose failure ends the transaction fails the whole import: nothing is kept.
+    exec_sql(m_env->db_path(),
+             "DELETE FROM low_income; DELETE FROM custom_data; DROP TRIGGER refuse; "
+             "CREATE TRIGGER refuse BEFORE INSERT ON low_income WHEN NEW.name = 'bad' "
+             "BEGIN SELECT RAISE(ROLLBACK, '全部撤销'); END");
+    const ImportResult lost = import_register_file(low_income_page(), file("fail.xlsx"));
+    QCOMPARE(int(lost.status), int(ImportResult::Status::Failed));
+    QCOMPARE(lost.message.text, QStringLiteral("导入异常：第4行：全部撤销"));
+    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
+    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM custom_data").toInt(), 0);
 }
 
 void TestRegisterTransfer::bad_files_data() {
@@ -449,20 +479,20 @@ void TestRegisterTransfer::bad_files_data() {
     QTest::newRow("empty csv") << "empty.csv" << QByteArray() << no_data << "提示" << no_rows;
     QTest::newRow("header only") << "head.csv" << QByteArray("姓名,联系电话\r\n") << no_data
                                  << "提示" << no_rows;
-    QTest::newRow("header and blank rows") << "blank.csv" << QByteArray("姓名\r\n , \r\n,\r\n")
-                                           << no_data << "提示" << no_rows;
+    QTest::newRow("header and blank rows")
+        << "blank.csv" << QByteArray("姓名\r\n , \r\n,\r\n") << no_data << "提示" << no_rows;
     QTest::newRow("no matching header")
         << "other.csv" << QByteArray("名字,,电话\r\n甲,,1\r\n") << mismatch << "表头不匹配"
         << "未找到匹配的字段列。\n\n当前表头：名字, , 电话\n\n支持的字段：姓名, 身份证号, "
            "联系电话, 备注2\n\n请使用【下载模板】获取正确格式，或确保表头列名与系统字段一致。";
-    QTest::newRow("gbk csv") << "gbk.csv"
-                             << QByteArray("\xD0\xD5\xC3\xFB\n\xD5\xC5\xC8\xFD\n")
+    QTest::newRow("gbk csv") << "gbk.csv" << QByteArray("\xD0\xD5\xC3\xFB\n\xD5\xC5\xC8\xFD\n")
                              << failed << "导入失败"
                              << "导入异常：文件不是UTF-8编码，请另存为“CSV UTF-8”格式后再试";
-    QTest::newRow("open quote") << "quote.csv" << QByteArray("姓名\n\"甲\n") << failed
-                                << "导入失败" << "导入异常：CSV格式错误：引号没有闭合";
-    QTest::newRow("corrupt xlsx") << "broken.xlsx" << QByteArray("PK\x03\x04 not a zip")
-                                  << failed << "导入失败" << "";
+    QTest::newRow("open quote") << "quote.csv" << QByteArray("姓名\n\"甲\n") << failed << "导入失败"
+                                << "导入异常：CSV格式错误：引号没有闭合";
+    QTest::newRow("corrupt xlsx") << "broken.xlsx" << QByteArray("PK\x03\x04 not a zip") << failed
+                                  << "导入失败"
+                                  << "";
 }
 
 void TestRegisterTransfer::bad_files() {
@@ -481,19 +511,21 @@ void TestRegisterTransfer::bad_files() {
     else
         QCOMPARE(result.message.text, text);
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
-    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM sys_log WHERE op_type='导入'")
-                 .toInt(),
-             0);
+    QCOMPARE(
+        query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM sys_log WHERE op_type='导入'").toInt(),
+        0);
 }
 
 // Equality is of stored text, NULL equals nothing, and a column whose type converts numbers
 // compares what was stored, not what the file said.
 void TestRegisterTransfer::duplicates_compare_stored_text() {
-    exec_sql(m_env->db_path(), "DROP TABLE low_income; CREATE TABLE low_income (id INTEGER "
-                               "PRIMARY KEY AUTOINCREMENT, name TEXT, idcard TEXT, phone INTEGER, "
-                               "sync_stamp TEXT)");
-    exec_sql(m_env->db_path(), "INSERT INTO low_income (name, idcard, phone) VALUES "
-                               "('有', NULL, 5), ('有', '', '7'), ('空', '', NULL)");
+    exec_sql(m_env->db_path(),
+             "DROP TABLE low_income; CREATE TABLE low_income (id INTEGER "
+             "PRIMARY KEY AUTOINCREMENT, name TEXT, idcard TEXT, phone INTEGER, "
+             "sync_stamp TEXT)");
+    exec_sql(m_env->db_path(),
+             "INSERT INTO low_income (name, idcard, phone) VALUES "
+             "('有', NULL, 5), ('有', '', '7'), ('空', '', NULL)");
     const QString csv = QStringLiteral(
         "姓名,身份证号,联系电话\r\n"
         "有,,5\r\n"    // the stored idcard is NULL: not equal
@@ -520,7 +552,8 @@ void TestRegisterTransfer::master_submission_data() {
     QTest::addColumn<QString>("suffix");
     QTest::newRow("not connected") << false << false << "";
     QTest::newRow("submitted") << true << false << "2条已同步到主账号";
-    QTest::newRow("refused") << true << true << "2条未同步到主账号（数据已保存本地，下次同步时重试）";
+    QTest::newRow("refused") << true << true
+                             << "2条未同步到主账号（数据已保存本地，下次同步时重试）";
 }
 
 void TestRegisterTransfer::master_submission() {
@@ -546,10 +579,9 @@ void TestRegisterTransfer::master_submission() {
     for (const auto& pair : newest) keys << pair.first;
     QVERIFY(!keys.contains("id"));
     QVERIFY(keys.contains("sync_stamp"));
-    QCOMPARE(keys.size(),
-             query_scalar(m_env->db_path(),
-                          "SELECT COUNT(*) - 1 FROM pragma_table_info('low_income')")
-                 .toInt());
+    QCOMPARE(keys.size(), query_scalar(m_env->db_path(),
+                                       "SELECT COUNT(*) - 1 FROM pragma_table_info('low_income')")
+                              .toInt());
     QCOMPARE(newest.at(keys.indexOf("name")).second.toString(), QStringLiteral("首行"));
     // Data stays whether or not the master took it.
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 2);
