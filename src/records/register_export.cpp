@@ -9,6 +9,7 @@
 #include "records/register_transfer.h"
 
 #include <QHash>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -32,6 +33,9 @@ public:
 
     void header(const QStringList& labels) {
         if (m_csv) {
+            m_csv_file = std::make_unique<QSaveFile>(m_path);
+            if (!m_csv_file->open(QIODevice::WriteOnly))
+                throw DbError(QStringLiteral("无法写入文件：") + m_csv_file->errorString());
             m_csv_rows << labels;
             return;
         }
@@ -45,6 +49,7 @@ public:
     void row(const QStringList& cells) {
         if (m_csv) {
             m_csv_rows << cells;
+            if (m_csv_rows.size() >= CSV_CHUNK_ROWS) flush_csv();
             return;
         }
         for (int c = 0; c < cells.size(); ++c)
@@ -52,15 +57,30 @@ public:
         ++m_row;
     }
     bool finish(QString* error) {
-        if (m_csv) return write_csv(m_path, m_csv_rows, error);
-        return m_xlsx->save(error);
+        if (!m_csv) return m_xlsx->save(error);
+        flush_csv();
+        if (m_csv_file->commit()) return true;
+        if (error) *error = QStringLiteral("无法写入文件：") + m_csv_file->errorString();
+        return false;
     }
 
 private:
+    static constexpr int CSV_CHUNK_ROWS = 4096;
+
+    // Rows go out in chunks; the byte-order mark only at the start of the file.
+    void flush_csv() {
+        const QByteArray bytes = csv_bytes(m_csv_rows);
+        m_csv_file->write(m_csv_written ? bytes.mid(3) : bytes);
+        m_csv_written = true;
+        m_csv_rows.clear();
+    }
+
     bool m_csv;
     QString m_path;
     QString m_sheet_name;
     TableRows m_csv_rows;
+    std::unique_ptr<QSaveFile> m_csv_file;
+    bool m_csv_written = false;
     std::unique_ptr<XlsxWriter> m_xlsx;
     int m_sheet = 0;
     int m_row = 0;

@@ -196,6 +196,19 @@ void TestRegisterTransfer::export_csv_form() {
                                        "\"两行\n文本\",,3,\r\n"
                                        "\"say \"\"hi\"\"\",,,\r\n"
                                        "\"a,b\",,1,\r\n"));
+    // Large exports are written in pieces: one byte-order mark, every row once.
+    exec_sql(m_env->db_path(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+             "INSERT INTO low_income (name) SELECT 'p' || i FROM n");
+    QVERIFY(export_register(low_income_page(), file("big.csv")).ok);
+    QFile big(file("big.csv"));
+    QVERIFY(big.open(QIODevice::ReadOnly));
+    const QByteArray bytes = big.readAll();
+    QCOMPARE(bytes.count("\xEF\xBB\xBF"), 1);
+    QCOMPARE(bytes.count("\r\n"), 9004);
+    QVERIFY(bytes.endsWith("\r\n\"a,b\",,1,\r\n"));
+    QVERIFY(bytes.contains("\r\np9000,,,\r\np8999,,,\r\n"));
+
     // A file that cannot be written: the failure is reported and nothing is logged.
     for (const QString& path : {file("missing/out.csv"), file("missing/out.xlsx")}) {
         const ExportResult failed = export_register(low_income_page(), path);
@@ -203,7 +216,7 @@ void TestRegisterTransfer::export_csv_form() {
         QCOMPARE(failed.message.title, QStringLiteral("导出失败"));
         QVERIFY(!failed.message.text.isEmpty());
     }
-    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM sys_log").toInt(), 1);
+    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM sys_log").toInt(), 2);
 }
 
 void TestRegisterTransfer::exported_files_import_back_data() {
