@@ -2,12 +2,14 @@
 // openpyxl, read back by openpyxl, and every refusal of a bad file.
 #include "core/database.h"
 #include "core/schema.h"
+#include "office/table_rows.h"
 #include "records/column_layout.h"
 #include "records/register_transfer.h"
 #include "support/test_env.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -53,8 +55,8 @@ void write_bytes(const QString& path, const QByteArray& bytes) {
 QStringList table_rows(const QString& table, const QStringList& columns) {
     auto conn = open_db();
     QStringList out;
-    for (const DbRow& row : conn->query(
-             QStringLiteral("SELECT %1 FROM %2 ORDER BY id DESC").arg(columns.join(", "), table))) {
+    for (const DbRow& row : conn->query(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC")
+                                            .arg(columns.join(", "), table))) {
         QStringList cells;
         for (int c = 0; c < row.size(); ++c)
             cells << (row[c].isNull() ? QStringLiteral("∅") : row.text(c));
@@ -125,6 +127,7 @@ private slots:
     void bad_files_data();
     void bad_files();
     void duplicates_compare_stored_text();
+    void duplicates_match_one_lookup_per_row();
     void master_submission_data();
     void master_submission();
     void cli_commands();
@@ -557,6 +560,56 @@ void TestRegisterTransfer::duplicates_compare_stored_text() {
     QCOMPARE(result.skipped, 2);
     QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
              (QStringList{"有||5", "空||", "新||3", "新||3", "空||∅", "有||7", "有|∅|5"}));
+}
+
+// The index must decide exactly as the plain rule: for each file row from the bottom, one
+// search for a record whose compared columns all equal the row's texts, insert when none.
+void TestRegisterTransfer::duplicates_match_one_lookup_per_row() {
+    QRandomGenerator random(20261214);
+    const QStringList words{"", "a", "b", "ab", " a", "a,b", "甲"};
+    const auto pick = [&] { return words.at(int(random.bounded(words.size()))); };
+    {
+        auto conn = open_db();
+        DbTransaction transaction(*conn);
+        for (int i = 0; i < 400; ++i)
+            conn->exec("INSERT INTO low_income (name, idcard, phone) VALUES (?, ?, ?)",
+                       {pick(), random.bounded(5) == 0 ? QVariant() : QVariant(pick()), pick()});
+        conn->exec("CREATE TABLE reference AS SELECT name, idcard, phone FROM low_income");
+        transaction.commit();
+    }
+    TableRows rows{{"姓名", "身份证号", "联系电话"}};
+    for (int i = 0; i < 600; ++i) rows << QStringList{pick(), pick(), pick()};
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QStringList cells;
+        for (const QString& cell : row) cells << "\"" + cell + "\"";
+        lines << cells.join(',');
+    }
+    write_bytes(file("random.csv"), lines.join("\r\n").toUtf8());
+    RegisterPageInfo page = low_income_page();
+    page.columns = page.columns.mid(0, 3);
+    const ImportResult result = import_register_file(page, file("random.csv"));
+
+    int skipped = 0;
+    {
+        auto conn = open_db();
+        for (int i = int(rows.size()) - 1; i >= 1; --i) {
+            QStringList row = rows.at(i);
+            for (QString& cell : row) cell = cell.trimmed();
+            if (row.join("").isEmpty()) continue;
+            if (conn->query_one("SELECT 1 FROM reference WHERE CAST(name AS TEXT) = ? AND "
+                                "CAST(idcard AS TEXT) = ? AND CAST(phone AS TEXT) = ?",
+                                {row.at(0), row.at(1), row.at(2)})) {
+                ++skipped;
+                continue;
+            }
+            conn->exec("INSERT INTO reference VALUES (?, ?, ?)", {row.at(0), row.at(1), row.at(2)});
+        }
+    }
+    QVERIFY(skipped > 100 && skipped < 590);
+    QCOMPARE(result.skipped, skipped);
+    QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
+             table_rows("reference", {"name", "idcard", "phone"}));
 }
 
 void TestRegisterTransfer::master_submission_data() {
