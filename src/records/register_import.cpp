@@ -63,14 +63,18 @@ HeaderMatch match_header(const RegisterPageInfo& page, const QStringList& header
         if (!label_map.contains(column.label)) label_map.insert(column.label, column.column);
     const bool group_table = page.table_name == QStringLiteral("resident") ||
                              page.table_name == QStringLiteral("children");
+    // Names of the group column when the layout does not show it: "所属组", and the module's own
+    // label, which the import template lists even while the column is hidden.
+    QStringList group_names{QStringLiteral("所属组")};
+    for (const ModuleColumn& column : page.default_columns)
+        if (column.column == GROUP_COLUMN) group_names << column.label;
     HeaderMatch match;
     QSet<QString> taken;
     for (int i = 0; i < header.size(); ++i) {
         const QString name = header.at(i).trimmed();
         if (name.isEmpty()) continue;
         QString key = label_map.value(name);
-        if (key.isEmpty() && group_table && name == QStringLiteral("所属组") &&
-            !label_map.contains(name))
+        if (key.isEmpty() && group_table && group_names.contains(name) && !label_map.contains(name))
             key = GROUP_COLUMN;
         if (key.isEmpty()) continue;
         // Two headers for one column would make the insert name it twice: the first one counts.

@@ -436,6 +436,23 @@ void TestRegisterTransfer::group_names_to_ids() {
     QCOMPARE(result.added, 4);
     QCOMPARE(table_rows("resident", {"name", "group_id"}),
              (QStringList{"甲|3", "乙|5", "丙|0", "丁|0"}));
+    // The resident template lists the hidden group column under its own label: a group filled
+    // in there is kept too.
+    exec_sql(m_env->db_path(), "DELETE FROM resident");
+    const RegisterPageInfo residents = page_of("居民信息");
+    QVERIFY(write_import_template(residents, file("resident_template.csv")).ok);
+    const QStringList labels = template_labels(residents);
+    QCOMPARE(labels.first(), QStringLiteral("所属村组"));
+    QFile filled(file("resident_template.csv"));
+    QVERIFY(filled.open(QIODevice::Append));
+    filled.write(
+        QStringLiteral("二组,戊%1\r\n").arg(QString(labels.indexOf("姓名") - 1, ',')).toUtf8());
+    filled.close();
+    const ImportResult from_template =
+        import_register_file(residents, file("resident_template.csv"));
+    QCOMPARE(from_template.added, 1);
+    QCOMPARE(table_rows("resident", {"name", "group_id"}), QStringList{"戊|5"});
+
     // Without any group the cell is stored as written.
     exec_sql(m_env->db_path(), "DELETE FROM village_groups; DELETE FROM resident");
     QCOMPARE(import_register_file(page_of("居民信息"), file("groups.xlsx")).added, 4);
