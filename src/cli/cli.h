@@ -36,6 +36,11 @@ int cli_resident_detail(CliArgs& args);
 // Commands of the registers.
 int cli_list(CliArgs& args);
 
+// Spreadsheet import, export and the import template of a register.
+int cli_import(CliArgs& args);
+int cli_export(CliArgs& args);
+int cli_template(CliArgs& args);
+
 // Office files.
 int cli_read_table(CliArgs& args);
 int cli_read_text(CliArgs& args);

@@ -40,6 +40,15 @@ void debug_log(const QString& message) {
     append_line(get_app_dir() + QStringLiteral("/debug.log"), line);
 }
 
+void debug_log_lines(const QStringList& messages) {
+    if (messages.isEmpty()) return;
+    QString text;
+    for (const QString& message : messages) text += stamped(message) + QLatin1Char('\n');
+    text.chop(1);
+    console_print(text);
+    append_line(get_app_dir() + QStringLiteral("/debug.log"), text);
+}
+
 void write_sync_log(const QString& message) {
     append_line(DB_DIR() + QStringLiteral("/sync_log.txt"), stamped(message));
 }

@@ -1,0 +1,269 @@
+// Export of a register and the import template.
+#include "core/current_user.h"
+#include "core/database.h"
+#include "core/logs.h"
+#include "office/csv_file.h"
+#include "office/xlsx_writer.h"
+#include "records/column_layout.h"
+#include "records/register_listing.h"
+#include "records/register_transfer.h"
+
+#include <QHash>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+const QString GROUP_COLUMN = QStringLiteral("group_id");
+
+bool has_group_names(const QString& table) {
+    return table == QStringLiteral("resident") || table == QStringLiteral("children");
+}
+
+// xlsx column width in characters for a label.
+double label_width(const QString& label, int minimum) {
+    return std::max(2.0 * label.size() + 4, double(minimum));
+}
+
+// Receives the export row by row (header first) and writes CSV or xlsx.
+class TableSink {
+public:
+    TableSink(const QString& path, const QString& sheet_name)
+        : m_csv(is_csv_path(path)), m_path(path), m_sheet_name(sheet_name) {}
+
+    void header(const QStringList& labels) {
+        if (m_csv) {
+            m_csv_file = std::make_unique<QSaveFile>(m_path);
+            if (!m_csv_file->open(QIODevice::WriteOnly))
+                throw DbError(QStringLiteral("无法写入文件：") + m_csv_file->errorString());
+            m_csv_rows << labels;
+            return;
+        }
+        m_xlsx = std::make_unique<XlsxWriter>(m_path, true);
+        m_sheet = m_xlsx->add_sheet(m_sheet_name);
+        for (int c = 0; c < labels.size(); ++c)
+            m_xlsx->set_column_width(m_sheet, c, c, label_width(labels.at(c), 12));
+        for (int c = 0; c < labels.size(); ++c) m_xlsx->write_text(m_sheet, 0, c, labels.at(c));
+        m_row = 1;
+    }
+    void row(const QStringList& cells) {
+        if (m_csv) {
+            m_csv_rows << cells;
+            if (m_csv_rows.size() >= CSV_CHUNK_ROWS) flush_csv();
+            return;
+        }
+        for (int c = 0; c < cells.size(); ++c)
+            if (!cells.at(c).isEmpty()) m_xlsx->write_text(m_sheet, m_row, c, cells.at(c));
+        ++m_row;
+    }
+    bool finish(QString* error) {
+        if (!m_csv) return m_xlsx->save(error);
+        flush_csv();
+        if (m_csv_file->commit()) return true;
+        if (error) *error = QStringLiteral("无法写入文件：") + m_csv_file->errorString();
+        return false;
+    }
+
+private:
+    static constexpr int CSV_CHUNK_ROWS = 4096;
+
+    // Rows go out in chunks; the byte-order mark only at the start of the file.
+    void flush_csv() {
+        const QByteArray bytes = csv_bytes(m_csv_rows);
+        m_csv_file->write(m_csv_written ? bytes.mid(3) : bytes);
+        m_csv_written = true;
+        m_csv_rows.clear();
+    }
+
+    bool m_csv;
+    QString m_path;
+    QString m_sheet_name;
+    TableRows m_csv_rows;
+    std::unique_ptr<QSaveFile> m_csv_file;
+    bool m_csv_written = false;
+    std::unique_ptr<XlsxWriter> m_xlsx;
+    int m_sheet = 0;
+    int m_row = 0;
+};
+
+// record id -> value of one custom column; the latest stored row wins, as in the listing.
+QHash<qint64, QString> custom_values(SqliteConnection& conn, const QString& table,
+                                     const QString& key) {
+    QHash<qint64, QString> values;
+    DbStatement stmt(conn, QStringLiteral("SELECT record_id, value FROM custom_data WHERE "
+                                          "table_name = ? AND column_key = ? ORDER BY id"));
+    stmt.bind_all({table, key});
+    while (stmt.step()) values.insert(stmt.value(0).toLongLong(), stmt.text(1));
+    return values;
+}
+
+int write_records(const RegisterPageInfo& page, TableSink& sink, const TransferProgress& progress) {
+    auto conn = open_db();
+    const QStringList existing = table_columns(*conn, page.table_name);
+    const ListingQuery query = build_listing_query(page.table_name, page.columns, existing, false);
+
+    QStringList labels;
+    for (const ModuleColumn& column : page.columns) labels << column.label;
+    sink.header(labels);
+
+    // Custom columns and group names are read before the walk: one query each.
+    QVector<QHash<qint64, QString>> customs(page.columns.size());
+    QVector<bool> is_custom(page.columns.size(), false);
+    QVector<bool> is_group(page.columns.size(), false);
+    QHash<QString, QString> group_names;
+    for (int c = 0; c < page.columns.size(); ++c) {
+        const QString& key = page.columns.at(c).column;
+        if (is_custom_key(key)) {
+            is_custom[c] = true;
+            customs[c] = custom_values(*conn, page.table_name, key);
+        } else if (key == GROUP_COLUMN && has_group_names(page.table_name) &&
+                   query.source.at(c) > 0) {
+            is_group[c] = true;
+        }
+    }
+    if (is_group.contains(true)) group_names = load_group_names();
+
+    const qint64 total =
+        conn->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + quote_identifier(page.table_name))
+            .toLongLong();
+    DbStatement stmt(*conn, query.sql);
+    QStringList cells;
+    int count = 0;
+    while (stmt.step()) {
+        const qint64 id = stmt.value(0).toLongLong();
+        cells.clear();
+        for (int c = 0; c < page.columns.size(); ++c) {
+            const int source = query.source.at(c);
+            if (is_custom.at(c)) {
+                cells << customs.at(c).value(id);
+            } else if (source > 0) {
+                const std::string_view utf8 = stmt.utf8(source);
+                QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                // A known group as its name; an unknown one as stored, so nothing is lost.
+                if (is_group.at(c)) text = group_names.value(text, text);
+                cells << text;
+            } else {
+                cells << QString();
+            }
+        }
+        sink.row(cells);
+        ++count;
+        if (progress && count % 512 == 0) progress(count, std::max(total, qint64(count)));
+    }
+    if (progress) progress(count, count);
+    return count;
+}
+
+}  // namespace
+
+bool is_csv_path(const QString& path) {
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+QString export_default_name(const QString& title, const QDateTime& now) {
+    return title + QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".xlsx");
+}
+
+QString template_default_name(const QString& title) {
+    return title + QStringLiteral("_导入模板.xlsx");
+}
+
+RegisterPageInfo register_page_info(const ModuleEntry& module, const QString& user_name) {
+    RegisterPageInfo page;
+    page.title = module.name;
+    page.table_name = module.table;
+    page.default_columns = module.columns;
+    page.user_name = user_name;
+    page.columns = apply_column_layout(user_name, module.table, module.columns, module.columns);
+    return page;
+}
+
+ExportResult export_register(const RegisterPageInfo& page, const QString& path,
+                             const TransferProgress& progress) {
+    ExportResult result;
+    try {
+        TableSink sink(path, page.title.left(30));
+        result.count = write_records(page, sink, progress);
+        QString error;
+        if (!sink.finish(&error)) throw DbError(error);
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.error = QString::fromUtf8(e.what());
+        result.message = {TransferMessage::Kind::Critical, QStringLiteral("导出失败"),
+                          result.error};
+        return result;
+    }
+    add_log(CURRENT_USER.get(), QStringLiteral("导出"),
+            QStringLiteral("导出%1 %2条").arg(page.title).arg(result.count), page.title);
+    result.message = {TransferMessage::Kind::Information, QStringLiteral("导出成功"),
+                      QStringLiteral("已导出 %1 条记录\n文件：%2").arg(result.count).arg(path)};
+    return result;
+}
+
+QStringList template_labels(const RegisterPageInfo& page) {
+    const QList<ColumnEntry> stored = load_column_config(page.user_name, page.table_name);
+    QStringList labels;
+    if (stored.isEmpty()) {
+        for (const ModuleColumn& column : page.columns) labels << column.label;
+        return labels;
+    }
+    QSet<QString> stored_keys;
+    for (const ColumnEntry& entry : stored) {
+        stored_keys.insert(entry.column_key);
+        if (!entry.display_name.isEmpty())
+            labels << entry.display_name;
+        else if (!entry.column_key.isEmpty())
+            labels << entry.column_key;
+    }
+    for (const ModuleColumn& column : page.default_columns)
+        if (!column.column.isEmpty() && !stored_keys.contains(column.column))
+            labels << column.label;
+    return labels;
+}
+
+TemplateResult write_import_template(const RegisterPageInfo& page, const QString& path) {
+    TemplateResult result;
+    const QStringList labels = template_labels(page);
+    if (labels.isEmpty()) {
+        result.error = QStringLiteral("没有可导入的字段");
+        result.message = {TransferMessage::Kind::Warning, QStringLiteral("提示"), result.error};
+        return result;
+    }
+    QString error;
+    bool ok = false;
+    if (is_csv_path(path)) {
+        QStringList example(labels.size());
+        example[0] = QStringLiteral("（示例数据，请删除后填写真实数据）");
+        ok = write_csv(path, {labels, example}, &error);
+    } else {
+        XlsxWriter writer(path);
+        const int sheet = writer.add_sheet(QStringLiteral("导入模板"));
+        XlsxFormat head;
+        head.bold = true;
+        head.font_color = QStringLiteral("FFFFFF");
+        head.fill_color = QStringLiteral("1E9FFF");
+        head.h_align = XlsxFormat::HAlign::CENTER;
+        head.v_align = XlsxFormat::VAlign::CENTER;
+        const int format = writer.add_format(head);
+        writer.set_row_height(sheet, 0, 24);
+        for (int c = 0; c < labels.size(); ++c) {
+            writer.set_column_width(sheet, c, c, label_width(labels.at(c), 14));
+            writer.write_text(sheet, 0, c, labels.at(c), format);
+        }
+        writer.write_text(sheet, 1, 0, QStringLiteral("示例：请删除此行后填写真实数据"));
+        ok = writer.save(&error);
+    }
+    if (!ok) {
+        result.error = error;
+        result.message = {TransferMessage::Kind::Critical, QStringLiteral("生成失败"), error};
+        return result;
+    }
+    result.ok = true;
+    result.message = {
+        TransferMessage::Kind::Information, QStringLiteral("模板已生成"),
+        QStringLiteral("模板文件：%1\n\n请按表头列名填写数据，保存后使用【批量导入】上传。\n"
+                       "完全相同的数据会自动去重，不会重复导入。")
+            .arg(path)};
+    return result;
+}

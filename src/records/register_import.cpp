@@ -1,0 +1,617 @@
+// Import of a spreadsheet into a register.
+#include "core/clock.h"
+#include "core/current_user.h"
+#include "core/database.h"
+#include "core/logs.h"
+#include "office/csv_file.h"
+#include "office/xlsx_reader.h"
+#include "records/column_layout.h"
+#include "records/register_transfer.h"
+
+#include <sqlite3.h>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString LOG_PREFIX = QStringLiteral("[批量导入] ");
+const QString GROUP_COLUMN = QStringLiteral("group_id");
+constexpr int MAX_SHOWN_DETAILS = 10;
+
+struct RowFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct TransactionLost {};
+
+// A header cell that names a column.
+struct MatchedColumn {
+    int position = 0;  // cell index in the file
+    QString header;
+    QString key;
+};
+
+struct HeaderMatch {
+    QList<MatchedColumn> real;
+    QList<MatchedColumn> custom;
+};
+
+bool is_blank_row(const QStringList& row) {
+    for (const QString& cell : row)
+        for (const QChar ch : cell)
+            if (!ch.isSpace()) return false;
+    return true;
+}
+
+// The cell without surrounding blanks; most cells have none and are shared, not copied.
+QString cell_at(const QStringList& row, int position) {
+    if (position >= row.size()) return QString();
+    const QString& cell = row.at(position);
+    if (cell.isEmpty() || (!cell.front().isSpace() && !cell.back().isSpace())) return cell;
+    return cell.trimmed();
+}
+
+HeaderMatch match_header(const RegisterPageInfo& page, const QStringList& header) {
+    QHash<QString, QString> label_map;
+    for (const ModuleColumn& column : page.columns)
+        if (!label_map.contains(column.label)) label_map.insert(column.label, column.column);
+    const bool group_table = page.table_name == QStringLiteral("resident") ||
+                             page.table_name == QStringLiteral("children");
+    // Names of the group column when the layout does not show it: "所属组", and the module's own
+    // label, which the import template lists even while the column is hidden.
+    QStringList group_names{QStringLiteral("所属组")};
+    for (const ModuleColumn& column : page.default_columns)
+        if (column.column == GROUP_COLUMN) group_names << column.label;
+    HeaderMatch match;
+    QSet<QString> taken;
+    for (int i = 0; i < header.size(); ++i) {
+        const QString name = header.at(i).trimmed();
+        if (name.isEmpty()) continue;
+        QString key = label_map.value(name);
+        if (key.isEmpty() && group_table && group_names.contains(name) && !label_map.contains(name))
+            key = GROUP_COLUMN;
+        if (key.isEmpty()) continue;
+        // Two headers for one column would make the insert name it twice: the first one counts.
+        if (taken.contains(key)) {
+            debug_log(LOG_PREFIX + QStringLiteral("重复的列已忽略：%1 -> %2").arg(name, key));
+            continue;
+        }
+        taken.insert(key);
+        (is_custom_key(key) ? match.custom : match.real).append({i, name, key});
+    }
+    return match;
+}
+
+// SQLite's affinity rule: columns of INTEGER, REAL or NUMERIC affinity may store a bound text
+// in another form (" 01" as 1), so their stored text must be read back after an insert.
+bool keeps_bound_text(const QString& declared_type) {
+    const QString type = declared_type.toUpper();
+    if (type.contains(QStringLiteral("INT"))) return false;
+    if (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB")) ||
+        type.contains(QStringLiteral("TEXT")))
+        return true;
+    if (type.contains(QStringLiteral("BLOB")) || type.isEmpty()) return true;
+    return false;
+}
+
+// Raw prepared statement: the duplicate index reads every existing row once and needs NULLs.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) : m_db(db) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) !=
+            SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(m_stmt);
+            throw DbError(message);
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    void bind(int pos, const QByteArray& utf8) {
+        check(sqlite3_bind_text64(m_stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+    }
+    // The bytes must stay unchanged until the statement is reset.
+    void bind_static(int pos, const char* utf8, int size) {
+        check(sqlite3_bind_text(m_stmt, pos, utf8, size, SQLITE_STATIC));
+    }
+    void bind(int pos, qint64 value) { check(sqlite3_bind_int64(m_stmt, pos, value)); }
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(m_stmt);
+        throw DbError(message);
+    }
+    void reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    void run() {
+        step();
+        reset();
+    }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The compared values of one row, UTF-8 in one reused buffer.
+class RowValues {
+public:
+    void clear() {
+        m_bytes.clear();
+        m_end.clear();
+    }
+    void add(const QString& text) {
+        const qsizetype start = m_bytes.size();
+        m_bytes.resize(start + text.size() * 3);
+        char* end = m_encoder.appendToBuffer(m_bytes.data() + start, text);
+        m_bytes.resize(end - m_bytes.constData());
+        m_end.push_back(int(m_bytes.size()));
+    }
+    int count() const { return int(m_end.size()); }
+    const char* data(int i) const { return m_bytes.constData() + begin(i); }
+    int size(int i) const { return m_end.at(i) - begin(i); }
+
+private:
+    int begin(int i) const { return i == 0 ? 0 : m_end.at(i - 1); }
+    QByteArray m_bytes;
+    QVector<int> m_end;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+};
+
+// FNV-1a over a sequence of texts, each ended by its length so that ("ab", "c") and
+// ("a", "bc") differ. Matches are confirmed against the record, so a plain fast hash will do.
+class RowHash {
+public:
+    void add(const char* utf8, int size) {
+        for (int i = 0; i < size; ++i) mix(quint8(utf8[i]));
+        for (int shift = 0; shift < 32; shift += 8) mix(quint8(quint32(size) >> shift));
+    }
+    size_t value() const { return size_t(m_hash ^ (m_hash >> 29)); }
+
+private:
+    void mix(quint8 byte) { m_hash = (m_hash ^ byte) * 0x100000001B3ULL; }
+    quint64 m_hash = 0xCBF29CE484222325ULL;
+};
+
+// The records a row could duplicate, by the hash of their compared values: one pass over the
+// table instead of one search per imported row. A hash match is confirmed against the stored
+// record, so the outcome is exactly "every compared column equals as text". A record with a
+// NULL in a compared column equals no row and is left out.
+class DuplicateIndex {
+public:
+    DuplicateIndex(sqlite3* db, const QString& columns, const QString& table, int column_count)
+        : m_columns(column_count),
+          m_by_rowid(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, table)) {
+        Statement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
+        while (all.step()) {
+            if (const auto hash = stored_hash(all.get(), 1))
+                m_existing.push_back({*hash, sqlite3_column_int64(all.get(), 0)});
+        }
+        std::sort(m_existing.begin(), m_existing.end());
+    }
+
+    bool contains(size_t hash, const RowValues& values) {
+        const Entry low{hash, std::numeric_limits<qint64>::min()};
+        for (auto it = std::lower_bound(m_existing.cbegin(), m_existing.cend(), low);
+             it != m_existing.cend() && it->first == hash; ++it)
+            if (stored_equals(it->second, values)) return true;
+        for (auto it = m_added.constFind(hash); it != m_added.cend() && it.key() == hash; ++it)
+            if (stored_equals(it.value(), values)) return true;
+        return false;
+    }
+    // A record just inserted from `values`. When the table may have stored them in another
+    // form (a number column), the stored texts are read back and hashed instead.
+    void add(qint64 rowid, size_t hash, bool read_back) {
+        if (read_back) {
+            m_by_rowid.bind(1, rowid);
+            std::optional<size_t> stored;
+            if (m_by_rowid.step()) stored = stored_hash(m_by_rowid.get(), 0);
+            m_by_rowid.reset();
+            if (!stored) return;
+            hash = *stored;
+        }
+        m_added.insert(hash, rowid);
+    }
+
+private:
+    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const {
+        RowHash hash;
+        for (int c = first; c < first + m_columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            if (!text) return std::nullopt;
+            hash.add(text, sqlite3_column_bytes(stmt, c));
+        }
+        return hash.value();
+    }
+    bool stored_equals(qint64 rowid, const RowValues& values) {
+        m_by_rowid.bind(1, rowid);
+        bool equal = m_by_rowid.step();
+        for (int c = 0; equal && c < m_columns; ++c) {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(m_by_rowid.get(), c));
+            const int size = sqlite3_column_bytes(m_by_rowid.get(), c);
+            equal = text && size == values.size(c) &&
+                    std::memcmp(text, values.data(c), size_t(size)) == 0;
+        }
+        m_by_rowid.reset();
+        return equal;
+    }
+
+    using Entry = std::pair<size_t, qint64>;
+    int m_columns;
+    Statement m_by_rowid;
+    std::vector<Entry> m_existing;       // the table before the import, sorted by hash
+    QMultiHash<size_t, qint64> m_added;  // records of this import
+};
+
+QString quoted_list(const QList<MatchedColumn>& columns) {
+    QStringList names;
+    for (const MatchedColumn& column : columns) names << quote_identifier(column.key);
+    return names.join(QStringLiteral(", "));
+}
+
+// An ID number typed into a workbook as a number comes back as "1.1010119900101123e+17": its
+// last digits are gone, so the row is refused instead of stored wrong.
+bool is_id_number_column(const MatchedColumn& column) {
+    return column.key.contains(QStringLiteral("idcard")) ||
+           column.key.contains(QStringLiteral("id_card")) ||
+           column.header.contains(QStringLiteral("身份证"));
+}
+bool looks_like_number_cell(const QString& text) {
+    if (!text.contains(QLatin1Char('e'))) return false;
+    static const QRegularExpression pattern(QStringLiteral("^\\d+(\\.\\d+)?e\\+\\d+$"));
+    return pattern.match(text).hasMatch();
+}
+
+struct Counts {
+    int added = 0;
+    int skipped = 0;
+    int failed = 0;
+    QStringList details;
+    QVector<qint64> added_ids;
+};
+
+Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const HeaderMatch& match,
+                 const QHash<QString, QString>& types, const TransferProgress& progress) {
+    const QString table = quote_identifier(page.table_name);
+    auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
+    sqlite3* db = conn->handle();
+    const QList<MatchedColumn>& real = match.real;
+
+    // Group names to ids when the file fills in the group.
+    QHash<QString, QString> group_ids;
+    bool group_position = false;
+    int group_index = -1;
+    for (int i = 0; i < real.size(); ++i)
+        if (real.at(i).key == GROUP_COLUMN) group_index = i;
+    if (group_index >= 0 && (page.table_name == QStringLiteral("resident") ||
+                             page.table_name == QStringLiteral("children"))) {
+        for (const DbRow& row :
+             conn->query(QStringLiteral("SELECT id, group_name FROM village_groups ORDER BY id")))
+            group_ids.insert(row.text(1).trimmed(), row.text(0));
+        group_position = !group_ids.isEmpty();
+    }
+
+    bool read_back = false;
+    for (const MatchedColumn& column : real)
+        if (!keeps_bound_text(types.value(column.key))) read_back = true;
+
+    DbTransaction transaction(*conn);
+    std::unique_ptr<DuplicateIndex> duplicates;
+    if (!real.isEmpty())
+        duplicates =
+            std::make_unique<DuplicateIndex>(db, quoted_list(real), table, int(real.size()));
+
+    QStringList placeholders;
+    for (int i = 0; i <= real.size(); ++i) placeholders << QStringLiteral("?");
+    const QString insert_columns =
+        (real.isEmpty() ? QString() : quoted_list(real) + QStringLiteral(", ")) +
+        QStringLiteral("sync_stamp");
+    Statement insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(table, insert_columns, placeholders.join(QStringLiteral(", "))));
+
+    // Custom values go to fresh ids; only ids above the table's present maximum can have
+    // leftover custom_data rows (a table without AUTOINCREMENT reuses ids), so those are
+    // looked up once instead of deleting before every insert.
+    std::unique_ptr<Statement> insert_custom, delete_custom, savepoint, release, rollback_to;
+    QSet<qint64> leftover_ids;
+    if (!match.custom.isEmpty()) {
+        const qint64 max_id =
+            conn->scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + table)
+                .toLongLong();
+        for (const DbRow& row : conn->query(
+                 QStringLiteral("SELECT DISTINCT record_id FROM custom_data WHERE table_name = ? "
+                                "AND record_id > ?"),
+                 {page.table_name, max_id}))
+            leftover_ids.insert(row[0].toLongLong());
+        insert_custom = std::make_unique<Statement>(
+            db, QStringLiteral("INSERT INTO custom_data (table_name, record_id, column_key, value) "
+                               "VALUES (?, ?, ?, ?)"));
+        delete_custom = std::make_unique<Statement>(
+            db, QStringLiteral("DELETE FROM custom_data WHERE table_name = ? AND record_id = ? "
+                               "AND column_key = ?"));
+        // A row with custom values is several statements: a failure takes back all of them.
+        savepoint = std::make_unique<Statement>(db, QStringLiteral("SAVEPOINT import_row"));
+        release = std::make_unique<Statement>(db, QStringLiteral("RELEASE import_row"));
+        rollback_to = std::make_unique<Statement>(db, QStringLiteral("ROLLBACK TO import_row"));
+    }
+    const QByteArray table_utf8 = page.table_name.toUtf8();
+
+    Counts counts;
+    QStringList row_lines;  // debug lines of single rows, written together after the walk
+    QByteArray stamp;
+    const qint64 total = rows.size() - 1;
+    qint64 done = 0;
+    RowValues values;
+    QList<QPair<QByteArray, QByteArray>> customs;
+    for (int index = int(rows.size()) - 1; index >= 1; --index, ++done) {
+        if (done % 256 == 0) {
+            // The change stamp has a resolution of one second: read the clock now and then.
+            stamp = get_sync_stamp().toUtf8();
+            if (progress) progress(done, total);
+        }
+        const QStringList& row = rows.at(index);
+        const int row_number = index + 1;
+        if (is_blank_row(row)) continue;
+        const QString first = row.isEmpty() ? QString() : row.first();
+        if (first.contains(QStringLiteral("示例")) && first.contains(QStringLiteral("请删除"))) {
+            ++counts.skipped;
+            continue;
+        }
+        try {
+            values.clear();
+            RowHash hash;
+            for (int i = 0; i < real.size(); ++i) {
+                QString value = cell_at(row, real.at(i).position);
+                if (i == group_index && group_position)
+                    value = group_ids.value(value, QStringLiteral("0"));
+                else if (is_id_number_column(real.at(i)) && looks_like_number_cell(value))
+                    throw RowFailure(
+                        QStringLiteral(
+                            "%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后重新填写")
+                            .arg(real.at(i).header, value)
+                            .toStdString());
+                values.add(value);
+                hash.add(values.data(i), values.size(i));
+            }
+            if (duplicates && duplicates->contains(hash.value(), values)) {
+                ++counts.skipped;
+                row_lines << LOG_PREFIX + QStringLiteral("第%1行跳过（重复数据）").arg(row_number);
+                continue;
+            }
+            customs.clear();
+            for (const MatchedColumn& column : match.custom) {
+                const QString value = cell_at(row, column.position);
+                if (!value.isEmpty()) customs.append({column.key.toUtf8(), value.toUtf8()});
+            }
+            const bool with_savepoint = !customs.isEmpty();
+            if (with_savepoint) savepoint->run();
+            try {
+                for (int i = 0; i < values.count(); ++i)
+                    insert.bind_static(i + 1, values.data(i), values.size(i));
+                insert.bind(int(real.size()) + 1, stamp);
+                insert.run();
+                const qint64 id = sqlite3_last_insert_rowid(db);
+                for (const auto& [column_key, value] : customs) {
+                    if (leftover_ids.contains(id)) {
+                        delete_custom->bind(1, table_utf8);
+                        delete_custom->bind(2, id);
+                        delete_custom->bind(3, column_key);
+                        delete_custom->run();
+                    }
+                    insert_custom->bind(1, table_utf8);
+                    insert_custom->bind(2, id);
+                    insert_custom->bind(3, column_key);
+                    insert_custom->bind(4, value);
+                    insert_custom->run();
+                }
+                if (with_savepoint) release->run();
+                if (duplicates) duplicates->add(id, hash.value(), read_back);
+                counts.added_ids << id;
+                ++counts.added;
+            } catch (...) {
+                insert.reset();
+                // A failure that ended the whole transaction (a trigger's ROLLBACK, a full
+                // disk) is no single row's: going on would commit later rows one by one.
+                if (sqlite3_get_autocommit(db)) throw TransactionLost();
+                if (with_savepoint) {
+                    rollback_to->run();
+                    release->run();
+                }
+                throw;
+            }
+        } catch (const TransactionLost&) {
+            throw DbError(QStringLiteral("第%1行：%2")
+                              .arg(row_number)
+                              .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        } catch (const std::exception& e) {
+            const QString error = QString::fromUtf8(e.what());
+            ++counts.failed;
+            counts.details << QStringLiteral("第%1行：").arg(row_number) + error;
+            row_lines << LOG_PREFIX +
+                             QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error);
+        }
+    }
+    transaction.commit();
+    debug_log_lines(row_lines);
+    if (progress) progress(total, total);
+    return counts;
+}
+
+// Submits the added records, newest first, each with every column but id.
+QString submit_to_master(MasterServices* services, const QString& table,
+                         const QVector<qint64>& ids) {
+    if (!master_is_connected(services) || ids.isEmpty()) return QString();
+    int ok = 0;
+    int failed = 0;
+    try {
+        auto conn = open_db();
+        DbStatement stmt(
+            *conn, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(quote_identifier(table)));
+        for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
+            stmt.reset();
+            stmt.bind_all({*it});
+            if (!stmt.step()) continue;
+            const DbRow row = stmt.row();
+            FieldList data;
+            for (int c = 0; c < row.size(); ++c)
+                if (row.names().at(c) != QStringLiteral("id"))
+                    data.append({row.names().at(c), row[c]});
+            if (services->submit_data_to_master(table, data).ok)
+                ++ok;
+            else
+                ++failed;
+        }
+    } catch (const std::exception& e) {
+        return QStringLiteral("同步主账号失败：") + QString::fromUtf8(e.what());
+    }
+    if (failed > 0)
+        return QStringLiteral("%1条未同步到主账号（数据已保存本地，下次同步时重试）").arg(failed);
+    return QStringLiteral("%1条已同步到主账号").arg(ok);
+}
+
+QString supported_labels(const RegisterPageInfo& page) {
+    QStringList supported;
+    for (const ModuleColumn& column : page.columns)
+        if (!column.column.isEmpty()) supported << column.label;
+    return supported.join(QStringLiteral(", "));
+}
+
+QString result_text(const ImportResult& result) {
+    QString text = QStringLiteral("导入完成！\n新增：%1 条").arg(result.added);
+    if (result.skipped > 0) text += QStringLiteral("\n跳过重复/示例：%1 条").arg(result.skipped);
+    if (result.failed > 0) {
+        text += QStringLiteral("\n失败：%1 条\n\n失败详情：").arg(result.failed);
+        for (int i = 0; i < std::min<int>(MAX_SHOWN_DETAILS, int(result.details.size())); ++i)
+            text += QLatin1Char('\n') + result.details.at(i);
+        if (result.failed > MAX_SHOWN_DETAILS)
+            text += QStringLiteral("\n...（共%1条失败，详见debug.log）").arg(result.failed);
+    }
+    if (!result.sync_suffix.isEmpty()) text += QStringLiteral("\n\n") + result.sync_suffix;
+    return text;
+}
+
+ImportResult refused(ImportResult::Status status, TransferMessage::Kind kind, const QString& title,
+                     const QString& text) {
+    ImportResult result;
+    result.status = status;
+    result.message = {kind, title, text};
+    return result;
+}
+
+}  // namespace
+
+ImportResult import_register_file(const RegisterPageInfo& page, const QString& path,
+                                  MasterServices* services, const TransferProgress& progress) {
+    debug_log(
+        LOG_PREFIX +
+        QStringLiteral("开始导入，模块=%1, 表=%2, 文件=%3").arg(page.title, page.table_name, path));
+    const auto failed = [](const QString& error) {
+        return refused(ImportResult::Status::Failed, TransferMessage::Kind::Critical,
+                       QStringLiteral("导入失败"), QStringLiteral("导入异常：") + error);
+    };
+    const QString extension = QFileInfo(path).suffix().toLower();
+    std::optional<TableRows> rows;
+    QString error;
+    if (extension == QStringLiteral("csv")) {
+        rows = read_csv(path, &error);
+    } else if (extension == QStringLiteral("xlsx")) {
+        rows = read_xlsx_table(path, QString(), &error);
+    } else {
+        return refused(ImportResult::Status::Unsupported, TransferMessage::Kind::Warning,
+                       QStringLiteral("格式不支持"),
+                       QStringLiteral("不支持的文件格式：%1\n请使用 .xlsx 或 .csv 格式")
+                           .arg(extension.isEmpty() ? QString() : QLatin1Char('.') + extension));
+    }
+    if (!rows) return failed(error);
+    // Blank rows after the data (a sheet formatted far down) are no data rows.
+    while (!rows->isEmpty() && is_blank_row(rows->last())) rows->removeLast();
+    if (rows->size() < 2)
+        return refused(ImportResult::Status::NoData, TransferMessage::Kind::Warning,
+                       QStringLiteral("提示"),
+                       QStringLiteral("文件中没有数据行（至少需要表头+1行数据）"));
+
+    const QStringList& header = rows->first();
+    if (!is_register_table(page.table_name))
+        return failed(QStringLiteral("不是登记表：") + page.table_name);
+    const QString mismatch_text =
+        QStringLiteral(
+            "未找到匹配的字段列。\n\n当前表头：%1\n\n支持的字段：%2\n\n"
+            "请使用【下载模板】获取正确格式，或确保表头列名与系统字段一致。")
+            .arg(header.join(QStringLiteral(", ")), supported_labels(page));
+    HeaderMatch match = match_header(page, header);
+    if (match.real.isEmpty() && match.custom.isEmpty())
+        return refused(ImportResult::Status::HeaderMismatch, TransferMessage::Kind::Warning,
+                       QStringLiteral("表头不匹配"), mismatch_text);
+
+    // Real columns the table lacks are dropped; when the check itself fails it is only logged.
+    QHash<QString, QString> types;
+    try {
+        auto conn = open_db();
+        for (const DbRow& row : conn->query(
+                 QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {page.table_name}))
+            types.insert(row.text(0), row.text(1));
+        QStringList dropped;
+        QList<MatchedColumn> kept;
+        for (const MatchedColumn& column : match.real) {
+            if (types.contains(column.key))
+                kept << column;
+            else
+                dropped << column.header + QStringLiteral("->") + column.key;
+        }
+        match.real = kept;
+        if (!dropped.isEmpty())
+            debug_log(LOG_PREFIX + QStringLiteral("以下列不存在于数据库表中，已跳过：") +
+                      dropped.join(QStringLiteral(", ")));
+    } catch (const std::exception& e) {
+        debug_log(LOG_PREFIX + QStringLiteral("检查表的列失败：") + QString::fromUtf8(e.what()));
+    }
+    if (match.real.isEmpty() && match.custom.isEmpty())
+        return refused(ImportResult::Status::HeaderMismatch, TransferMessage::Kind::Warning,
+                       QStringLiteral("表头不匹配"), mismatch_text);
+
+    ImportResult result;
+    try {
+        const Counts counts = walk_rows(page, *rows, match, types, progress);
+        result.added = counts.added;
+        result.skipped = counts.skipped;
+        result.failed = counts.failed;
+        result.details = counts.details;
+        result.added_ids = counts.added_ids;
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+    result.status = ImportResult::Status::Done;
+    debug_log(LOG_PREFIX + QStringLiteral("导入完成：新增=%1, 跳过重复=%2, 失败=%3")
+                               .arg(result.added)
+                               .arg(result.skipped)
+                               .arg(result.failed));
+    add_log(CURRENT_USER.get(), QStringLiteral("导入"),
+            QStringLiteral("导入%1：新增%2条，跳过重复%3条，失败%4条")
+                .arg(page.title)
+                .arg(result.added)
+                .arg(result.skipped)
+                .arg(result.failed),
+            page.title);
+    result.sync_suffix = submit_to_master(services, page.table_name, result.added_ids);
+    result.message = {TransferMessage::Kind::Information, QStringLiteral("导入结果"),
+                      result_text(result)};
+    return result;
+}
