@@ -77,7 +77,10 @@ PageDetailDialog::PageDetailDialog(const QString& title, const LabelValues& deta
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
-    m_content = new QVBoxLayout(body);
+    auto* body_layout = new QVBoxLayout(body);
+    m_content = new QVBoxLayout();
+    body_layout->addLayout(m_content);
+    body_layout->addStretch();  // rows stay at the top; extra sections follow them
     for (const auto& [label, value] : detail_data) {
         auto* row = new QHBoxLayout();
         row->addWidget(caption_label(label, body));
