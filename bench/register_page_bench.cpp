@@ -1,6 +1,7 @@
 // One register page on an existing data folder, as the benchmark measures it: build the page
 // and paint its first screen, optionally search a keyword, optionally select every row and read
-// the counter. Prints the in-process time of each step in milliseconds.
+// the counter (before the search, so over every row). Prints the in-process time of each step in
+// milliseconds.
 //   register_page_bench DATA_DIR MODULE [--keyword K] [--select-all]
 #include "core/current_user.h"
 #include "core/module_registry.h"
@@ -48,13 +49,6 @@ int main(int argc, char** argv) {
     std::printf("first_screen_ms %.1f rows %d\n", timer.nsecsElapsed() / 1e6,
                 page.model->rowCount());
 
-    if (keyword_at > 0 && keyword_at + 1 < args.size()) {
-        timer.restart();
-        page.search_edit->setText(args.at(keyword_at + 1));
-        page.load_data();
-        paint(&page);
-        std::printf("search_ms %.1f rows %d\n", timer.nsecsElapsed() / 1e6, page.model->rowCount());
-    }
     if (select_all) {
         timer.restart();
         page.table->selectAll();
@@ -62,6 +56,13 @@ int main(int argc, char** argv) {
         paint(&page);
         std::printf("select_all_ms %.1f counter %s\n", timer.nsecsElapsed() / 1e6,
                     counter.toUtf8().constData());
+    }
+    if (keyword_at > 0 && keyword_at + 1 < args.size()) {
+        timer.restart();
+        page.search_edit->setText(args.at(keyword_at + 1));
+        page.load_data();
+        paint(&page);
+        std::printf("search_ms %.1f rows %d\n", timer.nsecsElapsed() / 1e6, page.model->rowCount());
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "records/generic_add_dialog.h"
 #include "records/generic_table_page.h"
 #include "records/header_settings_dialog.h"
+#include "records/master_services.h"
 #include "records/record_detail.h"
 #include "records/register_table_model.h"
 #include "records/supporters_hook.h"
@@ -79,6 +80,21 @@ GenericTablePage* make_page(const char* name) {
     const ModuleEntry& entry = module(name);
     return new GenericTablePage(entry.name, entry.columns, entry.table);
 }
+
+// A master PC as the main window offers it: connected, refusing submissions, accepting deletes.
+class FakeMaster : public MasterServices {
+public:
+    bool master_connected() const override { return true; }
+    MasterResult submit_data_to_master(const QString& table, const FieldList& data) override {
+        submitted << table + QStringLiteral(":") + QString::number(data.size());
+        return {false, QStringLiteral("主账号离线")};
+    }
+    MasterResult delete_data_from_master(const QString& table, qint64 record_id) override {
+        deleted << table + QStringLiteral(":") + QString::number(record_id);
+        return {true, QString()};
+    }
+    QStringList submitted, deleted;
+};
 
 QString db_text(const TestDataDir& env, const QString& sql, const QVariantList& params = {}) {
     return query_scalar(env.db_path(), sql, params).toString();
@@ -514,6 +530,33 @@ private slots:
 
         _show_generic_record_detail(entry.table, entry.columns, 99, entry.name, nullptr);
         QCOMPARE(scripted->messages().last(), QStringLiteral("warning|提示|未找到该记录"));
+    }
+
+    void connected_master_gets_changes() {
+        FakeMaster master;
+        install_master_services(&master);
+        exec_sql(env->db_path(), "INSERT INTO low_income (id, name) VALUES (7, 'a')");
+        std::unique_ptr<GenericTablePage> page(make_page("低保户"));
+        page->table->setCurrentIndex(page->model->index(0, 0));
+        bool ran = false;
+        on_dialog<GenericAddDialog>(
+            [](GenericAddDialog* dlg) { button(dlg, QStringLiteral("保存"))->click(); }, &ran);
+        page->edit_record();
+        QVERIFY(ran);
+        // The record stays saved locally; the refusal is shown as a warning.
+        QCOMPARE(master.submitted.size(), 1);
+        QCOMPARE(scripted->messages().first().section(QLatin1Char('|'), 0, 1),
+                 QStringLiteral("warning|同步提示"));
+        QVERIFY(scripted->messages().first().contains(QStringLiteral("主账号离线")));
+
+        page->table->selectAll();
+        scripted->answers = {QMessageBox::Yes};
+        page->del_record();
+        install_master_services(nullptr);
+        QCOMPARE(master.deleted, QStringList{"low_income:7"});
+        QCOMPARE(scripted->messages().last(),
+                 QStringLiteral("info|删除成功|已成功删除 1 条记录\n\n删除请求已提交主账号审核，"
+                                "审核通过后主账号数据才会删除"));
     }
 
     void page_factory_uses_generic_page() {
