@@ -31,6 +31,8 @@ def steps(cmd, env):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    subprocess.run(["cmake", "--build", build, "-j2", "--target", "helintong-cli",
+                    "register_page_bench"], check=True, stdout=subprocess.DEVNULL)
     cli = os.path.join(build, "bin", "helintong-cli")
     page = os.path.join(build, "bench", "register_page_bench")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
