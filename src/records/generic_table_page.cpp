@@ -44,8 +44,8 @@ GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColu
       columns(columns_) {
     setObjectName(QStringLiteral("genericTablePage"));
     apply_layout();
-    setup_ui();
-    load_data();
+    GenericTablePage::setup_ui();
+    GenericTablePage::load_data();
 }
 
 QStringList GenericTablePage::labels() const {

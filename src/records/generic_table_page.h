@@ -63,12 +63,14 @@ public:
     void on_double_clicked(const QModelIndex& index);
 
 public slots:
-    void load_data();
-    void add_record();
-    void edit_record();
-    void del_record();
-    void view_detail();
-    void open_header_settings();
+    // Subclasses may replace any of these (the residents page shows its own detail); the
+    // constructor always lists with this class's load_data.
+    virtual void load_data();
+    virtual void add_record();
+    virtual void edit_record();
+    virtual void del_record();
+    virtual void view_detail();
+    virtual void open_header_settings();
     // Spreadsheet export, template and import, and the pull from the master, are provided by
     // their own areas; the buttons call these.
     virtual void export_file() {}
@@ -81,6 +83,7 @@ signals:
     void data_loaded(int rows);
 
 protected:
+    // Called once by the constructor; subclasses add their buttons to toolbar_layout after it.
     virtual void setup_ui();
     // Called after a change made on this page; does nothing here.
     virtual void on_data_changed(const QString& action, const DataChange& change);

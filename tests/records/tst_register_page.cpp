@@ -115,6 +115,8 @@ private slots:
     void cleanup() {
         scripted.reset();
         set_clock_for_tests({});
+        set_supporters_dialog(nullptr);
+        install_master_services(nullptr);
         env.reset();
     }
 
@@ -491,11 +493,23 @@ private slots:
                                       R"({"name": "配偶", "idcard": "", "relation": "配偶"}])");
             });
         page->on_double_clicked(page->model->index(0, 9));
-        set_supporters_dialog(nullptr);
         QCOMPARE(scripted->messages().last(), QStringLiteral("info|提示|赡养抚养扶养人信息已保存"));
         QCOMPARE(page->model->cell_text(0, 9), QStringLiteral("子女甲等2人"));
         QVERIFY(
             db_text(*env, "SELECT supporters FROM low_income").contains(QStringLiteral("子女甲")));
+
+        // Under another label the column opens the detail like any other.
+        exec_sql(env->db_path(),
+                 "INSERT INTO column_config (user_name, table_name, column_key, display_name, "
+                 "order_index, visible, is_custom) VALUES ('admin', 'low_income', 'supporters', "
+                 "'扶养人', 0, 1, 0)");
+        std::unique_ptr<GenericTablePage> relabelled(make_page("低保户"));
+        QCOMPARE(headers(*relabelled).first(), QStringLiteral("扶养人"));
+        bool ran = false;
+        on_dialog<PageDetailDialog>([](PageDetailDialog*) {}, &ran);
+        relabelled->on_double_clicked(relabelled->model->index(0, 0));
+        set_supporters_dialog(nullptr);
+        QVERIFY(ran);
     }
 
     void generic_record_detail_keeps_link() {
