@@ -88,6 +88,13 @@ void register_shots(const QString& out) {
         save(&columns, out, QStringLiteral("register_columns"));
     }
     {
+        MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(1440, 860);
+        window.switch_to_page_by_name(QStringLiteral("低保户"));
+        save(&window, out, QStringLiteral("main_register"));
+    }
+    {
         DetailValues values = load_detail_values(module->table, page.columns, 3);
         PageDetailDialog detail(module->name, values.detail_data);
         save(&detail, out, QStringLiteral("register_detail"));

@@ -11,6 +11,7 @@
 #include "records/record_detail.h"
 #include "records/register_table_model.h"
 #include "records/supporters_hook.h"
+#include "shell/main_win.h"
 #include "shell/page_factory.h"
 #include "shell/prompts.h"
 #include "support/test_env.h"
@@ -571,6 +572,20 @@ private slots:
         QCOMPARE(scripted->messages().last(),
                  QStringLiteral("info|删除成功|已成功删除 1 条记录\n\n删除请求已提交主账号审核，"
                                 "审核通过后主账号数据才会删除"));
+    }
+
+    void main_window_searches_a_register_page() {
+        exec_sql(env->db_path(),
+                 "INSERT INTO low_income (name) VALUES ('张三'), ('O''Brien'), ('李四')");
+        MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* page =
+            qobject_cast<GenericTablePage*>(window.module_pages.value(QStringLiteral("低保户")));
+        QVERIFY(page);
+        QVERIFY(find_master_services(page) == &window);  // the window serves its pages
+        window.switch_to_page_by_name(QStringLiteral("低保户"));
+        window._search_in_current_page(QStringLiteral("O'B"));
+        QCOMPARE(column_texts(*page, 0), QStringList{"O'Brien"});
     }
 
     void page_factory_uses_generic_page() {
