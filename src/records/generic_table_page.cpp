@@ -211,6 +211,20 @@ QList<int> GenericTablePage::selected_rows() const {
     return rows;
 }
 
+QList<int> GenericTablePage::fully_selected_rows() const {
+    const int last_column = model->columnCount() - 1;
+    bool partial = false;
+    for (const QItemSelectionRange& range : table->selectionModel()->selection())
+        if (range.isValid() && (range.left() > 0 || range.right() < last_column)) partial = true;
+    // Whole-row ranges (the usual case, also after select-all): their rows, without a walk
+    // over 100 000 indexes.
+    if (!partial) return selected_rows();
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void GenericTablePage::update_selected_count() {
     selected_count_label->setText(QStringLiteral("已选%1行").arg(selected_row_count()));
 }
@@ -256,7 +270,7 @@ void GenericTablePage::edit_record() {
 }
 
 void GenericTablePage::del_record() {
-    const QList<int> rows = selected_rows();
+    const QList<int> rows = fully_selected_rows();
     if (rows.isEmpty()) {
         prompts().warning(this, QStringLiteral("提示"),
                           QStringLiteral("请先选中要删除的记录（可按住Ctrl或Shift多选）"));

@@ -56,6 +56,8 @@ public:
     std::optional<qint64> _get_row_id(int row) const;
     // Rows that have at least one selected cell, ascending.
     QList<int> selected_rows() const;
+    // Rows whose every cell is selected, ascending: what a delete takes.
+    QList<int> fully_selected_rows() const;
     // How many distinct rows have a selected cell (the counter), without walking cells.
     int selected_row_count() const;
     // The table's double-click: the supporters of the record on the "赡养抚养扶养人" column (when

@@ -213,6 +213,11 @@ private slots:
         for (auto [row, column] : {std::pair{0, 0}, {0, 3}, {2, 1}, {4, 0}, {4, 5}})
             selection->select(page->model->index(row, column), QItemSelectionModel::Select);
         QCOMPARE(page->selected_count_label->text(), QStringLiteral("已选3行"));
+        QVERIFY(page->fully_selected_rows().isEmpty());  // a delete takes whole rows only
+        selection->select(page->model->index(2, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(page->fully_selected_rows(), QList<int>{2});
+        QCOMPARE(page->selected_count_label->text(), QStringLiteral("已选3行"));
         page->table->selectAll();
         QCOMPARE(page->selected_count_label->text(), QStringLiteral("已选5行"));
         QCOMPARE(page->selected_rows(), (QList<int>{0, 1, 2, 3, 4}));
