@@ -294,6 +294,8 @@ private slots:
                  "('赵六', '111', '女', '1990-05-02', '135', '3号'), "
                  "('赵六', '222', '男', '1990-5-2', '', '4号')");
         ResidentSelectDialog picker;
+        QAbstractItemModelTester tester(picker.model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(picker.model->rowCount(), 2);
         QCOMPARE(picker.model->index(0, 3).data().toString(), QStringLiteral("35"));
         QCOMPARE(picker.model->index(1, 3).data().toString(), QString());  // one-digit month
