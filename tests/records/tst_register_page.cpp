@@ -322,6 +322,42 @@ private slots:
         QVERIFY(!resident_dlg.input(QStringLiteral("所属村组")));
     }
 
+    void relation_links_choose_and_clear() {
+        exec_sql(
+            env->db_path(),
+            "INSERT INTO resident (id, name, idcard) VALUES (3, '王五', '1'), (4, '钱七', '2');"
+            "INSERT INTO family_relations (id, household_name_1, household_id_1, relation_type) "
+            "VALUES (9, '王五', '3', '表亲')");
+        const ModuleEntry& entry = module("家庭关系");
+        const EditValues values = load_edit_values(entry.table, entry.columns, 9);
+        GenericAddDialog dlg(entry.columns, entry.table, 9, values.edit_data);
+        QCOMPARE(dlg.household_1.id, QStringLiteral("3"));
+        QCOMPARE(qobject_cast<QComboBox*>(dlg.input(QStringLiteral("关系类型")))->currentText(),
+                 QStringLiteral("父子"));  // an unknown stored type shows the first choice
+        QWidget* first = dlg.input(QStringLiteral("户主1"));
+        QWidget* second = dlg.input(QStringLiteral("户主2"));
+        QCOMPARE(second->findChild<QLabel*>()->text(), QStringLiteral("（未选择）"));
+        button(first, QStringLiteral("清除"))->click();
+        QCOMPARE(first->findChild<QLabel*>()->text(), QStringLiteral("（未选择）"));
+        bool ran = false;
+        on_dialog<ResidentSelectDialog>(
+            [](ResidentSelectDialog* picker) {
+                QCOMPARE(picker->windowTitle(), QStringLiteral("选择居民"));
+                picker->search_edit->setText(QStringLiteral("钱"));
+                picker->table->setCurrentIndex(picker->model->index(0, 0));
+                button(picker, QStringLiteral("确定"))->click();
+            },
+            &ran);
+        button(second, QStringLiteral("🔍 选择"))->click();
+        QVERIFY(ran);
+        QCOMPARE(second->findChild<QLabel*>()->text(), QStringLiteral("钱七"));
+        dlg.save();
+        QCOMPARE(db_text(*env,
+                         "SELECT household_name_1 || '|' || household_id_1 || '|' || "
+                         "household_name_2 || '|' || household_id_2 FROM family_relations"),
+                 QStringLiteral("||钱七|4"));
+    }
+
     void delete_with_row_removed_meanwhile() {
         exec_sql(env->db_path(),
                  "INSERT INTO low_income (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c');"
