@@ -626,6 +626,7 @@ private slots:
             qobject_cast<GenericTablePage*>(window.module_pages.value(QStringLiteral("低保户")));
         QVERIFY(page);
         QVERIFY(find_master_services(page) == &window);  // the window serves its pages
+        QCOMPARE(find_resident_detail_handler(page), &window);
         window.switch_to_page_by_name(QStringLiteral("低保户"));
         window._search_in_current_page(QStringLiteral("O'B"));
         QCOMPARE(column_texts(*page, 0), QStringList{"O'Brien"});
