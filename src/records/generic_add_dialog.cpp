@@ -27,7 +27,6 @@ const QString NOT_CHOSEN = QStringLiteral("（未选择）");
 
 const char* EDITOR_QSS = R"(
 QLabel#editorHeading { font-size: 18px; font-weight: bold; color: #1e293b; }
-QPushButton#btnPlain { background-color: white; color: #334155; border: 1px solid #cbd5e1; }
 QLabel#linkName { color: #334155; }
 )";
 

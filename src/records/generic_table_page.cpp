@@ -23,16 +23,6 @@
 
 namespace {
 const QString SUPPORTERS_LABEL = QStringLiteral("赡养抚养扶养人");
-
-// White buttons with a grey border; the other colours come from the application sheet.
-const char* PAGE_QSS = R"(
-QPushButton#btnPlain { background-color: white; color: #334155; border: 1px solid #cbd5e1; }
-QPushButton#btnPlain:hover { background-color: #f8fafc; }
-QLabel#selectedCount { color: #dc2626; font-weight: 600; padding: 0 6px; }
-QLabel#emptyIcon { font-size: 48px; }
-QLabel#emptyText { font-size: 18px; color: #475569; font-weight: 600; }
-QLabel#emptyHint { color: #94a3b8; }
-)";
 }  // namespace
 
 GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColumn>& columns_,
@@ -82,7 +72,6 @@ QPushButton* GenericTablePage::make_button(const QString& text, const QString& o
 }
 
 void GenericTablePage::setup_ui() {
-    setStyleSheet(QString::fromUtf8(PAGE_QSS));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);

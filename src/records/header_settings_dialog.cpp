@@ -19,7 +19,6 @@ const char* HEADER_QSS = R"(
 QLabel#headerHeading { font-size: 18px; font-weight: bold; color: #1e293b; }
 QLabel#badgeCustom { background: #ede9fe; color: #6d28d9; border-radius: 4px; padding: 2px 8px; }
 QLabel#badgeSystem { background: #e0f2fe; color: #0369a1; border-radius: 4px; padding: 2px 8px; }
-QPushButton#btnPlain { background-color: white; color: #334155; border: 1px solid #cbd5e1; }
 QPushButton#moveMark, QPushButton#removeMark {
     background: transparent; color: #2563eb; min-height: 24px; padding: 0 4px; font-size: 14px;
 }

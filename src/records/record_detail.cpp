@@ -21,7 +21,6 @@ const char* DETAIL_QSS = R"(
 QLabel#detailHeading { font-size: 18px; font-weight: bold; color: #1e293b; }
 QLabel#detailCaption { color: #64748b; }
 QLineEdit#detailValue[readOnly="true"] { border: none; background: transparent; }
-QPushButton#btnPlain { background-color: white; color: #334155; border: 1px solid #cbd5e1; }
 )";
 
 QLabel* caption_label(const QString& label, QWidget* parent) {
