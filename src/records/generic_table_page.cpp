@@ -9,6 +9,7 @@
 #include "records/register_table_model.h"
 #include "records/supporters_hook.h"
 #include "records/supporters_text.h"
+#include "shell/main_win.h"
 #include "shell/prompts.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,12 @@
 
 namespace {
 const QString SUPPORTERS_LABEL = QStringLiteral("赡养抚养扶养人");
+TablePullFn g_table_pull = nullptr;
 }  // namespace
+
+void set_register_table_pull(TablePullFn pull) {
+    g_table_pull = pull;
+}
 
 GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColumn>& columns_,
                                    const QString& table_name_, QWidget* parent)
@@ -358,4 +364,26 @@ void GenericTablePage::open_header_settings() {
     columns = apply_header_settings(user, table_name, default_columns, columns,
                                     dialog.reset_requested, dialog.get_result());
     load_data();  // the model takes the new labels with the listing
+}
+
+void GenericTablePage::sync_from_master() {
+    MainWin* window = nullptr;
+    for (QObject* object = parent(); object && !window; object = object->parent())
+        window = qobject_cast<MainWin*>(object);
+    if (!window) {
+        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("无法获取主窗口"));
+        return;
+    }
+    if (window->is_admin) {
+        prompts().information(
+            this, QStringLiteral("提示"),
+            QStringLiteral("主账号无需同步\n子账号新增/修改的数据已实时提交到主账号"));
+        return;
+    }
+    if (!window->master_connected()) {
+        prompts().warning(this, QStringLiteral("提示"),
+                          QStringLiteral("未连接主账号\n请先在「数据同步」页面连接主账号"));
+        return;
+    }
+    if (g_table_pull) g_table_pull(this);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class GenericAddDialog;
+class GenericTablePage;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,11 @@ class QPushButton;
 class QTableView;
 class QVBoxLayout;
 class RegisterTableModel;
+
+// Pulls one table from the connected master and reports to the user (installed by the sync
+// client). Null until then.
+using TablePullFn = void (*)(GenericTablePage* page);
+void set_register_table_pull(TablePullFn pull);
 
 // What a change hook receives, by action: "add" -> dlg; "edit" -> old_house_no and dlg;
 // "delete" -> deleted_house_nos (resident only).
@@ -73,12 +79,14 @@ public slots:
     virtual void del_record();
     virtual void view_detail();
     virtual void open_header_settings();
-    // Spreadsheet export, template and import, and the pull from the master, are provided by
-    // their own areas; the buttons call these.
+    // Spreadsheet export, template and import are provided by their own area; the buttons
+    // call these.
     virtual void export_file() {}
     virtual void download_template() {}
     virtual void import_file() {}
-    virtual void sync_from_master() {}
+    // "同步": checks window, role and connection; a connected sub-account then pulls this table
+    // through the installed pull (the sync client's).
+    virtual void sync_from_master();
 
 signals:
     // After every listing; tests and subclasses read the model then.

@@ -630,6 +630,23 @@ private slots:
         window.switch_to_page_by_name(QStringLiteral("低保户"));
         window._search_in_current_page(QStringLiteral("O'B"));
         QCOMPARE(column_texts(*page, 0), QStringList{"O'Brien"});
+
+        // "同步": the administrator needs none, a page outside a window cannot, and an
+        // unconnected sub-account is told to connect first.
+        button(page, QStringLiteral("同步"))->click();
+        QCOMPARE(
+            scripted->messages().last(),
+            QStringLiteral("info|提示|主账号无需同步\n子账号新增/修改的数据已实时提交到主账号"));
+        std::unique_ptr<GenericTablePage> loose(make_page("低保户"));
+        loose->sync_from_master();
+        QCOMPARE(scripted->messages().last(), QStringLiteral("warning|提示|无法获取主窗口"));
+        MainWin sub(QStringLiteral("clerk"), QStringLiteral("sub_user"),
+                    QStringLiteral("[\"低保户\"]"), 2);
+        sub.setAttribute(Qt::WA_DeleteOnClose, false);
+        qobject_cast<GenericTablePage*>(sub.module_pages.value(QStringLiteral("低保户")))
+            ->sync_from_master();
+        QCOMPARE(scripted->messages().last(),
+                 QStringLiteral("warning|提示|未连接主账号\n请先在「数据同步」页面连接主账号"));
     }
 
     void page_factory_uses_generic_page() {
