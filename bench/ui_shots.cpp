@@ -1,6 +1,14 @@
 // Saves pictures of the start-up windows for a visual check: run under xvfb-run with an output
 // folder, e.g. `xvfb-run -a build/bench/ui_shots /tmp/shots`. Uses a throw-away data folder.
+#include "core/current_user.h"
+#include "core/database.h"
+#include "core/module_registry.h"
 #include "core/schema.h"
+#include "records/generic_add_dialog.h"
+#include "records/generic_table_page.h"
+#include "records/header_settings_dialog.h"
+#include "records/record_detail.h"
+#include "records/register_table_model.h"
 #include "shell/accounts.h"
 #include "shell/app_style.h"
 #include "shell/change_account.h"
@@ -12,6 +20,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +34,72 @@ void save(QWidget* widget, const QString& dir, const QString& name) {
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 }  // namespace
+
+// A register page with data, its editor, its column dialog and its detail.
+void register_shots(const QString& out) {
+    CURRENT_USER.set(QStringLiteral("admin"));
+    db_execute(
+        QStringLiteral("INSERT INTO village_groups (id, group_name) VALUES (1, '第一组'), "
+                       "(2, '第二组')"));
+    const char* names[] = {"张建国", "李秀英", "王志强", "刘桂兰", "陈明",   "杨丽华",
+                           "赵德胜", "黄小燕", "周永福", "吴春梅", "徐海涛", "孙玉兰"};
+    for (int i = 0; i < 12; ++i) {
+        db_execute(QStringLiteral("INSERT INTO low_income (name, idcard, address, level, amount, "
+                                  "person_count, phone, approve_date, cert_no, supporters) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {QString::fromUtf8(names[i]),
+                    QStringLiteral("41042319%1%2%3")
+                        .arg(60 + i)
+                        .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                        .arg(QStringLiteral("0312%1").arg(i, 2, 10, QLatin1Char('0'))),
+                    QStringLiteral("东街%1号").arg(10 + i * 3),
+                    i % 3 ? QStringLiteral("B类") : QStringLiteral("A类"), QStringLiteral("650"),
+                    QString::number(1 + i % 4), QStringLiteral("1380000%1").arg(1000 + i),
+                    QStringLiteral("2024-05-01"), QStringLiteral("DB2024%1").arg(100 + i),
+                    i % 2 ? QStringLiteral(
+                                "[{\"name\": \"张小军\", \"idcard\": \"\", \"relation\": \"儿子\"},"
+                                " {\"name\": \"李芳\", \"idcard\": \"\", \"relation\": \"女儿\"}]")
+                          : QString()});
+    }
+    const ModuleEntry* module = find_module(QStringLiteral("低保户"));
+    GenericTablePage page(module->name, module->columns, module->table);
+    page.resize(1280, 720);
+    page.table->selectRow(1);
+    page.table->selectionModel()->select(page.model->index(3, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    save(&page, out, QStringLiteral("register_page"));
+    {
+        const ModuleEntry* empty = find_module(QStringLiteral("党员管理"));
+        GenericTablePage empty_page(empty->name, empty->columns, empty->table);
+        empty_page.resize(1280, 720);
+        save(&empty_page, out, QStringLiteral("register_page_empty"));
+    }
+    {
+        EditValues values = load_edit_values(module->table, page.columns, 2);
+        GenericAddDialog editor(page.columns, module->table, 2, values.edit_data);
+        save(&editor, out, QStringLiteral("register_editor"));
+    }
+    {
+        HeaderSettingsDialog columns(load_header_entries(QStringLiteral("admin"), module->table,
+                                                         module->columns, page.columns),
+                                     module->name, nullptr, module->table);
+        columns.new_column_edit->setText(QStringLiteral("备注2"));
+        columns.add_column();
+        save(&columns, out, QStringLiteral("register_columns"));
+    }
+    {
+        MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(1440, 860);
+        window.switch_to_page_by_name(QStringLiteral("低保户"));
+        save(&window, out, QStringLiteral("main_register"));
+    }
+    {
+        DetailValues values = load_detail_values(module->table, page.columns, 3);
+        PageDetailDialog detail(module->name, values.detail_data);
+        save(&detail, out, QStringLiteral("register_detail"));
+    }
+}
 
 int main(int argc, char** argv) {
     QTemporaryDir data;
@@ -96,5 +172,6 @@ int main(int argc, char** argv) {
         ChangePasswordDialog change(QStringLiteral("admin"));
         save(&change, out, QStringLiteral("change_password"));
     }
+    register_shots(out);
     return 0;
 }

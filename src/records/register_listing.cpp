@@ -226,7 +226,9 @@ void TextColumn::append(const QString& text) {
 
 // The keyword between two percent signs, bound as a value: a % or _ typed by the user acts as
 // a LIKE wildcard (as the register search always did) but can never change the statement.
-QString like_pattern(const QString& keyword) { return QLatin1Char('%') + keyword + QLatin1Char('%'); }
+QString like_pattern(const QString& keyword) {
+    return QLatin1Char('%') + keyword + QLatin1Char('%');
+}
 
 ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>& columns,
                                  const QStringList& table_columns, bool with_keyword) {
@@ -254,8 +256,7 @@ ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>
     // Without a real column the keyword has nothing to match and every record is listed.
     if (with_keyword && !quoted.isEmpty()) {
         QStringList conditions;
-        for (const QString& name : quoted)
-            conditions << name + QStringLiteral(" LIKE ?1");
+        for (const QString& name : quoted) conditions << name + QStringLiteral(" LIKE ?1");
         query.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR "));
         query.uses_keyword = true;
     }

@@ -1,6 +1,7 @@
 #include "shell/page_factory.h"
 
 #include "core/module_registry.h"
+#include "records/generic_table_page.h"
 #include "shell/change_account.h"
 #include "shell/main_win.h"
 
@@ -28,6 +29,12 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWid
 }
 
 QWidget* create_module_page(const ModuleEntry& module, MainWin* window) {
+    // These three get pages of their own; every other register uses the generic page until a
+    // page of its own exists.
+    static const QStringList own_pages = {QStringLiteral("村组管理"), QStringLiteral("财务报表"),
+                                          QStringLiteral("报账单")};
+    if (!own_pages.contains(module.name))
+        return new GenericTablePage(module.name, module.columns, module.table, window);
     return new PlaceholderPage(module.name,
                                QStringLiteral("数据表：") + module.table + QStringLiteral("，共 ") +
                                    QString::number(module.columns.size()) +

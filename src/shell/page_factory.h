@@ -18,7 +18,7 @@
 struct ModuleEntry;
 class MainWin;
 
-// The page of a register module; never null (a plain page until its real class exists).
+// The page of a register module; never null (the generic register page, or a plain page for the modules whose own page does not exist yet).
 QWidget* create_module_page(const ModuleEntry& module, MainWin* window);
 // The page of a custom module (Part of the module settings).
 QWidget* create_custom_module_page(const QString& name, MainWin* window);

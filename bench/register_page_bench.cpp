@@ -1,0 +1,68 @@
+// One register page on an existing data folder, as the benchmark measures it: build the page
+// and paint its first screen, optionally search a keyword, optionally select every row and read
+// the counter (before the search, so over every row). Prints the in-process time of each step in
+// milliseconds.
+//   register_page_bench DATA_DIR MODULE [--keyword K] [--select-all]
+#include "core/current_user.h"
+#include "core/module_registry.h"
+#include "core/paths.h"
+#include "records/generic_table_page.h"
+#include "records/register_table_model.h"
+#include "shell/app_style.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <cstdio>
+
+namespace {
+void paint(QWidget* widget) {
+    QApplication::processEvents();
+    widget->grab();  // renders the visible rows, as the first screen does
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fputs("usage: register_page_bench DATA_DIR MODULE [--keyword K] [--select-all]\n",
+                   stderr);
+        return 2;
+    }
+    set_data_dir_override(args.at(1));
+    CURRENT_USER.set(QStringLiteral("admin"));
+    const ModuleEntry* module = find_module(args.at(2));
+    if (!module) return 2;
+    const int keyword_at = int(args.indexOf(QStringLiteral("--keyword")));
+    const bool select_all = args.contains(QStringLiteral("--select-all"));
+    app.setStyleSheet(FLAT_QSS());
+
+    QElapsedTimer timer;
+    timer.start();
+    GenericTablePage page(module->name, module->columns, module->table);
+    page.resize(1280, 760);
+    page.show();
+    paint(&page);
+    std::printf("first_screen_ms %.1f rows %d\n", timer.nsecsElapsed() / 1e6,
+                page.model->rowCount());
+
+    if (select_all) {
+        timer.restart();
+        page.table->selectAll();
+        const QString counter = page.selected_count_label->text();
+        paint(&page);
+        std::printf("select_all_ms %.1f counter %s\n", timer.nsecsElapsed() / 1e6,
+                    counter.toUtf8().constData());
+    }
+    if (keyword_at > 0 && keyword_at + 1 < args.size()) {
+        timer.restart();
+        page.search_edit->setText(args.at(keyword_at + 1));
+        page.load_data();
+        paint(&page);
+        std::printf("search_ms %.1f rows %d\n", timer.nsecsElapsed() / 1e6, page.model->rowCount());
+    }
+    return 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The page of one register: toolbar, keyword box, the record table (a model over the listing's
+// column buffers) and the empty-state panel. Most registers use it as it is; the residents and
+// households pages derive from it and use the change and detail hooks.
+
+#include "core/module_registry.h"
+#include "records/record_store.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class GenericAddDialog;
+class GenericTablePage;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+class RegisterTableModel;
+
+// Pulls one table from the connected master and reports to the user (installed by the sync
+// client). Null until then.
+using TablePullFn = void (*)(GenericTablePage* page);
+void set_register_table_pull(TablePullFn pull);
+
+// What a change hook receives, by action: "add" -> dlg; "edit" -> old_house_no and dlg;
+// "delete" -> deleted_house_nos (resident only).
+struct DataChange {
+    GenericAddDialog* dlg = nullptr;
+    QString old_house_no;
+    QStringList deleted_house_nos;
+};
+
+class GenericTablePage : public QWidget {
+    Q_OBJECT
+
+public:
+    GenericTablePage(const QString& title, const QList<ModuleColumn>& columns,
+                     const QString& table_name, QWidget* parent = nullptr);
+
+    QString title;
+    QString table_name;
+    QList<ModuleColumn> default_columns;  // the registry's, unchanged
+    QList<ModuleColumn> columns;          // effective (label, key) after the user's layout
+
+    QStringList labels() const;
+    // The key of a label; empty when the label has none.
+    QString column_for(const QString& label) const;
+    QStringList custom_column_keys() const;
+
+    QHBoxLayout* toolbar_layout = nullptr;  // open to subclasses for extra buttons
+    QLineEdit* search_edit = nullptr;
+    QTableView* table = nullptr;
+    RegisterTableModel* model = nullptr;
+    QWidget* empty_state = nullptr;
+    QLabel* selected_count_label = nullptr;
+
+    // The id of a view row (negative or unknown rows give none).
+    std::optional<qint64> _get_row_id(int row) const;
+    // Rows that have at least one selected cell, ascending.
+    QList<int> selected_rows() const;
+    // Rows whose every cell is selected, ascending: what a delete takes.
+    QList<int> fully_selected_rows() const;
+    // How many distinct rows have a selected cell (the counter), without walking cells.
+    int selected_row_count() const;
+    // The table's double-click: the supporters of the record on the "赡养抚养扶养人" column (when
+    // the residents area installed that dialog), else the detail of the row.
+    void on_double_clicked(const QModelIndex& index);
+
+public slots:
+    // Subclasses may replace any of these (the residents page shows its own detail); the
+    // constructor always lists with this class's load_data.
+    virtual void load_data();
+    virtual void add_record();
+    virtual void edit_record();
+    virtual void del_record();
+    virtual void view_detail();
+    virtual void open_header_settings();
+    // Spreadsheet export, template and import are provided by their own area; the buttons
+    // call these.
+    virtual void export_file() {}
+    virtual void download_template() {}
+    virtual void import_file() {}
+    // "同步": checks window, role and connection; a connected sub-account then pulls this table
+    // through the installed pull (the sync client's).
+    virtual void sync_from_master();
+
+signals:
+    // After every listing; tests and subclasses read the model then.
+    void data_loaded(int rows);
+
+protected:
+    // Called once by the constructor; subclasses add their buttons to toolbar_layout after it.
+    virtual void setup_ui();
+    // Called after a change made on this page; does nothing here.
+    virtual void on_data_changed(const QString& action, const DataChange& change);
+    // Extra sections of the detail dialog below the field rows; does nothing here.
+    virtual void build_extra_detail_content(const LabelValues& detail_data, QVBoxLayout* layout);
+    // Applies the stored layout of the logged-in user over the page's columns.
+    void apply_layout();
+    void open_supporters(int row, int column);
+    void update_selected_count();
+
+private:
+    QPushButton* make_button(const QString& text, const QString& object_name,
+                             const QString& style_name);
+};
