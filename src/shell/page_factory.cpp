@@ -1,6 +1,8 @@
 #include "shell/page_factory.h"
 
 #include "core/module_registry.h"
+#include "residents/group_manage_page.h"
+#include "residents/tag_manage_page.h"
 #include "shell/change_account.h"
 #include "shell/main_win.h"
 
@@ -27,7 +29,17 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWid
     layout->addWidget(card);
 }
 
+namespace {
+// Modules of the residents area whose page is not a register page; null for the others.
+QWidget* create_residents_area_page(const ModuleEntry& module, MainWin* window) {
+    if (module.name == QStringLiteral("村组管理"))
+        return new GroupManagePage(module.name, module.columns, module.table, window);
+    return nullptr;
+}
+}  // namespace
+
 QWidget* create_module_page(const ModuleEntry& module, MainWin* window) {
+    if (QWidget* page = create_residents_area_page(module, window)) return page;
     return new PlaceholderPage(module.name,
                                QStringLiteral("数据表：") + module.table + QStringLiteral("，共 ") +
                                    QString::number(module.columns.size()) +
@@ -51,5 +63,6 @@ QWidget* create_system_page(const QString& name, MainWin* window) {
                          &MainWin::set_current_user);
         return page;
     }
+    if (name == QStringLiteral("标签管理")) return new TagManagePage(window);
     return nullptr;
 }
