@@ -54,8 +54,15 @@ std::optional<QList<ResidentDetailField>> load_resident_detail_fields(SqliteConn
             field.value = stored_value(field.column);
         } else {
             // A key the registry no longer has: the column whose default label is the label.
+            // That column is then shown here only: listed again at the end, its second box
+            // would overwrite an edit made in this one.
             field.column = entry->column_for(field.label);
-            if (!field.column.isEmpty()) field.value = stored_value(field.column);
+            if (!field.column.isEmpty() && !named.contains(field.column)) {
+                field.value = stored_value(field.column);
+                named.insert(field.column);
+            } else {
+                field.column.clear();
+            }
         }
         fields << field;
     }
