@@ -52,7 +52,8 @@ QWidget* row_actions(QWidget* parent, const QList<QPair<QString, std::function<v
     for (const auto& action : actions) {
         auto* b = new QPushButton(action.first, cell);
         b->setAutoDefault(false);
-        b->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 8px; font-size: 12px; }"));
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 8px; font-size: 12px; }"));
+        b->setFixedHeight(26);
         if (action.first == QStringLiteral("删除") || action.first == QStringLiteral("移出"))
             b->setObjectName(QStringLiteral("btnDanger"));
         else
@@ -110,8 +111,9 @@ GroupManagePage::GroupManagePage(const QString& sub_name, const QList<ModuleColu
                           QStringLiteral("创建时间"), QStringLiteral("成员数"),
                           QStringLiteral("操作")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
-    m_table->setColumnWidth(6, 230);
+    m_table->setColumnWidth(6, 250);
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { show_members(row); });
     layout->addWidget(m_table, 1);

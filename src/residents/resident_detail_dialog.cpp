@@ -59,9 +59,14 @@ QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList
             table->setItem(r, c, new QTableWidgetItem(rows.at(r).value(c)));
     table->resizeColumnsToContents();
     // Tall enough for its rows (up to eight), so the dialog scrolls instead of the table.
+    // Fixed heights: the style sheet pads headers and rows, so size hints taken before it
+    // applies come out short.
+    const int header = 36, row_height = 30;
+    table->horizontalHeader()->setFixedHeight(header);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(row_height);
     const int shown = int(qMin<qsizetype>(rows.size(), 8));
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 6 +
-                          shown * table->verticalHeader()->defaultSectionSize());
+    table->setFixedHeight(header + shown * row_height + 2 * table->frameWidth() + 4);
     return table;
 }
 

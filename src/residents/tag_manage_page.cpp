@@ -107,7 +107,8 @@ void TagManagePage::load_tags() {
             cell_layout->setContentsMargins(4, 2, 4, 2);
             auto* view = new QPushButton(QStringLiteral("查看人员"), cell);
             view->setObjectName(QStringLiteral("btnInfo"));
-            view->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 10px; font-size: 12px; }"));
+            view->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 10px; font-size: 12px; }"));
+            view->setFixedHeight(26);
             connect(view, &QPushButton::clicked, this, [this, row] { show_people(row); });
             cell_layout->addWidget(view);
             cell_layout->addStretch();
