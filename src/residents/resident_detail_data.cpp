@@ -74,16 +74,6 @@ std::optional<QList<ResidentDetailField>> load_resident_detail_fields(SqliteConn
     return fields;
 }
 
-QString resident_group_name(SqliteConnection& conn, const QString& stored_group_id) {
-    const QString id = stored_group_id.trimmed();
-    const QString none = QStringLiteral("未设置");
-    if (id.isEmpty() || id == QStringLiteral("0")) return none;
-    // Bound text meets the integer key with its affinity: "3" and "03" name group 3.
-    const auto name = conn.query_one(
-        QStringLiteral("SELECT group_name FROM village_groups WHERE id = ?"), {id});
-    return name ? text_of((*name)[0]) : none;
-}
-
 ResidentDetailSave save_resident_detail(qint64 resident_id,
                                         const QList<ResidentDetailField>& fields,
                                         const QStringList& texts, const QString& group_id) {

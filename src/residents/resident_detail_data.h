@@ -24,9 +24,6 @@ std::optional<QList<ResidentDetailField>> load_resident_detail_fields(SqliteConn
                                                                       const QString& user_name,
                                                                       qint64 resident_id);
 
-// The name of the group a stored group_id names; "未设置" for empty, "0" or no such group.
-QString resident_group_name(SqliteConnection& conn, const QString& stored_group_id);
-
 struct ResidentDetailSave {
     bool ok = false;
     QString message;  // "保存成功" or the error text

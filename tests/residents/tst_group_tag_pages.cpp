@@ -5,7 +5,9 @@
 #include "core/schema.h"
 #include "office/csv_file.h"
 #include "residents/group_manage_page.h"
+#include "residents/resident_detail_dialog.h"
 #include "residents/tag_manage_page.h"
+#include "shell/main_win.h"
 #include "shell/prompts.h"
 #include "support/test_env.h"
 
@@ -278,6 +280,30 @@ private Q_SLOTS:
         QCOMPARE(broken.table()->rowCount(), 0);
         QCOMPARE(scripted.last().title, QStringLiteral("错误"));
         QVERIFY(scripted.last().text.startsWith(QStringLiteral("加载人员明细失败：")));
+    }
+
+    void pages_and_resident_detail_in_the_main_window() {
+        TestDataDir env;
+        init_db();
+        ScriptedPrompts scripted;
+        exec_sql(env.db_path(), "INSERT INTO resident (name) VALUES ('张三')");
+        MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(qobject_cast<GroupManagePage*>(window.page_for_name(QStringLiteral("村组管理"))));
+        QVERIFY(qobject_cast<TagManagePage*>(window.page_for_name(QStringLiteral("标签管理"))));
+
+        // A request to open a resident's detail ends in that resident's detail.
+        QString shown;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<ResidentDetailDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shown = dialog->field_edit(QStringLiteral("姓名"))->text();
+            dialog->reject();
+        });
+        timer.start(20);
+        window._handle_open_resident_detail(QVariant(qint64(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("张三"), 3000);
     }
 };
 
