@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>

@@ -124,8 +124,7 @@ QList<Supporter> parse_supporters(const QString& supporters_json) {
     if (!parsed || !parsed->is_array()) return supporters;
     auto text = [](const json& entry, const char* key) {
         const auto it = entry.find(key);
-        return it != entry.end() && it->is_string() ? from_std(it->get<std::string>())
-                                                    : QString();
+        return it != entry.end() && it->is_string() ? from_std(it->get<std::string>()) : QString();
     };
     for (const json& entry : *parsed) {
         if (!entry.is_object()) continue;

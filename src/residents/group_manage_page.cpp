@@ -90,8 +90,10 @@ GroupManagePage::GroupManagePage(const QString& sub_name, const QList<ModuleColu
     toolbar->addStretch();
     const QList<std::tuple<QString, QString, void (GroupManagePage::*)()>> actions{
         {QStringLiteral("➕ 新增小组"), QStringLiteral("btnSuccess"), &GroupManagePage::add_group},
-        {QStringLiteral("✏️ 编辑"), QStringLiteral("btnInfo"), &GroupManagePage::edit_selected},
-        {QStringLiteral("🗑️ 删除"), QStringLiteral("btnDanger"), &GroupManagePage::delete_selected},
+        {QStringLiteral("✏️ 编辑"), QStringLiteral("btnInfo"),
+         &GroupManagePage::edit_selected},
+        {QStringLiteral("🗑️ 删除"), QStringLiteral("btnDanger"),
+         &GroupManagePage::delete_selected},
         {QStringLiteral("👤 查看成员"), QStringLiteral("btnPurple"),
          &GroupManagePage::members_of_selected},
         {QStringLiteral("📊 按组统计"), QStringLiteral("btnWarning"),
@@ -105,11 +107,11 @@ GroupManagePage::GroupManagePage(const QString& sub_name, const QList<ModuleColu
     }
     layout->addLayout(toolbar);
 
-    m_table = make_table(this, QStringLiteral("groups_table"),
-                         {QStringLiteral("组名"), QStringLiteral("组长"),
-                          QStringLiteral("联系电话"), QStringLiteral("备注"),
-                          QStringLiteral("创建时间"), QStringLiteral("成员数"),
-                          QStringLiteral("操作")});
+    m_table =
+        make_table(this, QStringLiteral("groups_table"),
+                   {QStringLiteral("组名"), QStringLiteral("组长"), QStringLiteral("联系电话"),
+                    QStringLiteral("备注"), QStringLiteral("创建时间"), QStringLiteral("成员数"),
+                    QStringLiteral("操作")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Fixed);
@@ -136,9 +138,10 @@ void GroupManagePage::refresh() {
     m_table->setRowCount(int(m_groups.size()));
     for (int row = 0; row < m_groups.size(); ++row) {
         const VillageGroup& group = m_groups.at(row);
-        const QStringList cells{group.group_name, group.leader,     group.phone,
-                                group.remark,     group.created_at,
-                                QString::number(group.member_count) + QStringLiteral(" 人")};
+        const QStringList cells{
+            group.group_name, group.leader,
+            group.phone,      group.remark,
+            group.created_at, QString::number(group.member_count) + QStringLiteral(" 人")};
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c, new QTableWidgetItem(cells.at(c)));
         m_table->setCellWidget(
@@ -281,7 +284,8 @@ GroupEditDialog::GroupEditDialog(std::optional<qint64> group_id, QWidget* parent
     m_remark->setObjectName(QStringLiteral("remark_edit"));
     m_remark->setPlaceholderText(QStringLiteral("备注信息"));
     m_remark->setFixedHeight(80);
-    auto* name_caption = new QLabel(QStringLiteral("组名<span style='color:#dc2626'>*</span>"), this);
+    auto* name_caption =
+        new QLabel(QStringLiteral("组名<span style='color:#dc2626'>*</span>"), this);
     form->addRow(name_caption, m_name);
     form->addRow(QStringLiteral("组长"), m_leader);
     form->addRow(QStringLiteral("联系电话"), m_phone);
@@ -321,9 +325,9 @@ void GroupEditDialog::save() {
     const bool editing = m_group_id.has_value();
     try {
         auto conn = open_db();
-        m_group_id = save_village_group(*conn, m_group_id, name, m_leader->text().trimmed(),
-                                        m_phone->text().trimmed(),
-                                        m_remark->toPlainText().trimmed());
+        m_group_id =
+            save_village_group(*conn, m_group_id, name, m_leader->text().trimmed(),
+                               m_phone->text().trimmed(), m_remark->toPlainText().trimmed());
     } catch (const std::exception& e) {
         prompts().critical(this, QStringLiteral("保存失败"), error_text(e));
         return;
@@ -360,12 +364,12 @@ GroupMemberDialog::GroupMemberDialog(qint64 group_id, const QString& group_name,
     toolbar->addWidget(reload);
     toolbar->addStretch();
     layout->addLayout(toolbar);
-    m_table = make_table(this, QStringLiteral("members_table"),
-                         {QStringLiteral("姓名"), QStringLiteral("身份证号"),
-                          QStringLiteral("性别"), QStringLiteral("出生年月"),
-                          QStringLiteral("联系电话"), QStringLiteral("门牌号"),
-                          QStringLiteral("与户主关系"), QStringLiteral("家庭人数"),
-                          QStringLiteral("网格员"), QStringLiteral("操作")});
+    m_table =
+        make_table(this, QStringLiteral("members_table"),
+                   {QStringLiteral("姓名"), QStringLiteral("身份证号"), QStringLiteral("性别"),
+                    QStringLiteral("出生年月"), QStringLiteral("联系电话"),
+                    QStringLiteral("门牌号"), QStringLiteral("与户主关系"),
+                    QStringLiteral("家庭人数"), QStringLiteral("网格员"), QStringLiteral("操作")});
     m_table->setColumnWidth(9, 130);
     connect(m_table, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { show_detail(row); });
@@ -395,7 +399,7 @@ void GroupMemberDialog::load_members() {
     m_table->setRowCount(int(m_members.size()));
     for (int row = 0; row < m_members.size(); ++row) {
         const GroupMember& m = m_members.at(row);
-        const QStringList cells{m.name,  m.idcard,   m.gender,       m.birth_date, m.phone,
+        const QStringList cells{m.name,     m.idcard,   m.gender,       m.birth_date, m.phone,
                                 m.house_no, m.relation, m.family_count, m.grid_worker};
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c, new QTableWidgetItem(cells.at(c)));

@@ -21,8 +21,9 @@ QString side_title(IdCardSide side) {
 IdCardPhotoSection::IdCardPhotoSection(qint64 resident_id, QWidget* parent)
     : QFrame(parent), m_resident_id(resident_id) {
     setObjectName(QStringLiteral("idCardSection"));
-    setStyleSheet(QStringLiteral("QFrame#idCardSection { background: #eef6ff; border: 1px solid "
-                                 "#cfe3fb; border-radius: 8px; }"));
+    setStyleSheet(
+        QStringLiteral("QFrame#idCardSection { background: #eef6ff; border: 1px solid "
+                       "#cfe3fb; border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     auto* title = new QLabel(QStringLiteral("🪪 身份证照片留存"), this);
@@ -93,8 +94,9 @@ void IdCardPhotoSection::show_photo(IdCardSide side, const QString& path) {
 }
 
 void IdCardPhotoSection::upload_photo(IdCardSide side) {
-    const QString source = prompts().open_file_name(this, QStringLiteral("选择照片"), QString(),
-                                                    QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp)"));
+    const QString source =
+        prompts().open_file_name(this, QStringLiteral("选择照片"), QString(),
+                                 QStringLiteral("图片文件 (*.jpg *.jpeg *.png *.bmp)"));
     if (source.isEmpty()) return;
     const PhotoResult result = save_id_card_photo(m_resident_id, side, source);
     if (!result.ok) {
@@ -110,8 +112,9 @@ void IdCardPhotoSection::delete_photo(IdCardSide side) {
         prompts().information(this, QStringLiteral("提示"), QStringLiteral("暂无照片可删除"));
         return;
     }
-    if (!prompts().question(this, QStringLiteral("确认删除"),
-                            QStringLiteral("确定要删除") + side_title(side) + QStringLiteral("吗？")))
+    if (!prompts().question(
+            this, QStringLiteral("确认删除"),
+            QStringLiteral("确定要删除") + side_title(side) + QStringLiteral("吗？")))
         return;
     if (delete_id_card_photo(m_resident_id, side)) show_photo(side, QString());
 }
@@ -132,21 +135,22 @@ void IdCardPhotoSection::export_pdf() {
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         switch (write_id_card_pdf(path, front, back)) {
-        case IdCardPdfStatus::PainterFailed:
-            prompts().critical(this, QStringLiteral("错误"),
-                               QStringLiteral("无法创建PDF绘制器，请检查输出路径是否有写入权限"));
-            return;
-        case IdCardPdfStatus::NotCreated:
-            prompts().warning(this, QStringLiteral("导出异常"),
-                              QStringLiteral("PDF文件未生成，请检查输出路径是否有写入权限"));
-            return;
-        case IdCardPdfStatus::Written:
-            prompts().information(this, QStringLiteral("导出成功"),
-                                  QStringLiteral("身份证PDF已保存到：\n") + path +
-                                      QStringLiteral("\n\n文件大小：") +
-                                      QString::number(QFileInfo(path).size()) +
-                                      QStringLiteral(" 字节"));
-            return;
+            case IdCardPdfStatus::PainterFailed:
+                prompts().critical(
+                    this, QStringLiteral("错误"),
+                    QStringLiteral("无法创建PDF绘制器，请检查输出路径是否有写入权限"));
+                return;
+            case IdCardPdfStatus::NotCreated:
+                prompts().warning(this, QStringLiteral("导出异常"),
+                                  QStringLiteral("PDF文件未生成，请检查输出路径是否有写入权限"));
+                return;
+            case IdCardPdfStatus::Written:
+                prompts().information(this, QStringLiteral("导出成功"),
+                                      QStringLiteral("身份证PDF已保存到：\n") + path +
+                                          QStringLiteral("\n\n文件大小：") +
+                                          QString::number(QFileInfo(path).size()) +
+                                          QStringLiteral(" 字节"));
+                return;
         }
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());

@@ -54,8 +54,8 @@ void set_record_detail_opener(RecordDetailOpener opener) {
     installed() = std::move(opener);
 }
 
-void open_record_detail(const QString& table, const QList<ModuleColumn>& columns,
-                        qint64 record_id, const QString& title, QWidget* parent,
+void open_record_detail(const QString& table, const QList<ModuleColumn>& columns, qint64 record_id,
+                        const QString& title, QWidget* parent,
                         const std::function<void()>& on_edited) {
     if (installed()) {
         installed()(table, columns, record_id, title, parent, on_edited);

@@ -19,6 +19,6 @@ using RecordDetailOpener = std::function<void(
 
 // Installs the opener; an empty one restores the read-only view.
 void set_record_detail_opener(RecordDetailOpener opener);
-void open_record_detail(const QString& table, const QList<ModuleColumn>& columns,
-                        qint64 record_id, const QString& title, QWidget* parent,
+void open_record_detail(const QString& table, const QList<ModuleColumn>& columns, qint64 record_id,
+                        const QString& title, QWidget* parent,
                         const std::function<void()>& on_edited);

@@ -140,7 +140,7 @@ std::optional<qint64> find_resident_by_idcard(SqliteConnection& conn, const QStr
 }
 
 QString resident_house_no(SqliteConnection& conn, qint64 resident_id) {
-    return text_of(
-               conn.scalar(QStringLiteral("SELECT house_no FROM resident WHERE id = ?"), {resident_id}))
+    return text_of(conn.scalar(QStringLiteral("SELECT house_no FROM resident WHERE id = ?"),
+                               {resident_id}))
         .trimmed();
 }

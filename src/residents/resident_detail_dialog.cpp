@@ -236,23 +236,22 @@ void ResidentDetailDialog::add_family_section(SqliteConnection& conn, QVBoxLayou
         return;
     }
     QVBoxLayout* body = nullptr;
-    layout->addWidget(card(parent,
-                           QStringLiteral("👨👩👧👦 家庭成员（共%1人）").arg(members.size()),
-                           &body));
+    layout->addWidget(
+        card(parent, QStringLiteral("👨👩👧👦 家庭成员（共%1人）").arg(members.size()), &body));
     QList<QStringList> rows;
     int own_row = -1;
     for (const FamilyMember& member : members) {
         const bool self = member.id == m_resident_id;
         if (self) own_row = int(rows.size());
-        rows << QStringList{member.name,     member.idcard,
-                            member.gender,   member.relation,
-                            member.phone,    self ? QStringLiteral("本人") : QString()};
+        rows << QStringList{member.name,   member.idcard,
+                            member.gender, member.relation,
+                            member.phone,  self ? QStringLiteral("本人") : QString()};
     }
-    m_family_table = make_table(parent, QStringLiteral("family_table"),
-                                {QStringLiteral("姓名"), QStringLiteral("身份证号"),
-                                 QStringLiteral("性别"), QStringLiteral("与户主关系"),
-                                 QStringLiteral("联系电话"), QStringLiteral("备注")},
-                                rows);
+    m_family_table = make_table(
+        parent, QStringLiteral("family_table"),
+        {QStringLiteral("姓名"), QStringLiteral("身份证号"), QStringLiteral("性别"),
+         QStringLiteral("与户主关系"), QStringLiteral("联系电话"), QStringLiteral("备注")},
+        rows);
     if (own_row >= 0)
         for (int c = 0; c < m_family_table->columnCount(); ++c) {
             QTableWidgetItem* item = m_family_table->item(own_row, c);
@@ -285,11 +284,11 @@ void ResidentDetailDialog::add_moved_out_section(SqliteConnection& conn, QVBoxLa
                             child.relation};
         ids << child.id;
     }
-    m_moved_out_table = make_table(parent, QStringLiteral("moved_out_table"),
-                                   {QStringLiteral("姓名"), QStringLiteral("性别"),
-                                    QStringLiteral("联系电话"), QStringLiteral("现住址"),
-                                    QStringLiteral("与户主关系")},
-                                   rows);
+    m_moved_out_table =
+        make_table(parent, QStringLiteral("moved_out_table"),
+                   {QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("联系电话"),
+                    QStringLiteral("现住址"), QStringLiteral("与户主关系")},
+                   rows);
     connect(m_moved_out_table, &QTableWidget::cellDoubleClicked, this, [this, ids](int row, int) {
         const QList<ModuleColumn> columns{
             {QStringLiteral("姓名"), QStringLiteral("name")},
@@ -366,9 +365,9 @@ void ResidentDetailDialog::save() {
     if (!m_edit_mode) return;
     QStringList texts;
     for (QLineEdit* edit : m_edits) texts << (edit ? edit->text() : QString());
-    const QString group_id =
-        m_group_choice ? QString::number(m_group_choice->currentData().toLongLong())
-                       : QStringLiteral("0");
+    const QString group_id = m_group_choice
+                                 ? QString::number(m_group_choice->currentData().toLongLong())
+                                 : QStringLiteral("0");
     const ResidentDetailSave saved = save_resident_detail(m_resident_id, m_fields, texts, group_id);
     if (!saved.ok) {
         prompts().critical(this, QStringLiteral("保存失败"), saved.message);

@@ -224,9 +224,9 @@ void SupportersManagerDialog::manual_input() {
 
 void SupportersManagerDialog::delete_entry(int row) {
     if (row < 0 || row >= m_supporters.size()) return;
-    if (!prompts().question(this, QStringLiteral("确认删除"),
-                            QStringLiteral("确定要删除 ") + m_supporters.at(row).name +
-                                QStringLiteral(" 吗？")))
+    if (!prompts().question(
+            this, QStringLiteral("确认删除"),
+            QStringLiteral("确定要删除 ") + m_supporters.at(row).name + QStringLiteral(" 吗？")))
         return;
     m_supporters.removeAt(row);
     refresh_list();

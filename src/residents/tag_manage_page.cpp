@@ -45,7 +45,8 @@ TagManagePage::TagManagePage(QWidget* parent) : QWidget(parent) {
     heading->setObjectName(QStringLiteral("pageTitle"));
     layout->addWidget(heading);
     auto* description = new QLabel(
-        QStringLiteral("系统自动从各业务模块统计人员标签，点击「查看人员」可查看该标签下的所有人员明细。"),
+        QStringLiteral(
+            "系统自动从各业务模块统计人员标签，点击「查看人员」可查看该标签下的所有人员明细。"),
         this);
     description->setObjectName(QStringLiteral("hintText"));
     description->setWordWrap(true);
@@ -70,10 +71,10 @@ TagManagePage::TagManagePage(QWidget* parent) : QWidget(parent) {
     m_summary->setObjectName(QStringLiteral("tag_summary"));
     m_summary->setStyleSheet(QStringLiteral("font-weight: bold; color: #1e3a5f;"));
     layout->addWidget(m_summary);
-    m_table = make_table(this, QStringLiteral("tags_table"),
-                         {QStringLiteral("标签名称"), QStringLiteral("来源模块"),
-                          QStringLiteral("人员数量"), QStringLiteral("占比"),
-                          QStringLiteral("操作")});
+    m_table =
+        make_table(this, QStringLiteral("tags_table"),
+                   {QStringLiteral("标签名称"), QStringLiteral("来源模块"),
+                    QStringLiteral("人员数量"), QStringLiteral("占比"), QStringLiteral("操作")});
     layout->addWidget(m_table, 1);
     connect(m_module, &QComboBox::currentIndexChanged, this, &TagManagePage::load_tags);
     load_tags();
@@ -107,14 +108,16 @@ void TagManagePage::load_tags() {
             cell_layout->setContentsMargins(4, 2, 4, 2);
             auto* view = new QPushButton(QStringLiteral("查看人员"), cell);
             view->setObjectName(QStringLiteral("btnInfo"));
-            view->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 10px; font-size: 12px; }"));
+            view->setStyleSheet(
+                QStringLiteral("QPushButton { padding: 0px 10px; font-size: 12px; }"));
             view->setFixedHeight(26);
             connect(view, &QPushButton::clicked, this, [this, row] { show_people(row); });
             cell_layout->addWidget(view);
             cell_layout->addStretch();
             m_table->setCellWidget(row, 4, cell);
         }
-        m_summary->setText(QStringLiteral("共 %1 个标签，总计 %2 人").arg(counts.size()).arg(total));
+        m_summary->setText(
+            QStringLiteral("共 %1 个标签，总计 %2 人").arg(counts.size()).arg(total));
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         console_print(QStringLiteral("标签管理加载失败: ") + error);
@@ -135,15 +138,16 @@ TagPersonDialog::TagPersonDialog(const QString& tag_name, const TagConfigEntry& 
     setWindowTitle(tag_name + QStringLiteral(" - 人员明细"));
     resize(800, 520);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("【") + tag_name + QStringLiteral("】人员列表（来源：") +
-                                   tag_config.module + QStringLiteral("）"),
-                               this);
+    auto* heading =
+        new QLabel(QStringLiteral("【") + tag_name + QStringLiteral("】人员列表（来源：") +
+                       tag_config.module + QStringLiteral("）"),
+                   this);
     heading->setObjectName(QStringLiteral("pageTitle"));
     layout->addWidget(heading);
-    m_table = make_table(this, QStringLiteral("people_table"),
-                         {QStringLiteral("姓名"), QStringLiteral("身份证号"),
-                          QStringLiteral("性别"), QStringLiteral("联系电话"),
-                          QStringLiteral("来源模块")});
+    m_table =
+        make_table(this, QStringLiteral("people_table"),
+                   {QStringLiteral("姓名"), QStringLiteral("身份证号"), QStringLiteral("性别"),
+                    QStringLiteral("联系电话"), QStringLiteral("来源模块")});
     layout->addWidget(m_table, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

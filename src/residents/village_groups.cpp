@@ -120,8 +120,9 @@ QList<QStringList> group_export_rows(const QList<VillageGroup>& groups) {
                              QStringLiteral("联系电话"), QStringLiteral("备注"),
                              QStringLiteral("创建时间"), QStringLiteral("成员数")}};
     for (const VillageGroup& group : groups)
-        rows << QStringList{group.group_name, group.leader, group.phone, group.remark,
-                            group.created_at,
-                            group.member_count ? QString::number(group.member_count) : QString()};
+        rows << QStringList{
+            group.group_name, group.leader,
+            group.phone,      group.remark,
+            group.created_at, group.member_count ? QString::number(group.member_count) : QString()};
     return rows;
 }

@@ -88,13 +88,14 @@ private Q_SLOTS:
 
         // Editing the second 一组 loads and saves the second.
         table->selectRow(1);
-        with_modal<GroupEditDialog>([&] { button(page.get(), QStringLiteral("✏️ 编辑"))->click(); },
-                                    [](GroupEditDialog* dialog) {
-                                        QCOMPARE(dialog->leader_edit()->text(), QStringLiteral("乙"));
-                                        QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑村民组"));
-                                        dialog->name_edit()->setText(QStringLiteral(" 二组 "));
-                                        dialog->save();
-                                    });
+        with_modal<GroupEditDialog>(
+            [&] { button(page.get(), QStringLiteral("✏️ 编辑"))->click(); },
+            [](GroupEditDialog* dialog) {
+                QCOMPARE(dialog->leader_edit()->text(), QStringLiteral("乙"));
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑村民组"));
+                dialog->name_edit()->setText(QStringLiteral(" 二组 "));
+                dialog->save();
+            });
         QCOMPARE(column_texts(table, 0), (QStringList{"一组", "二组", "空组"}));
         QCOMPARE(stored("SELECT op_desc FROM sys_log ORDER BY id DESC LIMIT 1"),
                  QStringLiteral("编辑村民组：二组"));
@@ -127,9 +128,10 @@ private Q_SLOTS:
         };
         scripted.answers << QMessageBox::No;
         row_button(1, QStringLiteral("删除"))->click();
-        QCOMPARE(scripted.shown.last().text,
-                 QStringLiteral("确定要删除「一组」吗？\n\n注意：该组下有 2 个居民，删除后这些居民的"
-                                "组关联将被清空。"));
+        QCOMPARE(
+            scripted.shown.last().text,
+            QStringLiteral("确定要删除「一组」吗？\n\n注意：该组下有 2 个居民，删除后这些居民的"
+                           "组关联将被清空。"));
         QCOMPARE(table->rowCount(), 3);
         scripted.answers << QMessageBox::Yes;
         row_button(1, QStringLiteral("删除"))->click();
@@ -183,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(column_texts(dialog.table(), 0), QStringList{"李四"});
         scripted.answers << QMessageBox::Yes;
         button(dialog.table()->cellWidget(0, 9), QStringLiteral("移出"))->click();
-        QCOMPARE(scripted.shown.last().text, QStringLiteral("确定要将「李四」从「一组」中移出吗？"));
+        QCOMPARE(scripted.shown.last().text,
+                 QStringLiteral("确定要将「李四」从「一组」中移出吗？"));
         QCOMPARE(dialog.table()->rowCount(), 0);
         QCOMPARE(stored("SELECT group_id FROM resident WHERE name='李四'"), QStringLiteral("0"));
         QCOMPARE(stored("SELECT op_desc FROM sys_log"), QStringLiteral("将居民李四从一组移出"));
@@ -206,8 +209,7 @@ private Q_SLOTS:
         scripted.file_answers << path;
         button(page.get(), QStringLiteral("📥 导出"))->click();
         QCOMPARE(scripted.shown.first().title, QStringLiteral("导出小组列表"));
-        QCOMPARE(scripted.messages(),
-                 QStringList{"info|导出成功|小组列表已导出到：\n" + path});
+        QCOMPARE(scripted.messages(), QStringList{"info|导出成功|小组列表已导出到：\n" + path});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(3) == QByteArray("\xEF\xBB\xBF"));
@@ -215,7 +217,8 @@ private Q_SLOTS:
         const auto rows = read_csv(path, &error);
         QVERIFY2(rows, qPrintable(error));
         QCOMPARE(rows->size(), 3);
-        QCOMPARE(rows->at(0), (QStringList{"组名", "组长", "联系电话", "备注", "创建时间", "成员数"}));
+        QCOMPARE(rows->at(0),
+                 (QStringList{"组名", "组长", "联系电话", "备注", "创建时间", "成员数"}));
         QCOMPARE(rows->at(1),
                  (QStringList{"一组", "甲", "", "有,逗号", "2024-01-02 03:04:05", "2"}));
         QCOMPARE(rows->at(2).value(0), QStringLiteral("空组"));

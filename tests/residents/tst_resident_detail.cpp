@@ -77,8 +77,9 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         ScriptedPrompts scripted;
-        const qint64 id = add_resident(QStringLiteral("张三"), QString(), QStringLiteral(", idcard, gender"),
-                                       QStringLiteral(", '110', '女'"));
+        const qint64 id =
+            add_resident(QStringLiteral("张三"), QString(), QStringLiteral(", idcard, gender"),
+                         QStringLiteral(", '110', '女'"));
         const qint64 plain = add_resident(QStringLiteral("李四"), QString());
         exec_sql(env.db_path(),
                  "INSERT INTO low_income (name, idcard) VALUES ('别名', '110');"
@@ -87,8 +88,7 @@ private Q_SLOTS:
                  "DROP TABLE elderly;");  // an old database without a register: no tag, no error
         ResidentDetailDialog dialog(id);
         QVERIFY(dialog.loaded());
-        QCOMPARE(dialog.tag_texts(),
-                 (QStringList{"党员", "低保户", "退役军人", "妇女"}));
+        QCOMPARE(dialog.tag_texts(), (QStringList{"党员", "低保户", "退役军人", "妇女"}));
         const auto badges = dialog.findChildren<QLabel*>(QStringLiteral("tagBadge"));
         QCOMPARE(badges.size(), 4);
         QVERIFY(badges.first()->styleSheet().contains(QStringLiteral("#e74c3c")));
@@ -190,7 +190,8 @@ private Q_SLOTS:
         emit dialog.moved_out_table()->cellDoubleClicked(0, 0);
         QCOMPARE(opened_table, QStringLiteral("moved_out_children"));
         QCOMPARE(opened_title, QStringLiteral("迁出子女"));
-        QCOMPARE(labels, (QStringList{"姓名", "性别", "联系电话", "现住址", "关联户主", "与户主关系"}));
+        QCOMPARE(labels,
+                 (QStringList{"姓名", "性别", "联系电话", "现住址", "关联户主", "与户主关系"}));
         QCOMPARE(dialog.reopen_id(), std::optional<qint64>(id));
 
         ResidentDetailDialog again(id);
@@ -208,14 +209,15 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         ScriptedPrompts scripted;
-        exec_sql(env.db_path(), "INSERT INTO village_groups (group_name) VALUES ('一组'), ('二组'), "
-                                "('一组')");
-        const qint64 id = add_resident(QStringLiteral("孙八"), QString(), QStringLiteral(", group_id"),
-                                       QStringLiteral(", '3'"));
+        exec_sql(env.db_path(),
+                 "INSERT INTO village_groups (group_name) VALUES ('一组'), ('二组'), "
+                 "('一组')");
+        const qint64 id = add_resident(QStringLiteral("孙八"), QString(),
+                                       QStringLiteral(", group_id"), QStringLiteral(", '3'"));
         if (with_layout)
-            QVERIFY(save_column_config(QStringLiteral("admin"), QStringLiteral("resident"),
-                                       {{"group_id", "小组", true, false, 0},
-                                        {"name", "姓名", true, false, 1}}));
+            QVERIFY(save_column_config(
+                QStringLiteral("admin"), QStringLiteral("resident"),
+                {{"group_id", "小组", true, false, 0}, {"name", "姓名", true, false, 1}}));
         ResidentDetailDialog dialog(id);
         QComboBox* group = dialog.group_choice();
         QVERIFY(group);
@@ -259,7 +261,8 @@ private Q_SLOTS:
         ResidentDetailDialog dialog(id);
         QStringList labels;
         for (const ResidentDetailField& field : dialog.fields()) labels << field.label;
-        QCOMPARE(labels.mid(0, 5), (QStringList{"名字", "微信号", "gender", "联系电话", "身份证号"}));
+        QCOMPARE(labels.mid(0, 5),
+                 (QStringList{"名字", "微信号", "gender", "联系电话", "身份证号"}));
         QCOMPARE(labels.count(QStringLiteral("联系电话")), 1);
         QCOMPARE(dialog.field_edit(QStringLiteral("gender"))->text(), QStringLiteral("男"));
         QCOMPARE(dialog.field_edit(QStringLiteral("联系电话"))->text(), QStringLiteral("123"));
@@ -324,8 +327,8 @@ private Q_SLOTS:
         button(photos, QStringLiteral("删除"))->click();
         button(photos, QStringLiteral("📄 导出身份证PDF"))->click();
         button(photos, QStringLiteral("上传正面"))->click();
-        QCOMPARE(scripted.messages(), (QStringList{"info|提示|暂无照片可删除",
-                                                   "warning|提示|请先上传身份证照片"}));
+        QCOMPARE(scripted.messages(),
+                 (QStringList{"info|提示|暂无照片可删除", "warning|提示|请先上传身份证照片"}));
         scripted.clear();
 
         // Back only, with an upper-case extension; the PDF gets its ".pdf".

@@ -44,12 +44,18 @@ private Q_SLOTS:
     void display_text_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "无";
-        QTest::newRow("not json") << "张三,李四" << "无";
-        QTest::newRow("object") << R"({"name": "张三"})" << "无";
-        QTest::newRow("empty list") << "[]" << "无";
-        QTest::newRow("one") << R"([{"name": "张三", "idcard": "", "relation": "儿子"}])" << "张三";
-        QTest::newRow("one without name") << R"([{"idcard": "1"}])" << "未知";
+        QTest::newRow("empty") << ""
+                               << "无";
+        QTest::newRow("not json") << "张三,李四"
+                                  << "无";
+        QTest::newRow("object") << R"({"name": "张三"})"
+                                << "无";
+        QTest::newRow("empty list") << "[]"
+                                    << "无";
+        QTest::newRow("one") << R"([{"name": "张三", "idcard": "", "relation": "儿子"}])"
+                             << "张三";
+        QTest::newRow("one without name") << R"([{"idcard": "1"}])"
+                                          << "未知";
         QTest::newRow("three") << R"([{"name": "张三"}, {"name": "李四"}, {"name": "王五"}])"
                                << "张三等3人";
     }
@@ -190,10 +196,10 @@ private Q_SLOTS:
         ScriptedPrompts scripted;
         add_resident(QStringLiteral("别人"), QStringLiteral("330"));
         const qint64 id = add_resident(QStringLiteral("李四"), QStringLiteral("220"));
-        SupportersManagerDialog dialog(QStringLiteral(
-            R"([{"name": "无证", "idcard": "", "relation": "其他"}, )"
-            R"({"name": "外人", "idcard": "999", "relation": "其他"}, )"
-            R"({"name": "李四", "idcard": "220", "relation": "儿子"}])"));
+        SupportersManagerDialog dialog(
+            QStringLiteral(R"([{"name": "无证", "idcard": "", "relation": "其他"}, )"
+                           R"({"name": "外人", "idcard": "999", "relation": "其他"}, )"
+                           R"({"name": "李四", "idcard": "220", "relation": "儿子"}])"));
         QSignalSpy spy(&dialog, &SupportersManagerDialog::open_resident_detail);
         dialog.show();
         emit dialog.list_table()->cellDoubleClicked(0, 0);
