@@ -1,6 +1,7 @@
 #include "residents/supporters_dialog.h"
 
 #include "core/database.h"
+#include "core/logo.h"
 #include "shell/prompts.h"
 
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +40,7 @@ SupportersManagerDialog::SupportersManagerDialog(const QString& supporters_json,
     : QDialog(parent), m_supporters(parse_supporters(supporters_json)) {
     setObjectName(QStringLiteral("supportersDialog"));
     setWindowTitle(QStringLiteral("赡养抚养扶养人管理"));
+    if (const QString logo = get_global_logo_path(); !logo.isEmpty()) setWindowIcon(QIcon(logo));
     resize(720, 600);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);

@@ -71,6 +71,14 @@ private Q_SLOTS:
         QCOMPARE(scripted.messages(), QStringList{"warning|提示|未找到该居民记录"});
         show_resident_detail(4242, nullptr);  // returns at once, no modal loop
         QCOMPARE(scripted.messages().size(), 2);
+
+        // A residents table missing from an old database: "查看失败", no dialog.
+        scripted.clear();
+        exec_sql(env.db_path(), "DROP TABLE resident");
+        ResidentDetailDialog broken(1);
+        QVERIFY(!broken.loaded());
+        QCOMPARE(scripted.last().kind, QStringLiteral("error"));
+        QCOMPARE(scripted.last().title, QStringLiteral("查看失败"));
     }
 
     void tags_in_order_with_women_and_name_matches() {
@@ -199,7 +207,24 @@ private Q_SLOTS:
         QCOMPARE(opened_table, QStringLiteral("family_relations"));
         QCOMPARE(labels, (QStringList{"户主1", "关系类型", "户主2", "备注"}));
         QCOMPARE(again.reopen_id(), std::optional<qint64>(id));
+
+        // Without an installed opener the record shows read-only and nothing reopens.
         set_record_detail_opener({});
+        QStringList values;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("recordDetailDialog")) return;
+            QCOMPARE(modal->windowTitle(), QStringLiteral("迁出子女 - 详情查看"));
+            for (QLabel* label : modal->findChildren<QLabel*>()) values << label->text();
+            modal->close();
+        });
+        timer.start(20);
+        ResidentDetailDialog plain(id);
+        emit plain.moved_out_table()->cellDoubleClicked(0, 0);
+        QVERIFY(values.contains(QStringLiteral("赵小")));
+        QVERIFY(values.contains(QStringLiteral("男")));
+        QVERIFY(!plain.reopen_id());
     }
 
     void group_choice_saves_the_chosen_id() {
