@@ -58,9 +58,11 @@ QWidget* row_actions(QWidget* parent, const QList<QPair<QString, std::function<v
             b->setObjectName(QStringLiteral("btnDanger"));
         else
             b->setObjectName(QStringLiteral("btnInfo"));
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QObject::connect(b, &QPushButton::clicked, cell, action.second);
         layout->addWidget(b);
     }
+    layout->addStretch();
     return cell;
 }
 }  // namespace
@@ -408,6 +410,8 @@ void GroupMemberDialog::load_members() {
             row_actions(m_table, {{QStringLiteral("详情"), [this, row] { show_detail(row); }},
                                   {QStringLiteral("移出"), [this, row] { remove_member(row); }}}));
     }
+    m_table->resizeColumnsToContents();  // ID numbers in full
+    m_table->setColumnWidth(9, 150);
     m_status->setText(QStringLiteral("共 %1 人").arg(m_members.size()));
 }
 
