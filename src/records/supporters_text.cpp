@@ -107,3 +107,49 @@ QString format_supporters_display(const QString& supporters_json) {
     if (summary.count == 1) return first;
     return first + QStringLiteral("等") + QString::number(summary.count) + QStringLiteral("人");
 }
+
+const QStringList& SUPPORTER_RELATIONS() {
+    static const QStringList relations{
+        QStringLiteral("父亲"),     QStringLiteral("母亲"),     QStringLiteral("儿子"),
+        QStringLiteral("女儿"),     QStringLiteral("配偶"),     QStringLiteral("兄弟姐妹"),
+        QStringLiteral("祖父母"),   QStringLiteral("外祖父母"), QStringLiteral("孙子女"),
+        QStringLiteral("外孙子女"), QStringLiteral("其他")};
+    return relations;
+}
+
+QList<Supporter> parse_supporters(const QString& supporters_json) {
+    QList<Supporter> supporters;
+    if (supporters_json.trimmed().isEmpty()) return supporters;
+    const auto parsed = json_loads(supporters_json);
+    if (!parsed || !parsed->is_array()) return supporters;
+    auto text = [](const json& entry, const char* key) {
+        const auto it = entry.find(key);
+        return it != entry.end() && it->is_string() ? from_std(it->get<std::string>()) : QString();
+    };
+    for (const json& entry : *parsed) {
+        if (!entry.is_object()) continue;
+        supporters << Supporter{text(entry, "name"), text(entry, "idcard"),
+                                text(entry, "relation")};
+    }
+    return supporters;
+}
+
+QString supporters_json(const QList<Supporter>& supporters) {
+    json list = json::array();
+    for (const Supporter& supporter : supporters) {
+        json entry = json::object();
+        entry["name"] = to_std(supporter.name);
+        entry["idcard"] = to_std(supporter.idcard);
+        entry["relation"] = to_std(supporter.relation);
+        list.push_back(std::move(entry));
+    }
+    return json_dumps(list);
+}
+
+bool add_supporter(QList<Supporter>& supporters, const Supporter& supporter) {
+    if (!supporter.idcard.isEmpty())
+        for (const Supporter& listed : supporters)
+            if (listed.idcard == supporter.idcard) return false;
+    supporters << supporter;
+    return true;
+}

@@ -114,3 +114,15 @@ QString group_statistics_text(SqliteConnection& conn) {
     lines << QString() << QStringLiteral("  合计：%1 人").arg(total);
     return lines.join(QLatin1Char('\n'));
 }
+
+QList<QStringList> group_export_rows(const QList<VillageGroup>& groups) {
+    QList<QStringList> rows{{QStringLiteral("组名"), QStringLiteral("组长"),
+                             QStringLiteral("联系电话"), QStringLiteral("备注"),
+                             QStringLiteral("创建时间"), QStringLiteral("成员数")}};
+    for (const VillageGroup& group : groups)
+        rows << QStringList{
+            group.group_name, group.leader,
+            group.phone,      group.remark,
+            group.created_at, group.member_count ? QString::number(group.member_count) : QString()};
+    return rows;
+}

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class SqliteConnection;
@@ -35,3 +36,7 @@ void remove_group_member(SqliteConnection& conn, qint64 resident_id);
 
 // The text of the per-group statistics box.
 QString group_statistics_text(SqliteConnection& conn);
+
+// The rows of the group list export: the header, then one row per group (empty values as
+// empty cells, the member count as a bare number, 0 as an empty cell).
+QList<QStringList> group_export_rows(const QList<VillageGroup>& groups);

@@ -10,6 +10,7 @@
 #include "core/module_registry.h"
 #include "core/paths.h"
 #include "core/version.h"
+#include "residents/resident_detail_dialog.h"
 #include "shell/display_dictionary.h"
 #include "shell/page_factory.h"
 #include "shell/prompts.h"
@@ -162,6 +163,7 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
     : QMainWindow(parent), current_user(username), user_role(role), user_id(id) {
     m_clock.start();
     install_master_services(this);
+    install_page_hooks();
     setObjectName(QStringLiteral("mainWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     is_admin = role == QStringLiteral("admin");
@@ -726,9 +728,16 @@ void MainWin::_handle_open_resident_detail(const QVariant& resident_id) {
         QTimer::singleShot(300, this, [this, resident_id] {
             QWidget* page = module_pages.value(QStringLiteral("居民信息"));
             bool opened = false;
+            bool numeric = false;
+            const qint64 id = resident_id.toLongLong(&numeric);
             if (page && page->metaObject()->indexOfMethod("open_resident_detail(QVariant)") >= 0)
                 QMetaObject::invokeMethod(page, "open_resident_detail", Qt::DirectConnection,
                                           Q_RETURN_ARG(bool, opened), Q_ARG(QVariant, resident_id));
+            else if (numeric && id > 0) {
+                // A residents page without its own hook: the detail opens over the window.
+                show_resident_detail(id, this);
+                opened = true;
+            }
             if (!opened) _search_in_current_page(resident_id.toString());
         });
     } catch (const std::exception& e) {

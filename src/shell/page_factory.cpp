@@ -2,6 +2,12 @@
 
 #include "core/module_registry.h"
 #include "records/generic_table_page.h"
+#include "records/record_detail.h"
+#include "records/supporters_hook.h"
+#include "residents/group_manage_page.h"
+#include "residents/record_detail_hook.h"
+#include "residents/supporters_dialog.h"
+#include "residents/tag_manage_page.h"
 #include "shell/change_account.h"
 #include "shell/main_win.h"
 
@@ -28,7 +34,38 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWid
     layout->addWidget(card);
 }
 
+namespace {
+// Modules of the residents area whose page is not a register page; null for the others.
+QWidget* create_residents_area_page(const ModuleEntry& module, MainWin* window) {
+    if (module.name == QStringLiteral("村组管理"))
+        return new GroupManagePage(module.name, module.columns, module.table, window);
+    return nullptr;
+}
+}  // namespace
+
+namespace {
+std::optional<QString> open_supporters_dialog(QWidget* parent, const QString& supporters_json,
+                                              QObject* resident_detail_handler) {
+    SupportersManagerDialog dialog(supporters_json, parent);
+    if (resident_detail_handler)
+        QObject::connect(&dialog, &SupportersManagerDialog::open_resident_detail,
+                         resident_detail_handler, [resident_detail_handler](qint64 id) {
+                             QMetaObject::invokeMethod(resident_detail_handler,
+                                                       "_handle_open_resident_detail",
+                                                       Q_ARG(QVariant, QVariant(id)));
+                         });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.get_supporters_json();
+}
+}  // namespace
+
+void install_page_hooks() {
+    set_supporters_dialog(&open_supporters_dialog);
+    set_record_detail_opener(&_show_generic_record_detail);
+}
+
 QWidget* create_module_page(const ModuleEntry& module, MainWin* window) {
+    if (QWidget* page = create_residents_area_page(module, window)) return page;
     // These three get pages of their own; every other register uses the generic page until a
     // page of its own exists.
     static const QStringList own_pages = {QStringLiteral("村组管理"), QStringLiteral("财务报表"),
@@ -58,5 +95,6 @@ QWidget* create_system_page(const QString& name, MainWin* window) {
                          &MainWin::set_current_user);
         return page;
     }
+    if (name == QStringLiteral("标签管理")) return new TagManagePage(window);
     return nullptr;
 }

@@ -18,6 +18,8 @@
 struct ModuleEntry;
 class MainWin;
 
+// Connects the register pages with the dialogs of other areas (supporters, linked records).
+void install_page_hooks();
 // The page of a register module; never null (the generic register page, or a plain page for the modules whose own page does not exist yet).
 QWidget* create_module_page(const ModuleEntry& module, MainWin* window);
 // The page of a custom module (Part of the module settings).

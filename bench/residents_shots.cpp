@@ -1,0 +1,128 @@
+// Pictures of the residents area for a visual check: the resident detail with tags, family
+// and photos, the supporters dialog, the group and tag pages. Run under xvfb-run with an
+// output folder: `xvfb-run -a build/bench/residents_shots /tmp/shots`. Throw-away data folder.
+#include "core/database.h"
+#include "core/module_registry.h"
+#include "core/schema.h"
+#include "residents/group_manage_page.h"
+#include "residents/id_card_photos.h"
+#include "residents/resident_detail_dialog.h"
+#include "residents/supporters_dialog.h"
+#include "residents/tag_manage_page.h"
+#include "shell/app_style.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void save(QWidget* widget, const QString& dir, const QString& name) {
+    widget->show();
+    QTest::qWait(300);
+    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QString card_image(const QString& dir, const QString& name, const QColor& color,
+                   const QString& text) {
+    QImage image(428, 270, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPointSize(28);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    const QString path = dir + QLatin1Char('/') + name;
+    image.save(path);
+    return path;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
+    HltApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(out);
+    app.setStyleSheet(FLAT_QSS());
+    init_db();
+    {
+        auto conn = open_db();
+        conn->exec_script(QStringLiteral(
+            "INSERT INTO village_groups (group_name, leader, phone, remark, created_at) VALUES "
+            "('第一村民组', '张建国', '13800000001', '河东片', '2024-03-01 09:00:00'),"
+            "('第二村民组', '李秀英', '13800000002', '', '2024-03-01 09:05:00'),"
+            "('第三村民组', '', '', '新建', '2024-05-12 14:30:00');"
+            "INSERT INTO resident (name, idcard, gender, birth_date, phone, house_no, relation, "
+            "family_count, grid_worker, group_id) VALUES "
+            "('王建华', '430101196505120011', '男', '1965-05-12', '13900000001', '三号', '户主', "
+            "'4', '赵网格', '1'),"
+            "('刘桂兰', '430101196708230022', '女', '1967-08-23', '13900000002', '3号', '配偶', "
+            "'4', '赵网格', '1'),"
+            "('王小明', '430101199203150033', '男', '1992-03-15', '13900000003', '3 号', '子', "
+            "'4', '赵网格', '1'),"
+            "('王小红', '430101201506060044', '女', '2015-06-06', '', '3号', '孙女', '4', "
+            "'赵网格', '2'),"
+            "('李四', '430101198001010055', '男', '1980-01-01', '13900000005', '5号', '户主', "
+            "'1', '', '0');"
+            "INSERT INTO low_income (name, idcard) VALUES ('刘桂兰', '430101196708230022');"
+            "INSERT INTO party_member (name, idcard) VALUES ('别名', '430101196708230022');"
+            "INSERT INTO elderly (name) VALUES ('刘桂兰');"
+            "INSERT INTO veteran (name, idcard) VALUES ('王建华', '1'), ('李四', '2');"
+            "INSERT INTO active_soldier (name) VALUES ('王小明');"
+            "INSERT INTO moved_out_children (name, gender, phone, current_address, household_id, "
+            "household_name, relation) VALUES ('王小芳', '女', '13700000001', '长沙市岳麓区', "
+            "'2', '刘桂兰', '女儿');"
+            "INSERT INTO family_relations (household_id_1, household_name_1, household_id_2, "
+            "household_name_2, relation_type, description) VALUES ('2', '刘桂兰', '5', '李四', "
+            "'兄妹', '同村');"));
+    }
+    save_id_card_photo(2, IdCardSide::Front,
+                       card_image(data.path(), QStringLiteral("front.png"), QColor(70, 130, 180),
+                                  QStringLiteral("正面")));
+    save_id_card_photo(2, IdCardSide::Back,
+                       card_image(data.path(), QStringLiteral("back.jpg"), QColor(46, 139, 87),
+                                  QStringLiteral("反面")));
+    {
+        ResidentDetailDialog detail(2);
+        save(&detail, out, QStringLiteral("resident_detail"));
+        if (auto* scroll = detail.findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            save(&detail, out, QStringLiteral("resident_detail_bottom"));
+        }
+        detail.toggle_edit();
+        save(&detail, out, QStringLiteral("resident_detail_edit"));
+    }
+    {
+        SupportersManagerDialog supporters(QStringLiteral(
+            R"([{"name": "王小明", "idcard": "430101199203150033", "relation": "儿子"}, )"
+            R"({"name": "王小芳", "idcard": "", "relation": "女儿"}])"));
+        supporters.search_edit()->setText(QStringLiteral("王"));
+        supporters.search();
+        supporters.select_result(0);
+        save(&supporters, out, QStringLiteral("supporters"));
+    }
+    {
+        const ModuleEntry* module = find_module(QStringLiteral("村组管理"));
+        GroupManagePage page(module->name, module->columns, module->table);
+        page.resize(1100, 600);
+        save(&page, out, QStringLiteral("groups_page"));
+        GroupMemberDialog members(1, QStringLiteral("第一村民组"));
+        save(&members, out, QStringLiteral("group_members"));
+        GroupEditDialog edit(1);
+        save(&edit, out, QStringLiteral("group_edit"));
+    }
+    {
+        TagManagePage page;
+        page.resize(1000, 760);
+        save(&page, out, QStringLiteral("tags_page"));
+    }
+    return 0;
+}
