@@ -9,6 +9,7 @@
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
 #include "shell/change_account.h"
+#include "sync/data_audit_page.h"
 #include "shell/main_win.h"
 
 #include <QFrame>
@@ -96,5 +97,6 @@ QWidget* create_system_page(const QString& name, MainWin* window) {
         return page;
     }
     if (name == QStringLiteral("标签管理")) return new TagManagePage(window);
+    if (name == QStringLiteral("数据审核")) return new DataAuditPage(window->current_user, window);
     return nullptr;
 }
