@@ -24,6 +24,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include "sync/data_audit_page.h"
+
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
@@ -329,6 +332,20 @@ private Q_SLOTS:
                      ->findChild<QLabel*>("current_account_label")
                      ->text(),
                  QString("当前账号：boss"));
+    }
+
+    void audit_page_lists_waiting_entries() {
+        TestDataDir env;
+        init_db();
+        exec_sql(env.db_path(),
+                 "INSERT INTO pending_data (table_name, data_json, submit_user, status) VALUES "
+                 "('resident', '{\"name\": \"张三\"}', 'sub1', 'pending')");
+        auto window = admin_window();
+        auto* page = qobject_cast<DataAuditPage*>(window->system_pages.value("数据审核"));
+        QVERIFY(page);
+        auto* table = page->findChild<QTableWidget*>();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 1);
     }
 
     void logout_asks_first() {
