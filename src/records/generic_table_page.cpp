@@ -44,6 +44,18 @@ GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColu
     GenericTablePage::load_data();
 }
 
+GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColumn>& columns_,
+                                   const QString& table_name_, QWidget* parent, NoInitialListing)
+    : QWidget(parent),
+      title(title_),
+      table_name(table_name_),
+      default_columns(columns_),
+      columns(columns_) {
+    setObjectName(QStringLiteral("genericTablePage"));
+    apply_layout();
+    GenericTablePage::setup_ui();
+}
+
 QStringList GenericTablePage::labels() const {
     QStringList out;
     out.reserve(columns.size());
@@ -162,14 +174,26 @@ void GenericTablePage::load_data() {
     std::optional<RegisterListing> listing =
         list_register(table_name, columns, search_edit ? search_edit->text() : QString());
     if (!listing) return;  // printed with "加载失败:"; the table stays as it was
-    const int rows = listing->row_count();
+    show_listing(std::move(*listing));
+}
+
+void GenericTablePage::show_listing(RegisterListing listing) {
+    const int rows = listing.row_count();
     table->setUpdatesEnabled(false);
-    model->set_listing(labels(), std::move(*listing));
+    model->set_listing(labels(), std::move(listing));
     table->setUpdatesEnabled(true);
     table->setVisible(rows > 0);
     empty_state->setVisible(rows == 0);
     update_selected_count();
     emit data_loaded(rows);
+}
+
+int GenericTablePage::header_button_position() const {
+    for (int i = 0; i < toolbar_layout->count(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(toolbar_layout->itemAt(i)->widget());
+        if (button && button->text() == QStringLiteral("表头设置")) return i;
+    }
+    return toolbar_layout->count();
 }
 
 std::optional<qint64> GenericTablePage::_get_row_id(int row) const {

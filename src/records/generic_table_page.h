@@ -5,6 +5,7 @@
 
 #include "core/module_registry.h"
 #include "records/record_store.h"
+#include "records/register_listing.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -27,11 +28,13 @@ using TablePullFn = void (*)(GenericTablePage* page);
 void set_register_table_pull(TablePullFn pull);
 
 // What a change hook receives, by action: "add" -> dlg; "edit" -> old_house_no and dlg;
-// "delete" -> deleted_house_nos (resident only).
+// "delete" -> deleted_house_nos (resident only);
+// "import" -> imported_ids (the records an import added).
 struct DataChange {
     GenericAddDialog* dlg = nullptr;
     QString old_house_no;
     QStringList deleted_house_nos;
+    QVector<qint64> imported_ids;
 };
 
 class GenericTablePage : public QWidget {
@@ -79,11 +82,11 @@ public slots:
     virtual void del_record();
     virtual void view_detail();
     virtual void open_header_settings();
-    // Spreadsheet export, template and import are provided by their own area; the buttons
-    // call these.
-    virtual void export_file() {}
-    virtual void download_template() {}
-    virtual void import_file() {}
+    // Spreadsheet export ("导出表格"), template ("下载模板") and import ("批量导入"): the file
+    // is asked for here, the work is the transfer core's, behind a progress dialog.
+    virtual void export_file();
+    virtual void download_template();
+    virtual void import_file();
     // "同步": checks window, role and connection; a connected sub-account then pulls this table
     // through the installed pull (the sync client's).
     virtual void sync_from_master();
@@ -93,6 +96,16 @@ signals:
     void data_loaded(int rows);
 
 protected:
+    // For subclasses whose first listing is their own: builds the page without listing; the
+    // subclass constructor calls its load_data.
+    struct NoInitialListing {};
+    GenericTablePage(const QString& title, const QList<ModuleColumn>& columns,
+                     const QString& table_name, QWidget* parent, NoInitialListing);
+
+    // Shows a listing: model, empty-state panel, counter, data_loaded.
+    void show_listing(RegisterListing listing);
+    // The toolbar position just before "表头设置" (extra buttons of subclasses go there).
+    int header_button_position() const;
     // Called once by the constructor; subclasses add their buttons to toolbar_layout after it.
     virtual void setup_ui();
     // Called after a change made on this page; does nothing here.

@@ -231,7 +231,8 @@ QString like_pattern(const QString& keyword) {
 }
 
 ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>& columns,
-                                 const QStringList& table_columns, bool with_keyword) {
+                                 const QStringList& table_columns, bool with_keyword,
+                                 const ListingFilter& filter) {
     const QSet<QString> existing(table_columns.begin(), table_columns.end());
     ListingQuery query;
     QStringList selected;
@@ -253,14 +254,25 @@ ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>
         QStringLiteral("SELECT id") +
         (quoted.isEmpty() ? QString() : QStringLiteral(", ") + quoted.join(QStringLiteral(", "))) +
         QStringLiteral(" FROM ") + quote_identifier(table);
+    QStringList where;
     // Without a real column the keyword has nothing to match and every record is listed.
     if (with_keyword && !quoted.isEmpty()) {
         QStringList conditions;
         for (const QString& name : quoted) conditions << name + QStringLiteral(" LIKE ?1");
-        query.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR "));
+        where << QStringLiteral("(") + conditions.join(QStringLiteral(" OR ")) + QStringLiteral(")");
         query.uses_keyword = true;
     }
+    if (!filter.equals_column.isEmpty()) {
+        if (existing.contains(filter.equals_column)) {
+            where << quote_identifier(filter.equals_column) + QStringLiteral(" = ?2");
+            query.uses_filter = true;
+        } else {
+            where << QStringLiteral("0");
+        }
+    }
+    if (!where.isEmpty()) query.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     query.sql += QStringLiteral(" ORDER BY id DESC");
+    if (filter.limit > 0) query.sql += QStringLiteral(" LIMIT ") + QString::number(filter.limit);
     return query;
 }
 
@@ -292,7 +304,7 @@ QString group_display(const QString& stored, const QHash<QString, QString>& grou
 
 std::optional<RegisterListing> list_register(const QString& table,
                                              const QList<ModuleColumn>& columns,
-                                             const QString& keyword) {
+                                             const QString& keyword, const ListingFilter& filter) {
     try {
         if (!is_register_table(table)) throw DbError(QStringLiteral("不是登记表: ") + table);
         ListingConnection conn;
@@ -300,7 +312,7 @@ std::optional<RegisterListing> list_register(const QString& table,
         if (existing.isEmpty()) throw DbError(QStringLiteral("no such table: ") + table);
         const QString trimmed = keyword.trimmed();
         const ListingQuery query =
-            build_listing_query(table, columns, existing, !trimmed.isEmpty());
+            build_listing_query(table, columns, existing, !trimmed.isEmpty(), filter);
 
         RegisterListing listing;
         const int column_count = int(columns.size());
@@ -312,6 +324,7 @@ std::optional<RegisterListing> list_register(const QString& table,
         {
             RawStatement stmt(conn.handle(), query.sql);
             if (query.uses_keyword) stmt.bind_text(1, like_pattern(trimmed).toUtf8());
+            if (query.uses_filter) stmt.bind_text(2, filter.equals_value.toUtf8());
             sqlite3_stmt* raw = stmt.get();
             while (stmt.step()) {
                 listing.ids.push_back(sqlite3_column_int64(raw, 0));
@@ -335,9 +348,12 @@ std::optional<RegisterListing> list_register(const QString& table,
         values.clear();
 
         // Custom columns: one query each over the listed ids; a later duplicate row wins.
-        if (rows > 0) {
+        if (rows > 0 && filter.with_custom) {
             const RowIndex row_of(listing.ids);
-            const QByteArray id_list = query.uses_keyword ? ids_json(listing.ids) : QByteArray();
+            // Every record listed: the custom query reads the whole column without an id list.
+            const bool every_record =
+                !query.uses_keyword && !query.uses_filter && filter.limit <= 0;
+            const QByteArray id_list = every_record ? QByteArray() : ids_json(listing.ids);
             for (int col = 0; col < column_count; ++col) {
                 const QString& key = columns.at(col).column;
                 if (is_real_column(columns.at(col)) || key.isEmpty()) continue;

@@ -56,9 +56,23 @@ struct ListingQuery {
     QString sql;
     QVector<int> source;  // per effective column: result column index (from 1), or -1
     bool uses_keyword = false;
+    bool uses_filter = false;  // binds ListingFilter::equals_value as ?2
 };
+
+// A narrowing that a page fixes in its code (the women page, the residents page's first
+// screen); never built from outside text.
+struct ListingFilter {
+    // Only rows whose column equals the value exactly (combined with the keyword by AND). A
+    // column the table lacks lists nothing.
+    QString equals_column;
+    QString equals_value;
+    int limit = 0;            // at most this many rows, newest first; 0 = every row
+    bool with_custom = true;  // false: custom columns list as empty text without a query
+};
+
 ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>& columns,
-                                 const QStringList& table_columns, bool with_keyword);
+                                 const QStringList& table_columns, bool with_keyword,
+                                 const ListingFilter& filter = {});
 
 // "%keyword%": bound as one value, so the keyword never changes the statement; a % or _ in
 // it acts as a LIKE wildcard.
@@ -70,7 +84,8 @@ QString like_pattern(const QString& keyword);
 // with "加载失败:" and gives nothing.
 std::optional<RegisterListing> list_register(const QString& table,
                                              const QList<ModuleColumn>& columns,
-                                             const QString& keyword);
+                                             const QString& keyword,
+                                             const ListingFilter& filter = {});
 
 // The text shown for a stored group id: the group's name, "未设置" for 0/empty/NULL, or the
 // stored text when no such group exists.

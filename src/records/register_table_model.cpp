@@ -30,8 +30,13 @@ QVariant RegisterTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
     switch (role) {
-        case Qt::DisplayRole:
         case Qt::ToolTipRole:
+            if (!m_tooltips.isEmpty()) {
+                const auto it = m_tooltips.constFind(cell_key(index.row(), index.column()));
+                if (it != m_tooltips.constEnd()) return it.value();
+            }
+            return cell_text(index.row(), index.column());
+        case Qt::DisplayRole:
             return cell_text(index.row(), index.column());
         case Qt::TextAlignmentRole:
             return int(Qt::AlignCenter);
@@ -76,7 +81,15 @@ void RegisterTableModel::set_listing(const QStringList& labels, RegisterListing 
     while (m_listing.columns.size() < m_labels.size())
         m_listing.columns.push_back(TextColumn::empty(m_listing.row_count()));
     m_overrides.clear();
+    m_tooltips.clear();
     endResetModel();
+}
+
+void RegisterTableModel::set_cell_tooltip(int row, int column, const QString& tooltip) {
+    const QModelIndex at = index(row, column);
+    if (!at.isValid()) return;
+    m_tooltips.insert(cell_key(row, column), tooltip);
+    emit dataChanged(at, at, {Qt::ToolTipRole});
 }
 
 std::optional<qint64> RegisterTableModel::row_id(int row) const {

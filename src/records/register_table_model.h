@@ -31,10 +31,14 @@ public:
     // The id of a row; nullopt for a row outside the listing.
     std::optional<qint64> row_id(int row) const;
     QString cell_text(int row, int column) const;
+    // A tooltip of its own for one cell (else a cell's tooltip is its text); cleared by the
+    // next listing.
+    void set_cell_tooltip(int row, int column, const QString& tooltip);
 
 private:
     QStringList m_labels;
     RegisterListing m_listing;
     // Cells changed after the listing (the supporters text after a double-click edit).
     QHash<quint64, QString> m_overrides;
+    QHash<quint64, QString> m_tooltips;
 };

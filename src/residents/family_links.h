@@ -19,6 +19,11 @@ QList<FamilyMember> family_by_normalised_house_no(SqliteConnection& conn, const 
 // Residents with exactly this house number text: heads (relation exactly "户主") first, then
 // by name.
 QList<FamilyMember> family_by_exact_house_no(SqliteConnection& conn, const QString& house_no);
+// Residents with exactly this house number text, in id order (the family lookup of other
+// registers). Empty for an empty house number.
+QList<FamilyMember> residents_with_house_no(SqliteConnection& conn, const QString& house_no);
+// The first resident (by id) whose ID number is exactly this text.
+std::optional<FamilyMember> resident_by_idcard(SqliteConnection& conn, const QString& idcard);
 // The first resident with exactly this house number whose relation contains "户主".
 std::optional<FamilyMember> head_by_exact_house_no(SqliteConnection& conn, const QString& house_no);
 

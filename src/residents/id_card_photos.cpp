@@ -132,6 +132,23 @@ bool has_id_card_photo(qint64 resident_id) {
     return row && (!row->front_photo.isEmpty() || !row->back_photo.isEmpty());
 }
 
+QSet<qint64> residents_with_id_card_photo() {
+    QSet<qint64> ids;
+    try {
+        auto conn = open_db();
+        // The newest row of each resident decides, as in has_id_card_photo.
+        for (const DbRow& row : conn->query(QStringLiteral(
+                 "SELECT p.resident_id FROM id_card_photos p "
+                 "WHERE p.id = (SELECT MAX(q.id) FROM id_card_photos q "
+                 "WHERE q.resident_id = p.resident_id) "
+                 "AND (COALESCE(p.front_photo, '') <> '' OR COALESCE(p.back_photo, '') <> '')")))
+            ids.insert(row[0].toLongLong());
+    } catch (const std::exception& e) {
+        console_print(QStringLiteral("读取身份证照片失败: ") + QString::fromUtf8(e.what()));
+    }
+    return ids;
+}
+
 IdCardPageLayout id_card_page_layout(int page_width, int page_height) {
     const int w = int(0.55 * page_width);
     const int h = int(w / 1.585);

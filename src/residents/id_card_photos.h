@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -42,6 +43,9 @@ PhotoResult save_id_card_photo(qint64 resident_id, IdCardSide side, const QStrin
 bool delete_id_card_photo(qint64 resident_id, IdCardSide side);
 // True when the resident has a photo row naming a front or back file.
 bool has_id_card_photo(qint64 resident_id);
+// Every resident for which has_id_card_photo holds, in one query (the residents list marks
+// up to 2000 rows). Empty on failure (printed).
+QSet<qint64> residents_with_id_card_photo();
 
 // Where the two cards go on a page of width w and height h (device units): ID-1 proportion,
 // 55 % of the page width, centred, the front above the back.

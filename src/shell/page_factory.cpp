@@ -4,8 +4,11 @@
 #include "records/generic_table_page.h"
 #include "records/record_detail.h"
 #include "records/supporters_hook.h"
+#include "residents/family_lookup_pages.h"
 #include "residents/group_manage_page.h"
+#include "residents/household_page.h"
 #include "residents/record_detail_hook.h"
+#include "residents/resident_page.h"
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
 #include "shell/change_account.h"
@@ -36,10 +39,21 @@ PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWid
 }
 
 namespace {
-// Modules of the residents area whose page is not a register page; null for the others.
+// Modules of the residents area with a page of their own; null for the others.
 QWidget* create_residents_area_page(const ModuleEntry& module, MainWin* window) {
     if (module.name == QStringLiteral("村组管理"))
         return new GroupManagePage(module.name, module.columns, module.table, window);
+    if (module.name == QStringLiteral("居民信息"))
+        return new ResidentPage(module.name, module.columns, module.table, window);
+    if (module.name == QStringLiteral("居户档案"))
+        return new HouseholdPage(module.name, module.columns, module.table, window);
+    if (module.name == QStringLiteral("妇女管理"))
+        return new WomenPage(module.name, module.columns, module.table, window);
+    static const QStringList family_lookup = {
+        QStringLiteral("临时救助"), QStringLiteral("就业务工"), QStringLiteral("养老注销"),
+        QStringLiteral("应征入伍"), QStringLiteral("学生管理")};
+    if (family_lookup.contains(module.name))
+        return new FamilyMemberLookupPage(module.name, module.columns, module.table, window);
     return nullptr;
 }
 }  // namespace

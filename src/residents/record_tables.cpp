@@ -1,0 +1,47 @@
+#include "residents/record_tables.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <algorithm>
+
+QTableWidget* make_record_table(QWidget* parent, const QString& object_name,
+                                const QStringList& headers, const QList<QStringList>& rows) {
+    auto* table = new QTableWidget(int(rows.size()), int(headers.size()), parent);
+    table->setObjectName(object_name);
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setWordWrap(false);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < headers.size(); ++c) {
+            auto* item = new QTableWidgetItem(rows.at(r).value(c));
+            item->setTextAlignment(Qt::AlignCenter);
+            table->setItem(r, c, item);
+        }
+    // Fixed heights: the style sheet pads headers and rows, so size hints taken before it
+    // applies come out short; up to eight rows show without scrolling the table.
+    const int header = 36, row_height = 30;
+    table->horizontalHeader()->setFixedHeight(header);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(row_height);
+    const int shown = std::clamp(int(rows.size()), 1, 8);
+    table->setFixedHeight(header + shown * row_height + 2 * table->frameWidth() + 4);
+    return table;
+}
+
+QLabel* make_section_heading(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    return label;
+}
+
+QLabel* make_hint_label(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("hintText"));
+    label->setWordWrap(true);
+    return label;
+}

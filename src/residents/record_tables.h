@@ -1,0 +1,18 @@
+#pragma once
+// Small read-only tables of the residents area's dialogs (family members, moved-out children,
+// related households): whole-row selection, one line per row, tall enough for eight rows.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+QTableWidget* make_record_table(QWidget* parent, const QString& object_name,
+                                const QStringList& headers, const QList<QStringList>& rows);
+// A section heading (style "sectionTitle").
+QLabel* make_section_heading(QWidget* parent, const QString& text);
+// A grey line under a table (style "hintText").
+QLabel* make_hint_label(QWidget* parent, const QString& text);
