@@ -4,7 +4,12 @@
 #include "core/database.h"
 #include "core/module_registry.h"
 #include "core/schema.h"
+#include "records/record_detail.h"
+#include "records/register_table_model.h"
+#include "residents/family_lookup_pages.h"
 #include "residents/group_manage_page.h"
+#include "residents/household_page.h"
+#include "residents/resident_page.h"
 #include "residents/id_card_photos.h"
 #include "residents/resident_detail_dialog.h"
 #include "residents/supporters_dialog.h"
@@ -123,6 +128,38 @@ int main(int argc, char** argv) {
         TagManagePage page;
         page.resize(1000, 760);
         save(&page, out, QStringLiteral("tags_page"));
+    }
+    {
+        const ModuleEntry* module = find_module(QStringLiteral("居民信息"));
+        ResidentPage page(module->name, module->columns, module->table);
+        page.resize(1280, 520);
+        save(&page, out, QStringLiteral("residents_page"));
+    }
+    {
+        // The households page derives its rows from the residents above.
+        struct Page : HouseholdPage {
+            using HouseholdPage::build_extra_detail_content;
+            using HouseholdPage::HouseholdPage;
+        };
+        const ModuleEntry* module = find_module(QStringLiteral("居户档案"));
+        Page page(module->name, module->columns, module->table);
+        page.resize(1100, 420);
+        save(&page, out, QStringLiteral("households_page"));
+        for (int row = 0; row < page.model->rowCount(); ++row) {
+            const auto id = page.model->row_id(row);
+            const DetailValues values = load_detail_values(page.table_name, page.columns, *id);
+            if (!values.detail_data.contains(qMakePair(QStringLiteral("门牌号"),
+                                                       QStringLiteral("三号"))))
+                continue;
+            PageDetailDialog detail(page.title, values.detail_data);
+            page.build_extra_detail_content(values.detail_data, detail.content_layout());
+            detail.resize(760, 900);
+            save(&detail, out, QStringLiteral("household_detail"));
+        }
+    }
+    {
+        FamilyMemberDialog family(QStringLiteral("430101196708230022"));
+        save(&family, out, QStringLiteral("family_members"));
     }
     return 0;
 }

@@ -130,6 +130,8 @@ FamilyMemberDialog::FamilyMemberDialog(const QString& id_card, QWidget* parent) 
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // ID numbers in full.
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     layout->addWidget(m_table, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
