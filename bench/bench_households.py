@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Household derivation over 100 000 residents in 30 000 house numbers (`helintong-cli
 derive-households`, the work the households page does before listing) against `sqlite3`
-selecting `house_no` of all residents from the same file."""
+selecting `house_no` of all residents from the same file; and the households page itself
+(offscreen: derivation, listing and the first screen painted) against the same SELECT, as a
+whole process and as the page's in-process time."""
 import os
-import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from timing import compare  # noqa: E402
+from timing import compare, time_once  # noqa: E402
 
 FILL = """
 BEGIN;
@@ -24,8 +26,16 @@ COMMIT;
 """
 
 
+RUNS = 5
+
+
 def main():
-    cli = sys.argv[1] if len(sys.argv) > 1 else "build/bin/helintong-cli"
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    subprocess.run(["cmake", "--build", build, "-j2", "--target", "helintong-cli",
+                    "register_page_bench"], check=True, stdout=subprocess.DEVNULL)
+    cli = os.path.join(build, "bin", "helintong-cli")
+    page = os.path.join(build, "bench", "register_page_bench")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "data")
         subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
@@ -38,6 +48,20 @@ def main():
         compare("derive households, 100 000 residents in 30 000 house numbers vs sqlite3 SELECT house_no",
                 [cli, "--data-dir", data, "derive-households"],
                 ["sqlite3", db, "SELECT house_no FROM resident"])
+        select = ["sqlite3", db, "SELECT house_no FROM resident"]
+        page_cmd = [page, data, "居户档案", "--own-page"]
+        compare("households page first screen (derivation + listing + paint), whole process vs "
+                "sqlite3 SELECT house_no", page_cmd, select, env=env)
+        inside = []
+        for _ in range(RUNS):
+            out = subprocess.run(page_cmd, check=True, capture_output=True, text=True,
+                                 env=env).stdout
+            inside += [float(line.split()[1]) for line in out.splitlines()
+                       if line.startswith("first_screen_ms")]
+        reference = statistics.median(time_once(select) for _ in range(RUNS)) * 1000
+        ours = statistics.median(inside)
+        print(f"households page in-process first screen: median {ours:.1f} ms; sqlite3 "
+              f"SELECT house_no process median {reference:.1f} ms; ratio {ours / reference:.2f}")
 
 
 if __name__ == "__main__":

@@ -1,14 +1,16 @@
 // One register page on an existing data folder, as the benchmark measures it: build the page
 // and paint its first screen, optionally search a keyword, optionally select every row and read
 // the counter (before the search, so over every row). Prints the in-process time of each step in
-// milliseconds.
-//   register_page_bench DATA_DIR MODULE [--keyword K] [--select-all]
+// milliseconds. --own-page builds the page the window builds for the module (the households
+// page derives its households first) instead of the plain register page.
+//   register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] [--own-page]
 #include "core/current_user.h"
 #include "core/module_registry.h"
 #include "core/paths.h"
 #include "records/generic_table_page.h"
 #include "records/register_table_model.h"
 #include "shell/app_style.h"
+#include "shell/page_factory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <cstdio>
+#include <memory>
 
 namespace {
 void paint(QWidget* widget) {
@@ -28,7 +31,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fputs("usage: register_page_bench DATA_DIR MODULE [--keyword K] [--select-all]\n",
+        std::fputs("usage: register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] "
+                   "[--own-page]\n",
                    stderr);
         return 2;
     }
@@ -42,7 +46,13 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    GenericTablePage page(module->name, module->columns, module->table);
+    std::unique_ptr<QWidget> built(
+        args.contains(QStringLiteral("--own-page"))
+            ? create_module_page(*module, nullptr)
+            : new GenericTablePage(module->name, module->columns, module->table));
+    auto* shown = qobject_cast<GenericTablePage*>(built.get());
+    if (!shown) return 2;
+    GenericTablePage& page = *shown;
     page.resize(1280, 760);
     page.show();
     paint(&page);
