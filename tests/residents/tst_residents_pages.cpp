@@ -8,6 +8,7 @@
 #include "residents/family_lookup_pages.h"
 #include "residents/household_page.h"
 #include "residents/resident_page.h"
+#include "shell/page_factory.h"
 #include "shell/prompts.h"
 #include "support/test_env.h"
 
@@ -146,6 +147,26 @@ private slots:
         scripted->file_answers = {env->root() + QStringLiteral("/old.xls")};
         page->import_file();
         QCOMPARE(scripted->last().title, QStringLiteral("格式不支持"));
+    }
+
+    // The window gets the pages of their modules, and the residents page's hook declines ids
+    // that name no resident (the window then searches for them).
+    void factory_and_window_hook() {
+        const QList<std::pair<const char*, const char*>> cases = {
+            {"居民信息", "ResidentPage"},          {"居户档案", "HouseholdPage"},
+            {"妇女管理", "WomenPage"},             {"临时救助", "FamilyMemberLookupPage"},
+            {"就业务工", "FamilyMemberLookupPage"}, {"养老注销", "FamilyMemberLookupPage"},
+            {"应征入伍", "FamilyMemberLookupPage"}, {"学生管理", "FamilyMemberLookupPage"},
+            {"低保户", "GenericTablePage"}};
+        for (const auto& [name, class_name] : cases) {
+            std::unique_ptr<QWidget> page(create_module_page(module(name), nullptr));
+            QCOMPARE(page->metaObject()->className(), class_name);
+        }
+        auto page = make<ResidentPage>("居民信息");
+        QVERIFY(page->metaObject()->indexOfMethod("open_resident_detail(QVariant)") >= 0);
+        QVERIFY(!page->open_resident_detail(QVariant(QStringLiteral("张三"))));
+        QVERIFY(!page->open_resident_detail(QVariant(qint64(42))));
+        QCOMPARE(scripted->messages(), QStringList());
     }
 
     // The first screen holds the newest 2000 residents; a keyword reaches older ones. Hidden
