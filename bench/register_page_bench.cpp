@@ -31,9 +31,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fputs("usage: register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] "
-                   "[--own-page]\n",
-                   stderr);
+        std::fputs(
+            "usage: register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] "
+            "[--own-page]\n",
+            stderr);
         return 2;
     }
     set_data_dir_override(args.at(1));

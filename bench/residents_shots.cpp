@@ -9,9 +9,9 @@
 #include "residents/family_lookup_pages.h"
 #include "residents/group_manage_page.h"
 #include "residents/household_page.h"
-#include "residents/resident_page.h"
 #include "residents/id_card_photos.h"
 #include "residents/resident_detail_dialog.h"
+#include "residents/resident_page.h"
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
 #include "shell/app_style.h"
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
         for (int row = 0; row < page.model->rowCount(); ++row) {
             const auto id = page.model->row_id(row);
             const DetailValues values = load_detail_values(page.table_name, page.columns, *id);
-            if (!values.detail_data.contains(qMakePair(QStringLiteral("门牌号"),
-                                                       QStringLiteral("三号"))))
+            if (!values.detail_data.contains(
+                    qMakePair(QStringLiteral("门牌号"), QStringLiteral("三号"))))
                 continue;
             PageDetailDialog detail(page.title, values.detail_data);
             page.build_extra_detail_content(values.detail_data, detail.content_layout());

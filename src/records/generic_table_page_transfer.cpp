@@ -97,9 +97,8 @@ void GenericTablePage::export_file() {
 }
 
 void GenericTablePage::download_template() {
-    const QString path = prompts().save_file_name(this, QStringLiteral("下载导入模板"),
-                                                  template_default_name(title),
-                                                  TRANSFER_FILE_FILTERS);
+    const QString path = prompts().save_file_name(
+        this, QStringLiteral("下载导入模板"), template_default_name(title), TRANSFER_FILE_FILTERS);
     if (path.isEmpty()) return;
     try {
         const TemplateResult result = write_import_template(page_info(*this), path);

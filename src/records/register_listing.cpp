@@ -259,7 +259,8 @@ ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>
     if (with_keyword && !quoted.isEmpty()) {
         QStringList conditions;
         for (const QString& name : quoted) conditions << name + QStringLiteral(" LIKE ?1");
-        where << QStringLiteral("(") + conditions.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+        where << QStringLiteral("(") + conditions.join(QStringLiteral(" OR ")) +
+                     QStringLiteral(")");
         query.uses_keyword = true;
     }
     if (!filter.equals_column.isEmpty()) {
@@ -270,7 +271,8 @@ ListingQuery build_listing_query(const QString& table, const QList<ModuleColumn>
             where << QStringLiteral("0");
         }
     }
-    if (!where.isEmpty()) query.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!where.isEmpty())
+        query.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     query.sql += QStringLiteral(" ORDER BY id DESC");
     if (filter.limit > 0) query.sql += QStringLiteral(" LIMIT ") + QString::number(filter.limit);
     return query;

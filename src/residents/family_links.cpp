@@ -52,16 +52,17 @@ QList<FamilyMember> residents_with_house_no(SqliteConnection& conn, const QStrin
     QList<FamilyMember> members;
     if (house_no.isEmpty()) return members;
     DbStatement stmt(
-        conn, QStringLiteral("SELECT %1 FROM resident WHERE house_no=? ORDER BY id").arg(MEMBER_COLUMNS));
+        conn,
+        QStringLiteral("SELECT %1 FROM resident WHERE house_no=? ORDER BY id").arg(MEMBER_COLUMNS));
     stmt.bind_all({house_no});
     while (stmt.step()) members.push_back(member_from(stmt));
     return members;
 }
 
 std::optional<FamilyMember> resident_by_idcard(SqliteConnection& conn, const QString& idcard) {
-    DbStatement stmt(
-        conn,
-        QStringLiteral("SELECT %1 FROM resident WHERE idcard=? ORDER BY id LIMIT 1").arg(MEMBER_COLUMNS));
+    DbStatement stmt(conn,
+                     QStringLiteral("SELECT %1 FROM resident WHERE idcard=? ORDER BY id LIMIT 1")
+                         .arg(MEMBER_COLUMNS));
     stmt.bind_all({idcard});
     if (!stmt.step()) return std::nullopt;
     return member_from(stmt);

@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QStringList FAMILY_HEADERS = {QStringLiteral("姓名"),       QStringLiteral("身份证号"),
-                                    QStringLiteral("性别"),       QStringLiteral("与户主关系"),
-                                    QStringLiteral("联系电话"),   QStringLiteral("门牌号")};
+const QStringList FAMILY_HEADERS = {QStringLiteral("姓名"),     QStringLiteral("身份证号"),
+                                    QStringLiteral("性别"),     QStringLiteral("与户主关系"),
+                                    QStringLiteral("联系电话"), QStringLiteral("门牌号")};
 }  // namespace
 
 // ---- WomenPage ----
@@ -71,7 +71,8 @@ FamilyMemberLookupPage::FamilyMemberLookupPage(const QString& title_,
             &FamilyMemberLookupPage::show_family_members);
     // The family follows the page's own double-click.
     disconnect(table, &QTableView::doubleClicked, this, &GenericTablePage::on_double_clicked);
-    connect(table, &QTableView::doubleClicked, this, &FamilyMemberLookupPage::on_row_double_clicked);
+    connect(table, &QTableView::doubleClicked, this,
+            &FamilyMemberLookupPage::on_row_double_clicked);
 }
 
 void FamilyMemberLookupPage::on_row_double_clicked(const QModelIndex& index) {
@@ -148,9 +149,9 @@ void FamilyMemberDialog::load(const QString& id_card) {
         auto conn = open_db();
         const std::optional<FamilyMember> person = resident_by_idcard(*conn, id_card);
         if (!person) {
-            prompts().information(parentWidget(), QStringLiteral("提示"),
-                                  QStringLiteral("未找到身份证号为 ") + id_card +
-                                      QStringLiteral(" 的居民记录"));
+            prompts().information(
+                parentWidget(), QStringLiteral("提示"),
+                QStringLiteral("未找到身份证号为 ") + id_card + QStringLiteral(" 的居民记录"));
             return;
         }
         if (person->house_no.isEmpty()) {

@@ -56,7 +56,8 @@ int set_household_member_count(const QString& house_no) {
     try {
         auto conn = open_db();
         const int count =
-            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM resident WHERE house_no=?"), {house_no})
+            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM resident WHERE house_no=?"),
+                         {house_no})
                 .toInt();
         if (count > 0)
             conn->exec(QStringLiteral("UPDATE household SET family_count=? WHERE house_no=?"),
@@ -154,10 +155,9 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
             {QStringLiteral("姓名"), QStringLiteral("与户主关系"), QStringLiteral("身份证号"),
              QStringLiteral("联系电话"), QStringLiteral("性别")},
             rows);
-        connect(table, &QTableWidget::cellDoubleClicked, dialog,
-                [dialog, ids](int row, int) {
-                    if (row >= 0 && row < ids.size()) show_resident_detail(ids.at(row), dialog);
-                });
+        connect(table, &QTableWidget::cellDoubleClicked, dialog, [dialog, ids](int row, int) {
+            if (row >= 0 && row < ids.size()) show_resident_detail(ids.at(row), dialog);
+        });
         layout->addWidget(table);
         layout->addWidget(make_hint_label(
             dialog, QStringLiteral("共 %1 名家庭成员（双击行查看详情，数据实时关联居民信息表）")

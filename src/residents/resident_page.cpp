@@ -35,8 +35,8 @@ void derive(const QString& house_no, const QString& reason) {
 // The stored house number of a resident; empty when it has none or cannot be read.
 QString house_no_of(qint64 resident_id) {
     auto conn = open_db();
-    const auto row = conn->query_one(QStringLiteral("SELECT house_no FROM resident WHERE id=?"),
-                                     {resident_id});
+    const auto row =
+        conn->query_one(QStringLiteral("SELECT house_no FROM resident WHERE id=?"), {resident_id});
     return row ? row->text(0) : QString();
 }
 }  // namespace
@@ -60,8 +60,8 @@ bool ResidentPage::is_hidden_label(const QString& label) {
 
 void ResidentPage::hide_list_columns() {
     for (int c = 0; c < columns.size(); ++c)
-        table->setColumnHidden(c, is_hidden_label(columns.at(c).label) ||
-                                      is_custom_key(columns.at(c).column));
+        table->setColumnHidden(
+            c, is_hidden_label(columns.at(c).label) || is_custom_key(columns.at(c).column));
 }
 
 void ResidentPage::load_data() {
@@ -176,7 +176,8 @@ void ResidentPage::on_data_changed(const QString& action, const DataChange& chan
                 derive(house_no, QStringLiteral("删除居民"));
         } else if (action == QStringLiteral("import")) {
             // An import may bring thousands of house numbers: one pass derives them all.
-            sync_log(QStringLiteral("批量导入%1名居民，同步全部居户").arg(change.imported_ids.size()));
+            sync_log(
+                QStringLiteral("批量导入%1名居民，同步全部居户").arg(change.imported_ids.size()));
             sync_all_households();
         }
     } catch (const std::exception& e) {

@@ -12,8 +12,8 @@
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
 #include "shell/change_account.h"
-#include "sync/data_audit_page.h"
 #include "shell/main_win.h"
+#include "sync/data_audit_page.h"
 
 #include <QFrame>
 #include <QLabel>

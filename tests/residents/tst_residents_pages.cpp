@@ -16,12 +16,12 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -86,7 +86,8 @@ private slots:
     // new, the emptied register gets every record back, and households follow the import.
     void spreadsheet_buttons_round_trip() {
         sql("INSERT INTO resident (name, idcard, gender, house_no, relation, bank_name) VALUES "
-            "('张三', '110', '男', '3号', '户主', '农行'), ('李四', '220', '女', '三号', '妻子', NULL), "
+            "('张三', '110', '男', '3号', '户主', '农行'), ('李四', '220', '女', '三号', '妻子', "
+            "NULL), "
             "('王五', '330', '男', '5号', '户主', '')");
         auto page = make<ResidentPage>("居民信息");
         for (const char* ext : {"xlsx", "csv"}) {
@@ -108,7 +109,8 @@ private slots:
             QVERIFY2(scripted->last().text.contains(QStringLiteral("新增：3 条")),
                      qPrintable(scripted->last().text));
             QCOMPARE(page->model->rowCount(), 3);  // relisted
-            QCOMPARE(column_texts(*page, "姓名"), (QStringList{"王五", "李四", "张三"}));  // order kept
+            QCOMPARE(column_texts(*page, "姓名"),
+                     (QStringList{"王五", "李四", "张三"}));  // order kept
             QCOMPARE(db_text("SELECT bank_name FROM resident WHERE name='张三'"), "农行");
             // The change hook derived the households of the imported house numbers.
             QCOMPARE(db_text("SELECT family_count FROM household WHERE head_name='张三'"), "2");
@@ -153,10 +155,14 @@ private slots:
     // that name no resident (the window then searches for them).
     void factory_and_window_hook() {
         const QList<std::pair<const char*, const char*>> cases = {
-            {"居民信息", "ResidentPage"},          {"居户档案", "HouseholdPage"},
-            {"妇女管理", "WomenPage"},             {"临时救助", "FamilyMemberLookupPage"},
-            {"就业务工", "FamilyMemberLookupPage"}, {"养老注销", "FamilyMemberLookupPage"},
-            {"应征入伍", "FamilyMemberLookupPage"}, {"学生管理", "FamilyMemberLookupPage"},
+            {"居民信息", "ResidentPage"},
+            {"居户档案", "HouseholdPage"},
+            {"妇女管理", "WomenPage"},
+            {"临时救助", "FamilyMemberLookupPage"},
+            {"就业务工", "FamilyMemberLookupPage"},
+            {"养老注销", "FamilyMemberLookupPage"},
+            {"应征入伍", "FamilyMemberLookupPage"},
+            {"学生管理", "FamilyMemberLookupPage"},
             {"低保户", "GenericTablePage"}};
         for (const auto& [name, class_name] : cases) {
             std::unique_ptr<QWidget> page(create_module_page(module(name), nullptr));
@@ -173,7 +179,8 @@ private slots:
     // columns stay in the model; the ID-card mark comes from the newest photo row.
     void resident_listing() {
         sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) "
-            "INSERT INTO resident (name, idcard, house_no) SELECT '居民' || i, 'ID' || i, i || '号' "
+            "INSERT INTO resident (name, idcard, house_no) SELECT '居民' || i, 'ID' || i, i || "
+            "'号' "
             "FROM n");
         sql("INSERT INTO id_card_photos (resident_id, front_photo, back_photo) VALUES "
             "(2100, 'f.jpg', ''), (2099, '', 'b.jpg'), (2098, 'f.jpg', ''), (2098, '', '')");
@@ -236,7 +243,8 @@ private slots:
         sql("UPDATE household SET address='村东' WHERE house_no='十二号'");
         sql("DELETE FROM household WHERE house_no='十二号'");
         page->load_data();
-        QCOMPARE(db_text("SELECT COALESCE(address, '') FROM household WHERE house_no='十二号'"), "");
+        QCOMPARE(db_text("SELECT COALESCE(address, '') FROM household WHERE house_no='十二号'"),
+                 "");
         QCOMPARE(page->model->rowCount(), 3);
     }
 
@@ -305,7 +313,8 @@ private slots:
     }
 
     void household_member_count_rule() {
-        sql("INSERT INTO resident (name, house_no) VALUES ('a', '4号'), ('b', '4号'), ('c', '四号')");
+        sql("INSERT INTO resident (name, house_no) VALUES ('a', '4号'), ('b', '4号'), ('c', "
+            "'四号')");
         sql("INSERT INTO household (head_name, house_no, family_count) VALUES ('x', '4号', '9')");
         QCOMPARE(set_household_member_count("4号"), 2);
         QCOMPARE(db_text("SELECT family_count FROM household WHERE house_no='4号'"), "2");
@@ -326,7 +335,8 @@ private slots:
     // The family of a record's person: exactly the same house number text, in id order.
     void family_lookup() {
         sql("INSERT INTO resident (name, idcard, house_no, relation) VALUES "
-            "('父', 'A1', '3号', '户主'), ('子', 'A2', '3号', '儿子'), ('女', 'A3', '3 号', '女儿'), "
+            "('父', 'A1', '3号', '户主'), ('子', 'A2', '3号', '儿子'), ('女', 'A3', '3 号', "
+            "'女儿'), "
             "('单', 'B1', '', '户主')");
         sql("INSERT INTO student (name, id_card) VALUES ('子', 'A2'), ('外', 'Z9'), ('空', '')");
         auto page = make<FamilyMemberLookupPage>("学生管理");
