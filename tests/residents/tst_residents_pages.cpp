@@ -3,6 +3,7 @@
 #include "core/current_user.h"
 #include "core/module_registry.h"
 #include "core/schema.h"
+#include "records/generic_add_dialog.h"
 #include "records/register_table_model.h"
 #include "records/register_transfer.h"
 #include "residents/family_lookup_pages.h"
@@ -13,6 +14,8 @@
 #include "support/test_env.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -21,7 +24,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,6 +60,33 @@ QString button_before_header(const GenericTablePage& page) {
     const QStringList texts = toolbar_texts(page);
     const int at = int(texts.indexOf(QStringLiteral("表头设置")));
     return at > 0 ? texts.at(at - 1) : QString();
+}
+
+// Runs `step` on the record editor once it is shown modally (the caller then opens it), then
+// presses "保存".
+void on_editor(std::function<void(GenericAddDialog*)> step, bool* ran) {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, ran, timer, poll] {
+        if (auto* dlg = qobject_cast<GenericAddDialog*>(QApplication::activeModalWidget())) {
+            *ran = true;
+            step(dlg);
+            for (QPushButton* b : dlg->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("保存")) {
+                    b->click();
+                    break;
+                }
+            if (dlg->isVisible()) dlg->reject();
+            return;
+        }
+        if (timer->elapsed() < 3000) QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+void set_text(GenericAddDialog* dlg, const QString& label, const QString& text) {
+    qobject_cast<QLineEdit*>(dlg->input(label))->setText(text);
 }
 
 }  // namespace
@@ -330,6 +362,75 @@ private slots:
         page->search_edit->setText(QStringLiteral("王"));
         page->load_data();
         QCOMPARE(column_texts(*page, "姓名"), QStringList{"王芳"});
+    }
+
+    // Through the editor: the women page presets the gender; adding and editing residents
+    // derive the old and the new house numbers; the households editor's count rule.
+    void editor_hooks() {
+        auto women = make<WomenPage>("妇女管理");
+        bool ran = false;
+        on_editor(
+            [](GenericAddDialog* dlg) {
+                QCOMPARE(dlg->input_text(QStringLiteral("性别")), QStringLiteral("女"));
+                set_text(dlg, QStringLiteral("姓名"), QStringLiteral("王芳"));
+            },
+            &ran);
+        women->add_record();
+        QVERIFY(ran);
+        QCOMPARE(db_text("SELECT gender FROM resident WHERE name='王芳'"), "女");
+        QCOMPARE(column_texts(*women, "姓名"), QStringList{"王芳"});
+
+        auto residents = make<ResidentPage>("居民信息");
+        ran = false;
+        on_editor(
+            [](GenericAddDialog* dlg) {
+                set_text(dlg, QStringLiteral("姓名"), QStringLiteral("赵一"));
+                set_text(dlg, QStringLiteral("门牌号"), QStringLiteral("二十号"));
+                set_text(dlg, QStringLiteral("与户主关系"), QStringLiteral("户主"));
+            },
+            &ran);
+        residents->add_record();
+        QVERIFY(ran);
+        QCOMPARE(db_text("SELECT head_name || '/' || family_count FROM household WHERE "
+                         "house_no='二十号'"),
+                 "赵一/1");
+
+        // Moving the only resident to another number: the old household keeps its head name,
+        // the new number gets its own household.
+        residents->search_edit->setText(QStringLiteral("赵一"));
+        residents->load_data();
+        residents->table->setCurrentIndex(residents->model->index(0, 0));
+        ran = false;
+        on_editor(
+            [](GenericAddDialog* dlg) {
+                set_text(dlg, QStringLiteral("门牌号"), QStringLiteral("21号"));
+            },
+            &ran);
+        residents->edit_record();
+        QVERIFY(ran);
+        QCOMPARE(db_text("SELECT group_concat(house_no, ',') FROM (SELECT house_no FROM household "
+                         "ORDER BY id)"),
+                 "二十号,21号");
+
+        // The households editor sets the count from residents with exactly that number.
+        sql("INSERT INTO resident (name, house_no) VALUES ('钱二', '21号')");
+        auto households = make<HouseholdPage>("居户档案");
+        households->table->setCurrentIndex(households->model->index(0, 0));  // 21号, newest
+        ran = false;
+        on_editor(
+            [](GenericAddDialog* dlg) {
+                QCOMPARE(dlg->input_text(QStringLiteral("门牌号")), QStringLiteral("21号"));
+                set_text(dlg, QStringLiteral("户籍地址"), QStringLiteral("村西"));
+            },
+            &ran);
+        households->edit_record();
+        QVERIFY(ran);
+        QCOMPARE(db_text("SELECT family_count || '/' || address FROM household WHERE "
+                         "house_no='21号'"),
+                 "2/村西");
+        QCOMPARE(db_text("SELECT op_desc || '|' || COALESCE(op_module, '') FROM sys_log ORDER BY "
+                         "id DESC LIMIT 1"),
+                 "在居户档案编辑记录|");
     }
 
     // The family of a record's person: exactly the same house number text, in id order.
