@@ -35,10 +35,6 @@ const char* numeral_digits(char32_t c) {
     }
 }
 
-bool is_inner_blank(char32_t c) {
-    return c == U' ' || c == U'\u3000';
-}
-
 // One code point at text[pos]; len is its byte length. Invalid bytes stand for themselves.
 char32_t decode(std::string_view text, size_t pos, size_t& len) {
     const auto b = static_cast<unsigned char>(text[pos]);
@@ -74,13 +70,22 @@ std::string normalize_house_no_utf8(std::string_view value) {
     }
     std::string result;
     result.reserve(end - begin);
-    for (size_t pos = begin; pos < end; pos += len) {
+    for (size_t pos = begin; pos < end;) {
+        const auto byte = static_cast<unsigned char>(value[pos]);
+        // ASCII is copied as it is, blanks left out; only other characters need decoding.
+        if (byte < 0x80) {
+            if (byte != ' ') result += char(byte);
+            ++pos;
+            continue;
+        }
         const char32_t c = decode(value, pos, len);
-        if (is_inner_blank(c)) continue;
-        if (const char* digits = numeral_digits(c))
-            result += digits;
-        else
-            result.append(value.data() + pos, len);
+        if (c != U'\u3000') {
+            if (const char* digits = numeral_digits(c))
+                result += digits;
+            else
+                result.append(value.data() + pos, len);
+        }
+        pos += len;
     }
     return result;
 }
