@@ -1,29 +1,41 @@
 #include "office/pdf_text.h"
 
-#include <poppler-qt6.h>
+#include "core/paths.h"
+
 #include <QFileInfo>
-#include <memory>
+#include <QLibrary>
+#include <mutex>
 
 namespace {
-// Poppler prints every parse complaint of a damaged file; the caller gets one error text.
-void quiet(const QString&, const QVariant&) {}
+using PageTexts = bool (*)(const QString*, QStringList*, QString*);
+
+// The PDF module beside the program (or in the build's program folder when run from tests);
+// loaded once, on the first PDF.
+PageTexts pdf_backend() {
+    static std::once_flag once;
+    static PageTexts function = nullptr;
+    std::call_once(once, [] {
+        for (const QString& dir : {get_app_dir(), QStringLiteral(HLT_MODULE_DIR)}) {
+            QLibrary library(dir + QStringLiteral("/hlt_pdf"));
+            if (!library.load()) continue;
+            function = reinterpret_cast<PageTexts>(library.resolve("hlt_pdf_page_texts"));
+            if (function) return;
+        }
+    });
+    return function;
+}
 }  // namespace
 
 std::optional<QStringList> pdf_page_texts(const QString& path, QString* error) {
-    static const bool silenced = (Poppler::setDebugErrorFunction(quiet, QVariant()), true);
-    (void)silenced;
     auto fail = [&](const QString& message) -> std::optional<QStringList> {
         if (error) *error = message;
         return std::nullopt;
     };
     if (!QFileInfo(path).isFile()) return fail(QStringLiteral("文件不存在：") + path);
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) return fail(QStringLiteral("不是有效的PDF文件或文件已损坏"));
-    if (document->isLocked()) return fail(QStringLiteral("PDF文件设有密码，无法读取"));
+    const PageTexts page_texts = pdf_backend();
+    if (!page_texts) return fail(QStringLiteral("缺少PDF读取组件 hlt_pdf，无法读取PDF文件"));
     QStringList pages;
-    for (int i = 0; i < document->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page = document->page(i);
-        pages << (page ? page->text(QRectF()) : QString());
-    }
+    QString message;
+    if (!page_texts(&path, &pages, &message)) return fail(message);
     return pages;
 }

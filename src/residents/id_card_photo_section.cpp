@@ -1,6 +1,7 @@
 #include "residents/id_card_photo_section.h"
 
 #include "core/console.h"
+#include "residents/id_card_pdf.h"
 #include "shell/prompts.h"
 
 #include <QFileInfo>

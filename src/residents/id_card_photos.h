@@ -2,13 +2,9 @@
 // Photos of the front and back of residents' ID cards, kept in the "id_cards" folder beside the
 // database and recorded in id_card_photos; and the one-page PDF with both sides.
 
-#include <QImage>
-#include <QRect>
 #include <QSet>
 #include <QString>
 #include <optional>
-
-class QPainter;
 
 enum class IdCardSide { Front, Back };
 
@@ -46,19 +42,3 @@ bool has_id_card_photo(qint64 resident_id);
 // Every resident for which has_id_card_photo holds, in one query (the residents list marks
 // up to 2000 rows). Empty on failure (printed).
 QSet<qint64> residents_with_id_card_photo();
-
-// Where the two cards go on a page of width w and height h (device units): ID-1 proportion,
-// 55 % of the page width, centred, the front above the back.
-struct IdCardPageLayout {
-    QRect front;
-    QRect back;
-};
-IdCardPageLayout id_card_page_layout(int page_width, int page_height);
-// Draws both sides on a page of that size; a null image gets the "暂无照片" placeholder.
-void paint_id_card_page(QPainter& painter, int page_width, int page_height, const QImage& front,
-                        const QImage& back);
-
-enum class IdCardPdfStatus { Written, PainterFailed, NotCreated };
-// One page at the default page size with both sides.
-IdCardPdfStatus write_id_card_pdf(const QString& pdf_path, const QString& front_path,
-                                  const QString& back_path);

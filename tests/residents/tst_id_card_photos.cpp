@@ -1,6 +1,7 @@
 // ID-card photo storage and the two-sided PDF page.
 #include "core/clock.h"
 #include "core/schema.h"
+#include "residents/id_card_pdf.h"
 #include "residents/id_card_photos.h"
 #include "support/test_env.h"
 
