@@ -3,6 +3,7 @@
 #include "core/startup.h"
 
 #include <QFile>
+#include <QFont>
 #include <exception>
 
 QString FLAT_QSS() {
@@ -13,7 +14,16 @@ QString FLAT_QSS() {
     return text;
 }
 
-HltApplication::HltApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+HltApplication::HltApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The same families and size as the style sheet's base rule, chosen before the first window:
+    // the splash then draws with the font every later window uses, and only one CJK font file is
+    // opened at start-up instead of the system default plus its CJK fallback and then this one.
+    QFont base = font();
+    base.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    base.setPixelSize(13);
+    setFont(base);
+}
 
 void log_current_exception() {
     const QString type = current_exception_type_name();
