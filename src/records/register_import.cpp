@@ -312,6 +312,9 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     bool read_back = false;
     for (const MatchedColumn& column : real)
         if (!keeps_bound_text(types.value(column.key))) read_back = true;
+    // Decided once per column rather than once per cell.
+    std::vector<char> id_columns;
+    for (const MatchedColumn& column : real) id_columns.push_back(is_id_number_column(column));
 
     DbTransaction transaction(*conn);
     std::unique_ptr<DuplicateIndex> duplicates;
@@ -382,7 +385,7 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                 QString value = cell_at(row, real.at(i).position);
                 if (i == group_index && group_position)
                     value = group_ids.value(value, QStringLiteral("0"));
-                else if (is_id_number_column(real.at(i)) && looks_like_number_cell(value))
+                else if (id_columns[size_t(i)] && looks_like_number_cell(value))
                     throw RowFailure(
                         QStringLiteral(
                             "%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后重新填写")
