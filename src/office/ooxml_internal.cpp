@@ -249,7 +249,11 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
     XmlScanner xml(bytes.constData(), size_t(bytes.size()));
     std::string attr, value, inline_text;
     int row = -1, next_column = 0, column = 0, style = 0;
-    std::string type;
+    // A cell's position, type and style, read in one pass over its tag.
+    static const std::string_view CELL_ATTRIBUTES[3] = {"r", "t", "s"};
+    std::string cell_values[3];
+    bool cell_found[3];
+    std::string& type = cell_values[1];
     bool in_data = false, in_cell = false, in_v = false, in_is = false, in_t = false;
     bool has_value = false;
     int phonetic = 0;
@@ -283,18 +287,18 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
             } else if (name == "c") {
                 if (row < 0) row = 0;
                 column = next_column;
-                if (xml.attribute("r", attr)) {
+                type.clear();
+                xml.attributes(CELL_ATTRIBUTES, cell_values, cell_found, 3);
+                if (cell_found[0]) {
                     int r;
-                    if (!parse_cell_ref(attr, r, column))
+                    if (!parse_cell_ref(cell_values[0], r, column))
                         return fail(QStringLiteral("工作表中的单元格位置无效：") +
-                                    QString::fromStdString(attr));
+                                    QString::fromStdString(cell_values[0]));
                     row = std::max(row, r);
                 }
                 next_column = column + 1;
-                type.clear();
-                xml.attribute("t", type);
                 style = 0;
-                if (xml.attribute("s", attr)) style = std::atoi(attr.c_str());
+                if (cell_found[2]) style = std::atoi(cell_values[2].c_str());
                 value.clear();
                 inline_text.clear();
                 has_value = false;
@@ -334,7 +338,9 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
             in_cell = false;
             if (!has_value) continue;
             QString text;
-            if (type.empty() || type == "n") {
+            // Nearly every cell is of type "s" or a number: one character decides those.
+            const char kind = type.size() == 1 ? type[0] : (type.empty() ? 'n' : 0);
+            if (kind == 'n') {
                 const bool is_date = style >= 0 && size_t(style) < info.date_styles.size() &&
                                      info.date_styles[size_t(style)];
                 if (is_date) {
@@ -347,9 +353,15 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
                     text = number_cell_text(value);
                 }
                 if (text.isEmpty() && !value.empty()) text = QString::fromStdString(value);
-            } else if (type == "s") {
-                char* end = nullptr;
-                const long index = std::strtol(value.c_str(), &end, 10);
+            } else if (kind == 's') {
+                long index = 0;
+                bool digits = !value.empty() && value.size() <= 9;
+                for (size_t i = 0; digits && i < value.size(); ++i) {
+                    digits = value[i] >= '0' && value[i] <= '9';
+                    index = index * 10 + (value[i] - '0');
+                }
+                char* end = digits ? nullptr : value.data();
+                if (!digits) index = std::strtol(value.c_str(), &end, 10);
                 if (end == value.c_str() || index < 0 || index >= shared_strings.size())
                     return fail(QStringLiteral("共享字符串编号无效：") +
                                 QString::fromStdString(value));

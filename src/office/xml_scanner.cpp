@@ -3,9 +3,17 @@
 #include <cstring>
 
 namespace {
+// Names are short: a plain loop beats a library search here.
 std::string_view local(std::string_view qualified) {
-    const size_t colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+    for (size_t i = 0; i < qualified.size(); ++i)
+        if (qualified[i] == ':') return qualified.substr(i + 1);
+    return qualified;
+}
+
+size_t find_char(std::string_view text, char c, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == c) return i;
+    return std::string_view::npos;
 }
 
 bool is_space(char c) {
@@ -126,15 +134,13 @@ XmlScanner::Token XmlScanner::next() {
         }
         const char* gt = m_p + 1;
         // Find the tag's end, skipping quoted attribute values.
-        char quote = 0;
-        for (; gt < m_end; ++gt) {
-            if (quote) {
-                if (*gt == quote) quote = 0;
-            } else if (*gt == '"' || *gt == '\'') {
-                quote = *gt;
-            } else if (*gt == '>') {
-                break;
-            }
+        while (true) {
+            while (gt < m_end && *gt != '>' && *gt != '"' && *gt != '\'') ++gt;
+            if (gt >= m_end || *gt == '>') break;
+            const char quote = *gt++;
+            while (gt < m_end && *gt != quote) ++gt;
+            if (gt >= m_end) break;
+            ++gt;
         }
         if (gt >= m_end) return fail("unterminated tag");
         const char* begin = m_p + 1;
@@ -186,6 +192,49 @@ bool XmlScanner::attribute(std::string_view wanted, std::string& value) const {
         if (local(key) == wanted && key.substr(0, 5) != "xmlns") {
             value.clear();
             return xml_unescape_append(rest.substr(q + 1, close - q - 1), value);
+        }
+        rest.remove_prefix(close + 1);
+    }
+}
+
+void XmlScanner::attributes(const std::string_view* names, std::string* values, bool* found,
+                            int count) const {
+    // The first attribute of a name counts, as in attribute(); a malformed attribute ends the
+    // search for the names not seen yet.
+    bool seen[8] = {};
+    if (count > 8) count = 8;
+    for (int i = 0; i < count; ++i) found[i] = false;
+    int left = count;
+    std::string_view rest = m_attrs;
+    while (left > 0) {
+        size_t i = 0;
+        while (i < rest.size() && is_space(rest[i])) ++i;
+        rest.remove_prefix(i);
+        if (rest.empty()) return;
+        const size_t eq = find_char(rest, '=', 0);
+        if (eq == std::string_view::npos) return;
+        std::string_view key = rest.substr(0, eq);
+        while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
+        size_t q = eq + 1;
+        while (q < rest.size() && is_space(rest[q])) ++q;
+        if (q >= rest.size() || (rest[q] != '"' && rest[q] != '\'')) return;
+        const char quote = rest[q];
+        const size_t close = find_char(rest, quote, q + 1);
+        if (close == std::string_view::npos) return;
+        const std::string_view name = local(key);
+        for (int n = 0; n < count; ++n) {
+            if (seen[n] || names[n] != name || key.substr(0, 5) == "xmlns") continue;
+            seen[n] = true;
+            --left;
+            const std::string_view raw = rest.substr(q + 1, close - q - 1);
+            if (find_char(raw, '&', 0) == std::string_view::npos) {
+                values[n].assign(raw.data(), raw.size());
+                found[n] = true;
+            } else {
+                values[n].clear();
+                found[n] = xml_unescape_append(raw, values[n]);
+            }
+            break;
         }
         rest.remove_prefix(close + 1);
     }

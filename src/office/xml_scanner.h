@@ -22,6 +22,10 @@ public:
     bool self_closing() const { return m_self_closing; }
     // START only: an attribute's value with entities expanded, looked up by local name.
     bool attribute(std::string_view local_name, std::string& value) const;
+    // START only: several attributes in one pass over the tag; found[i] and values[i] are what
+    // attribute(names[i], values[i]) gives.
+    void attributes(const std::string_view* names, std::string* values, bool* found,
+                    int count) const;
     // TEXT only: appends the text (entities expanded) to out.
     void append_text(std::string& out) const;
     const char* error() const { return m_error; }
