@@ -150,28 +150,31 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// The compared values of one row, UTF-8 in one reused buffer.
+// The compared values of one row, UTF-8 in one reused buffer: it only grows, so a row costs no
+// allocation once the widest row has been seen.
 class RowValues {
 public:
     void clear() {
-        m_bytes.clear();
+        m_used = 0;
         m_end.clear();
     }
     void add(const QString& text) {
-        const qsizetype start = m_bytes.size();
-        m_bytes.resize(start + text.size() * 3);
-        char* end = m_encoder.appendToBuffer(m_bytes.data() + start, text);
-        m_bytes.resize(end - m_bytes.constData());
-        m_end.push_back(int(m_bytes.size()));
+        const size_t need = m_used + size_t(text.size()) * 3;
+        if (need > m_bytes.size()) m_bytes.resize(std::max(need, m_bytes.size() * 2));
+        char* end = m_encoder.appendToBuffer(m_bytes.data() + m_used, text);
+        m_used = size_t(end - m_bytes.data());
+        m_end.push_back(int(m_used));
     }
     int count() const { return int(m_end.size()); }
-    const char* data(int i) const { return m_bytes.constData() + begin(i); }
-    int size(int i) const { return m_end.at(i) - begin(i); }
+    // Never null, even for an empty value (a null pointer would bind NULL).
+    const char* data(int i) const { return m_bytes.data() + begin(i); }
+    int size(int i) const { return m_end[size_t(i)] - begin(i); }
 
 private:
-    int begin(int i) const { return i == 0 ? 0 : m_end.at(i - 1); }
-    QByteArray m_bytes;
-    QVector<int> m_end;
+    int begin(int i) const { return i == 0 ? 0 : m_end[size_t(i - 1)]; }
+    std::vector<char> m_bytes = std::vector<char>(1024);
+    size_t m_used = 0;
+    std::vector<int> m_end;
     QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
