@@ -76,11 +76,16 @@ std::optional<TableRows> XlsxReader::read_sheet(int index, QString* error) const
     const auto bytes = d->package.read(sheet.part, error);
     if (!bytes) return std::nullopt;
     TableRows rows;
+    // Rows of a sheet are mostly alike: a new row gets room for as many cells as the widest
+    // so far, instead of growing cell by cell.
+    qsizetype width = 0;
     const bool ok = ooxml::scan_sheet_cells(
         *bytes, d->info, d->shared_strings,
-        [&rows](int row, int column, const QString& text) {
+        [&rows, &width](int row, int column, const QString& text) {
             while (rows.size() <= row) rows.append(QStringList());
             QStringList& cells = rows[row];
+            if (cells.capacity() == 0) cells.reserve(width);
+            if (column >= width) width = column + 1;
             while (cells.size() < column) cells.append(QString());
             if (cells.size() == column)
                 cells.append(text);
