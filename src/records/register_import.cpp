@@ -178,18 +178,30 @@ private:
     QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
-// FNV-1a over a sequence of texts, each ended by its length so that ("ab", "c") and
-// ("a", "bc") differ. Matches are confirmed against the record, so a plain fast hash will do.
+// A hash over a sequence of texts, eight bytes at a time, each text ended by its length so that
+// ("ab", "c") and ("a", "bc") differ. Matches are confirmed against the record, so a plain fast
+// hash will do.
 class RowHash {
 public:
     void add(const char* utf8, int size) {
-        for (int i = 0; i < size; ++i) mix(quint8(utf8[i]));
-        for (int shift = 0; shift < 32; shift += 8) mix(quint8(quint32(size) >> shift));
+        int i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, utf8 + i, 8);
+            mix(word);
+        }
+        quint64 tail = 0;
+        std::memcpy(&tail, utf8 + i, size_t(size - i));
+        mix(tail);
+        mix(quint64(quint32(size)));
     }
     size_t value() const { return size_t(m_hash ^ (m_hash >> 29)); }
 
 private:
-    void mix(quint8 byte) { m_hash = (m_hash ^ byte) * 0x100000001B3ULL; }
+    void mix(quint64 word) {
+        m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        m_hash ^= m_hash >> 32;
+    }
     quint64 m_hash = 0xCBF29CE484222325ULL;
 };
 
