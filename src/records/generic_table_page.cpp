@@ -258,31 +258,41 @@ void GenericTablePage::add_record() {
     log_record_added(title);
 }
 
-void GenericTablePage::edit_record() {
+std::optional<qint64> GenericTablePage::current_record_id(const QString& no_row_text) {
     const int row = table->currentIndex().isValid() ? table->currentIndex().row() : -1;
     if (row < 0) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先选中一行"));
-        return;
+        prompts().warning(this, QStringLiteral("提示"), no_row_text);
+        return std::nullopt;
     }
     const std::optional<qint64> id = _get_row_id(row);
-    if (!id) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录ID"));
-        return;
-    }
-    const EditValues values = load_edit_values(table_name, columns, *id);
+    if (!id) prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录ID"));
+    return id;
+}
+
+std::unique_ptr<GenericAddDialog> GenericTablePage::exec_editor_on_current(EditValues& values) {
+    const std::optional<qint64> id = current_record_id();
+    if (!id) return nullptr;
+    values = load_edit_values(table_name, columns, *id);
     if (values.status == ReadStatus::NotFound) {
         prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录"));
-        return;
+        return nullptr;
     }
     if (values.status != ReadStatus::Ok) {
         prompts().critical(this, QStringLiteral("编辑失败"), values.message);
-        return;
+        return nullptr;
     }
-    GenericAddDialog dlg(columns, table_name, *id, values.edit_data, this);
-    if (dlg.exec() != QDialog::Accepted) return;
+    auto dlg = std::make_unique<GenericAddDialog>(columns, table_name, *id, values.edit_data, this);
+    if (dlg->exec() != QDialog::Accepted) return nullptr;
+    return dlg;
+}
+
+void GenericTablePage::edit_record() {
+    EditValues values;
+    const std::unique_ptr<GenericAddDialog> dlg = exec_editor_on_current(values);
+    if (!dlg) return;
     load_data();
     DataChange change;
-    change.dlg = &dlg;
+    change.dlg = dlg.get();
     change.old_house_no = values.old_house_no;
     on_data_changed(QStringLiteral("edit"), change);
     log_record_edited(title);
@@ -349,16 +359,8 @@ void GenericTablePage::open_supporters(int row, int column) {
 }
 
 void GenericTablePage::view_detail() {
-    const int row = table->currentIndex().isValid() ? table->currentIndex().row() : -1;
-    if (row < 0) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先选中一条记录"));
-        return;
-    }
-    const std::optional<qint64> id = _get_row_id(row);
-    if (!id) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录ID"));
-        return;
-    }
+    const std::optional<qint64> id = current_record_id(QStringLiteral("请先选中一条记录"));
+    if (!id) return;
     const DetailValues values = load_detail_values(table_name, columns, *id);
     if (values.status == ReadStatus::NotFound) {
         prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录"));

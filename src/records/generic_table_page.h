@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class GenericAddDialog;
@@ -63,6 +64,13 @@ public:
 
     // The id of a view row (negative or unknown rows give none).
     std::optional<qint64> _get_row_id(int row) const;
+    // The record id of the current row, or nullopt after warning that no row is chosen
+    // (`no_row_text`) or that the row has no id.
+    std::optional<qint64> current_record_id(
+        const QString& no_row_text = QStringLiteral("请先选中一行"));
+    // Opens the editor on the current row's record, after the warnings and errors of editing;
+    // the accepted editor, or null. `values` receives what was read for it.
+    std::unique_ptr<GenericAddDialog> exec_editor_on_current(EditValues& values);
     // Rows that have at least one selected cell, ascending.
     QList<int> selected_rows() const;
     // Rows whose every cell is selected, ascending: what a delete takes.

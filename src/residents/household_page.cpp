@@ -96,28 +96,10 @@ void HouseholdPage::add_record() {
 }
 
 void HouseholdPage::edit_record() {
-    const int row = table->currentIndex().isValid() ? table->currentIndex().row() : -1;
-    if (row < 0) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先选中一行"));
-        return;
-    }
-    const std::optional<qint64> id = _get_row_id(row);
-    if (!id) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录ID"));
-        return;
-    }
-    const EditValues values = load_edit_values(table_name, columns, *id);
-    if (values.status == ReadStatus::NotFound) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录"));
-        return;
-    }
-    if (values.status != ReadStatus::Ok) {
-        prompts().critical(this, QStringLiteral("编辑失败"), values.message);
-        return;
-    }
-    GenericAddDialog dlg(columns, table_name, *id, values.edit_data, this);
-    if (dlg.exec() != QDialog::Accepted) return;
-    apply_member_count(dlg.input_text(QStringLiteral("门牌号")));
+    EditValues values;
+    const std::unique_ptr<GenericAddDialog> dlg = exec_editor_on_current(values);
+    if (!dlg) return;
+    apply_member_count(dlg->input_text(QStringLiteral("门牌号")));
     load_data();
     add_log(CURRENT_USER.get(), QStringLiteral("编辑"), QStringLiteral("在%1编辑记录").arg(title));
 }

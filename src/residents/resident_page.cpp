@@ -105,16 +105,8 @@ void ResidentPage::load_data() {
 }
 
 void ResidentPage::view_detail() {
-    const int row = table->currentIndex().isValid() ? table->currentIndex().row() : -1;
-    if (row < 0) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先选中一行"));
-        return;
-    }
-    const std::optional<qint64> id = _get_row_id(row);
-    if (!id) {
-        prompts().warning(this, QStringLiteral("提示"), QStringLiteral("未找到该记录ID"));
-        return;
-    }
+    const std::optional<qint64> id = current_record_id();
+    if (!id) return;
     show_resident_detail(*id, this);
     load_data();
 }
