@@ -61,11 +61,9 @@ def fill(db):
 def lookup_script(resident_id, idcard, name, house_no):
     lines = [f"SELECT * FROM resident WHERE id={resident_id};"]
     for table, id_col, name_col in TAG_LOOKUPS:
-        lines.append(f"SELECT 1 FROM {table} WHERE {id_col}='{idcard}' LIMIT 1;")
-        lines.append(f"SELECT 1 FROM {table} WHERE {name_col}='{name}' LIMIT 1;")
+        lines.append(f"SELECT 1 FROM {table} WHERE {id_col}='{idcard}' OR {name_col}='{name}' LIMIT 1;")
     lines.append(f"SELECT 1 FROM student WHERE name='{name}' LIMIT 1;")
-    lines.append(f"SELECT 1 FROM yulu_plan WHERE s_idcard='{idcard}' LIMIT 1;")
-    lines.append(f"SELECT 1 FROM yulu_plan WHERE h_idcard='{idcard}' LIMIT 1;")
+    lines.append(f"SELECT 1 FROM yulu_plan WHERE s_idcard='{idcard}' OR h_idcard='{idcard}' LIMIT 1;")
     lines.append("SELECT id, name, idcard, gender, relation, phone, house_no FROM resident ORDER BY id;")
     lines.append(f"SELECT * FROM moved_out_children WHERE household_id='{resident_id}' ORDER BY id;")
     lines.append(f"SELECT * FROM family_relations WHERE household_id_1='{resident_id}' "

@@ -62,15 +62,25 @@ QList<TagConfigEntry> build_tag_config() {
     return entries;
 }
 
-// True when a row of the table has the column equal to the value; false also when the table
-// or column cannot be read. Names come from the fixed tables above.
-bool listed(SqliteConnection& conn, const char* table, const char* column, const QString& value) {
+// True when a row of the table has one of the columns equal to its value (empty values are left
+// out), in one scan of the table; false also when the table cannot be read. Names come from the
+// fixed tables above.
+bool listed(SqliteConnection& conn, const char* table,
+            std::initializer_list<std::pair<const char*, QString>> lookups) {
+    QStringList conditions;
+    QVariantList values;
+    for (const auto& [column, value] : lookups) {
+        if (value.isEmpty()) continue;
+        conditions << quote_identifier(QString::fromUtf8(column)) + QStringLiteral("=?");
+        values << value;
+    }
+    if (conditions.isEmpty()) return false;
     try {
         return conn
-            .query_one(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1")
+            .query_one(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
                            .arg(quote_identifier(QString::fromUtf8(table)),
-                                quote_identifier(QString::fromUtf8(column))),
-                       {value})
+                                conditions.join(QStringLiteral(" OR "))),
+                       values)
             .has_value();
     } catch (const DbError&) {
         return false;
@@ -92,15 +102,13 @@ QList<PersonTag> resident_tags(SqliteConnection& conn, const QString& id_number,
         tags.push_back({text, QString::fromUtf8(color)});
     };
     for (const DetailTagRule& rule : DETAIL_TAG_RULES)
-        if ((!id.isEmpty() && listed(conn, rule.table, rule.id_column, id)) ||
-            (!person.isEmpty() && listed(conn, rule.table, rule.name_column, person)))
+        if (listed(conn, rule.table, {{rule.id_column, id}, {rule.name_column, person}}))
             add(rule.tag, rule.color);
-    if (!person.isEmpty() && listed(conn, "student", "name", person)) add("学生", "#3498db");
-    const bool yulu = id.isEmpty()
-                          ? !person.isEmpty() && (listed(conn, "yulu_plan", "student", person) ||
-                                                  listed(conn, "yulu_plan", "householder", person))
-                          : listed(conn, "yulu_plan", "s_idcard", id) ||
-                                listed(conn, "yulu_plan", "h_idcard", id);
+    if (listed(conn, "student", {{"name", person}})) add("学生", "#3498db");
+    // 雨露计划 by the ID number on either side; only without one, by either name.
+    const bool yulu =
+        id.isEmpty() ? listed(conn, "yulu_plan", {{"student", person}, {"householder", person}})
+                     : listed(conn, "yulu_plan", {{"s_idcard", id}, {"h_idcard", id}});
     if (yulu) add("雨露计划", "#9b59b6");
     if (gender.trimmed() == QStringLiteral("女")) add("妇女", "#e84393");
     return tags;
