@@ -140,32 +140,20 @@ std::optional<QByteArray> ZipPackage::read(const QString& name, QString* error,
     return out;
 }
 
-bool write_package_copy(const QString& source_path, const QString& target_path,
-                        const QList<QPair<QString, QByteArray>>& replaced, QString* error,
-                        const QStringList& removed) {
+namespace {
+// The temporary file beside the target that a package is written to before it replaces it.
+QString temporary_beside(const QString& target_path) {
     const QFileInfo target(target_path);
     QDir().mkpath(target.absolutePath());
-    const QString temp =
-        target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
-    QFile::remove(temp);
-    if (!QFile::copy(source_path, temp)) {
-        if (error) *error = QStringLiteral("无法写入 ") + target_path;
-        return false;
-    }
-    QFile::setPermissions(
-        temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(temp).constData(), 0, &code);
-    if (!archive) {
-        if (error) *error = QStringLiteral("无法打开模板：") + zip_error_text(code);
-        QFile::remove(temp);
-        return false;
-    }
-    for (const QString& name : removed) {
-        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
-        if (index >= 0) zip_delete(archive, zip_uint64_t(index));
-    }
-    for (const auto& [name, bytes] : replaced) {
+    return target.absolutePath() + QStringLiteral("/.~") + target.fileName() +
+           QStringLiteral(".part");
+}
+
+// Adds (or overwrites) the parts, closes the archive written at `temp` and moves it over the
+// target; on any failure the archive is discarded and the target left as it was.
+bool add_parts_and_finish(zip_t* archive, const QList<QPair<QString, QByteArray>>& parts,
+                          const QString& temp, const QString& target_path, QString* error) {
+    for (const auto& [name, bytes] : parts) {
         // libzip keeps the buffer until zip_close; the list outlives that call.
         zip_source_t* source =
             zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
@@ -194,13 +182,36 @@ bool write_package_copy(const QString& source_path, const QString& target_path,
     }
     return true;
 }
+}  // namespace
+
+bool write_package_copy(const QString& source_path, const QString& target_path,
+                        const QList<QPair<QString, QByteArray>>& replaced, QString* error,
+                        const QStringList& removed) {
+    const QString temp = temporary_beside(target_path);
+    QFile::remove(temp);
+    if (!QFile::copy(source_path, temp)) {
+        if (error) *error = QStringLiteral("无法写入 ") + target_path;
+        return false;
+    }
+    QFile::setPermissions(
+        temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(temp).constData(), 0, &code);
+    if (!archive) {
+        if (error) *error = QStringLiteral("无法打开模板：") + zip_error_text(code);
+        QFile::remove(temp);
+        return false;
+    }
+    for (const QString& name : removed) {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
+        if (index >= 0) zip_delete(archive, zip_uint64_t(index));
+    }
+    return add_parts_and_finish(archive, replaced, temp, target_path, error);
+}
 
 bool write_new_package(const QString& target_path, const QList<QPair<QString, QByteArray>>& parts,
                        QString* error) {
-    const QFileInfo target(target_path);
-    QDir().mkpath(target.absolutePath());
-    const QString temp =
-        target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
+    const QString temp = temporary_beside(target_path);
     QFile::remove(temp);
     int code = 0;
     zip_t* archive =
@@ -211,33 +222,7 @@ bool write_new_package(const QString& target_path, const QList<QPair<QString, QB
                      zip_error_text(code);
         return false;
     }
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* source =
-            zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source,
-                                    ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (error)
-                *error =
-                    QStringLiteral("写入部件失败：") + QString::fromUtf8(zip_strerror(archive));
-            if (source) zip_source_free(source);
-            zip_discard(archive);
-            QFile::remove(temp);
-            return false;
-        }
-    }
-    if (zip_close(archive) != 0) {
-        if (error) *error = QStringLiteral("保存失败：") + QString::fromUtf8(zip_strerror(archive));
-        zip_discard(archive);
-        QFile::remove(temp);
-        return false;
-    }
-    QFile::remove(target_path);
-    if (!QFile::rename(temp, target_path)) {
-        if (error) *error = QStringLiteral("无法写入 ") + target_path;
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return add_parts_and_finish(archive, parts, temp, target_path, error);
 }
 
 QString package_resolve(const QString& base_part, const QString& target) {
