@@ -731,11 +731,12 @@ private Q_SLOTS:
             conn->scalar("SELECT COUNT(*) FROM sys_log WHERE op_desc='停止局域网同步服务'").toInt(),
             1);
 
-        // Ten busy ports in a row.
+        // Ten busy ports in a row. A port another test program took meanwhile is busy as well.
         std::vector<std::unique_ptr<QTcpServer>> blockers;
         for (int p = base + 1; p < base + 10; ++p) {
             blockers.push_back(std::make_unique<QTcpServer>());
-            QVERIFY(blockers.back()->listen(QHostAddress::Any, quint16(p)));
+            QVERIFY(blockers.back()->listen(QHostAddress::Any, quint16(p)) ||
+                    !check_port_available(p));
         }
         const SyncLaunch refused = launch_sync_server(server, QString::number(base), true, "admin");
         QVERIFY(!refused.ok);
