@@ -15,11 +15,13 @@ QVariant DbRow::operator[](const QString& name) const {
 
 // ---- statement ----
 
-DbStatement::DbStatement(SqliteConnection& conn, const QString& sql) : m_conn(conn) {
+DbStatement::DbStatement(SqliteConnection& conn, const QString& sql)
+    : DbStatement(conn.handle(), sql) {}
+
+DbStatement::DbStatement(sqlite3* db, const QString& sql) : m_db(db) {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) !=
-        SQLITE_OK) {
-        const QString message = conn.error_text();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throw DbError(message);
@@ -72,15 +74,39 @@ void DbStatement::bind_all(const QVariantList& params) {
                 }
             }
         }
-        if (rc != SQLITE_OK) throw DbError(m_conn.error_text());
+        check(rc);
     }
+}
+
+void DbStatement::check(int rc) const {
+    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+void DbStatement::bind_text(int pos, const QByteArray& utf8) {
+    check(sqlite3_bind_text64(m_stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void DbStatement::bind_static(int pos, const char* utf8, int size) {
+    check(sqlite3_bind_text(m_stmt, pos, utf8, size, SQLITE_STATIC));
+}
+
+void DbStatement::bind_int64(int pos, qint64 value) {
+    check(sqlite3_bind_int64(m_stmt, pos, value));
 }
 
 bool DbStatement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DbError(m_conn.error_text());
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(m_stmt);
+    throw DbError(message);
+}
+
+void DbStatement::run() {
+    step();
+    reset();
 }
 
 void DbStatement::reset() {

@@ -47,14 +47,24 @@ class SqliteConnection;
 class DbStatement {
 public:
     DbStatement(SqliteConnection& conn, const QString& sql);
+    // On a raw handle, for loops that read through the C API (get()).
+    DbStatement(sqlite3* db, const QString& sql);
     ~DbStatement();
     DbStatement(const DbStatement&) = delete;
     DbStatement& operator=(const DbStatement&) = delete;
 
     void bind_all(const QVariantList& params);
-    // Steps once; true while a row is available.
+    // Single binds for hot loops: UTF-8 text copied, UTF-8 text that must stay unchanged until
+    // the statement is reset, and an integer.
+    void bind_text(int pos, const QByteArray& utf8);
+    void bind_static(int pos, const char* utf8, int size);
+    void bind_int64(int pos, qint64 value);
+    // Steps once; true while a row is available. A failing step resets the statement.
     bool step();
     void reset();
+    // One step and a reset (inserts in a loop).
+    void run();
+    sqlite3_stmt* get() const { return m_stmt; }
     int column_count() const;
     QVariant value(int index) const;
     // The column as text; NULL gives an empty text. Cheaper than value() in long loops.
@@ -65,7 +75,9 @@ public:
     std::shared_ptr<const QStringList> column_names() const;
 
 private:
-    SqliteConnection& m_conn;
+    void check(int rc) const;
+
+    sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
     mutable std::shared_ptr<const QStringList> m_names;
 };

@@ -100,56 +100,6 @@ bool keeps_bound_text(const QString& declared_type) {
     return false;
 }
 
-// Raw prepared statement: the duplicate index reads every existing row once and needs NULLs.
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) : m_db(db) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) !=
-            SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(m_stmt);
-            throw DbError(message);
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    void bind(int pos, const QByteArray& utf8) {
-        check(sqlite3_bind_text64(m_stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                  SQLITE_TRANSIENT, SQLITE_UTF8));
-    }
-    // The bytes must stay unchanged until the statement is reset.
-    void bind_static(int pos, const char* utf8, int size) {
-        check(sqlite3_bind_text(m_stmt, pos, utf8, size, SQLITE_STATIC));
-    }
-    void bind(int pos, qint64 value) { check(sqlite3_bind_int64(m_stmt, pos, value)); }
-    bool step() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_reset(m_stmt);
-        throw DbError(message);
-    }
-    void reset() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    void run() {
-        step();
-        reset();
-    }
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 // The compared values of one row, UTF-8 in one reused buffer: it only grows, so a row costs no
 // allocation once the widest row has been seen.
 class RowValues {
@@ -214,7 +164,7 @@ public:
     DuplicateIndex(sqlite3* db, const QString& columns, const QString& table, int column_count)
         : m_columns(column_count),
           m_by_rowid(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, table)) {
-        Statement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
+        DbStatement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
         while (all.step()) {
             if (const auto hash = stored_hash(all.get(), 1))
                 m_existing.push_back({*hash, sqlite3_column_int64(all.get(), 0)});
@@ -235,7 +185,7 @@ public:
     // form (a number column), the stored texts are read back and hashed instead.
     void add(qint64 rowid, size_t hash, bool read_back) {
         if (read_back) {
-            m_by_rowid.bind(1, rowid);
+            m_by_rowid.bind_int64(1, rowid);
             std::optional<size_t> stored;
             if (m_by_rowid.step()) stored = stored_hash(m_by_rowid.get(), 0);
             m_by_rowid.reset();
@@ -256,7 +206,7 @@ private:
         return hash.value();
     }
     bool stored_equals(qint64 rowid, const RowValues& values) {
-        m_by_rowid.bind(1, rowid);
+        m_by_rowid.bind_int64(1, rowid);
         bool equal = m_by_rowid.step();
         for (int c = 0; equal && c < m_columns; ++c) {
             const auto* text =
@@ -271,7 +221,7 @@ private:
 
     using Entry = std::pair<size_t, qint64>;
     int m_columns;
-    Statement m_by_rowid;
+    DbStatement m_by_rowid;
     std::vector<Entry> m_existing;       // the table before the import, sorted by hash
     QMultiHash<size_t, qint64> m_added;  // records of this import
 };
@@ -342,13 +292,14 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     const QString insert_columns =
         (real.isEmpty() ? QString() : quoted_list(real) + QStringLiteral(", ")) +
         QStringLiteral("sync_stamp");
-    Statement insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(table, insert_columns, placeholders.join(QStringLiteral(", "))));
+    DbStatement insert(db,
+                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(table, insert_columns, placeholders.join(QStringLiteral(", "))));
 
     // Custom values go to fresh ids; only ids above the table's present maximum can have
     // leftover custom_data rows (a table without AUTOINCREMENT reuses ids), so those are
     // looked up once instead of deleting before every insert.
-    std::unique_ptr<Statement> insert_custom, delete_custom, savepoint, release, rollback_to;
+    std::unique_ptr<DbStatement> insert_custom, delete_custom, savepoint, release, rollback_to;
     QSet<qint64> leftover_ids;
     if (!match.custom.isEmpty()) {
         const qint64 max_id =
@@ -359,16 +310,16 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                                 "AND record_id > ?"),
                  {page.table_name, max_id}))
             leftover_ids.insert(row[0].toLongLong());
-        insert_custom = std::make_unique<Statement>(
+        insert_custom = std::make_unique<DbStatement>(
             db, QStringLiteral("INSERT INTO custom_data (table_name, record_id, column_key, value) "
                                "VALUES (?, ?, ?, ?)"));
-        delete_custom = std::make_unique<Statement>(
+        delete_custom = std::make_unique<DbStatement>(
             db, QStringLiteral("DELETE FROM custom_data WHERE table_name = ? AND record_id = ? "
                                "AND column_key = ?"));
         // A row with custom values is several statements: a failure takes back all of them.
-        savepoint = std::make_unique<Statement>(db, QStringLiteral("SAVEPOINT import_row"));
-        release = std::make_unique<Statement>(db, QStringLiteral("RELEASE import_row"));
-        rollback_to = std::make_unique<Statement>(db, QStringLiteral("ROLLBACK TO import_row"));
+        savepoint = std::make_unique<DbStatement>(db, QStringLiteral("SAVEPOINT import_row"));
+        release = std::make_unique<DbStatement>(db, QStringLiteral("RELEASE import_row"));
+        rollback_to = std::make_unique<DbStatement>(db, QStringLiteral("ROLLBACK TO import_row"));
     }
     const QByteArray table_utf8 = page.table_name.toUtf8();
 
@@ -424,20 +375,20 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
             try {
                 for (int i = 0; i < values.count(); ++i)
                     insert.bind_static(i + 1, values.data(i), values.size(i));
-                insert.bind(int(real.size()) + 1, stamp);
+                insert.bind_text(int(real.size()) + 1, stamp);
                 insert.run();
                 const qint64 id = sqlite3_last_insert_rowid(db);
                 for (const auto& [column_key, value] : customs) {
                     if (leftover_ids.contains(id)) {
-                        delete_custom->bind(1, table_utf8);
-                        delete_custom->bind(2, id);
-                        delete_custom->bind(3, column_key);
+                        delete_custom->bind_text(1, table_utf8);
+                        delete_custom->bind_int64(2, id);
+                        delete_custom->bind_text(3, column_key);
                         delete_custom->run();
                     }
-                    insert_custom->bind(1, table_utf8);
-                    insert_custom->bind(2, id);
-                    insert_custom->bind(3, column_key);
-                    insert_custom->bind(4, value);
+                    insert_custom->bind_text(1, table_utf8);
+                    insert_custom->bind_int64(2, id);
+                    insert_custom->bind_text(3, column_key);
+                    insert_custom->bind_text(4, value);
                     insert_custom->run();
                 }
                 if (with_savepoint) release->run();

@@ -16,40 +16,6 @@ namespace {
 const QString GROUP_LABEL = QStringLiteral("所属组");
 const QString SUPPORTERS_LABEL = QStringLiteral("赡养抚养扶养人");
 
-// Prepared statement over the raw API: text goes straight from SQLite into the columns.
-class RawStatement {
-public:
-    RawStatement(sqlite3* db, const QString& sql) : m_db(db) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) !=
-            SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(m_stmt);
-            throw DbError(message);
-        }
-    }
-    ~RawStatement() { sqlite3_finalize(m_stmt); }
-    RawStatement(const RawStatement&) = delete;
-    RawStatement& operator=(const RawStatement&) = delete;
-
-    void bind_text(int pos, const QByteArray& utf8) {
-        if (sqlite3_bind_text64(m_stmt, pos, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    bool step() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 // A connection of its own without SQLite's per-call mutex: the listing makes a few million
 // column calls and never shares the connection with another thread. It only reads, but opens
 // read-write (never creating the file) so that it can roll back a journal left by a crash.
@@ -74,7 +40,7 @@ public:
 
     QStringList columns_of(const QString& table) {
         QStringList names;
-        RawStatement stmt(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        DbStatement stmt(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
         stmt.bind_text(1, table.toUtf8());
         while (stmt.step())
             names << QString::fromUtf8(
@@ -150,7 +116,7 @@ std::optional<TextColumn> custom_column(sqlite3* db, const QString& table, const
         "table_name = ?1 AND column_key = ?2");
     if (!id_list.isEmpty())
         sql += QStringLiteral(" AND record_id IN (SELECT value FROM json_each(?3))");
-    RawStatement stmt(db, sql + QStringLiteral(" ORDER BY id"));
+    DbStatement stmt(db, sql + QStringLiteral(" ORDER BY id"));
     stmt.bind_text(1, table.toUtf8());
     stmt.bind_text(2, key.toUtf8());
     if (!id_list.isEmpty()) stmt.bind_text(3, id_list);
@@ -324,7 +290,7 @@ std::optional<RegisterListing> list_register(const QString& table,
         // Result columns are read once each, even when two labels show the same column.
         QVector<TextColumn> values(result_columns + 1);
         {
-            RawStatement stmt(conn.handle(), query.sql);
+            DbStatement stmt(conn.handle(), query.sql);
             if (query.uses_keyword) stmt.bind_text(1, like_pattern(trimmed).toUtf8());
             if (query.uses_filter) stmt.bind_text(2, filter.equals_value.toUtf8());
             sqlite3_stmt* raw = stmt.get();
