@@ -142,8 +142,11 @@ QString DbStatement::text(int index) const {
 }
 
 std::string_view DbStatement::utf8(int index) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
-    return bytes ? std::string_view(bytes, size_t(sqlite3_column_bytes(m_stmt, index)))
+    // Through the column's value: one connection-lock round instead of two, which counts in
+    // loops over every row. Connections are used by one thread at a time.
+    sqlite3_value* value = sqlite3_column_value(m_stmt, index);
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return bytes ? std::string_view(bytes, size_t(sqlite3_value_bytes(value)))
                  : std::string_view();
 }
 

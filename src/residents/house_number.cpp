@@ -52,13 +52,24 @@ char32_t decode(std::string_view text, size_t pos, size_t& len) {
     return c;
 }
 
+// White space in Qt's sense. ASCII is decided here; other characters go to Qt's table only
+// when their UTF-8 lead byte can start a Unicode space (U+0085, U+00A0, U+1680, U+2000-U+205F,
+// U+3000), so a house number's "号" costs one comparison. A stray byte stands for itself, as
+// decode() reads it.
 bool is_space_at(std::string_view text, size_t pos, size_t& len) {
-    return QChar::isSpace(decode(text, pos, len));
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+        len = 1;
+        return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    }
+    const char32_t c = decode(text, pos, len);
+    return (len == 1 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3)) && QChar::isSpace(c);
 }
 }  // namespace
 
-std::string normalize_house_no_utf8(std::string_view value) {
-    // Surrounding white space, in Qt's sense of white space.
+void normalize_house_no_into(std::string_view value, std::string& out) {
+    out.clear();
+    // Surrounding white space.
     size_t begin = 0, len = 0;
     while (begin < value.size() && is_space_at(value, begin, len)) begin += len;
     size_t end = value.size();
@@ -68,25 +79,34 @@ std::string normalize_house_no_utf8(std::string_view value) {
         if (!is_space_at(value, start, len) || start + len != end) break;
         end = start;
     }
-    std::string result;
-    result.reserve(end - begin);
+    // Runs of characters that stay are copied whole; blanks, ideographic spaces and numerals
+    // end a run.
+    size_t run = begin;
     for (size_t pos = begin; pos < end;) {
         const auto byte = static_cast<unsigned char>(value[pos]);
-        // ASCII is copied as it is, blanks left out; only other characters need decoding.
         if (byte < 0x80) {
-            if (byte != ' ') result += char(byte);
+            if (byte == ' ') {
+                out.append(value.data() + run, pos - run);
+                run = pos + 1;
+            }
             ++pos;
             continue;
         }
         const char32_t c = decode(value, pos, len);
-        if (c != U'\u3000') {
-            if (const char* digits = numeral_digits(c))
-                result += digits;
-            else
-                result.append(value.data() + pos, len);
+        const char* digits = numeral_digits(c);
+        if (digits || c == U'\u3000') {
+            out.append(value.data() + run, pos - run);
+            if (digits) out += digits;
+            run = pos + len;
         }
         pos += len;
     }
+    out.append(value.data() + run, end - run);
+}
+
+std::string normalize_house_no_utf8(std::string_view value) {
+    std::string result;
+    normalize_house_no_into(value, result);
     return result;
 }
 

@@ -10,3 +10,5 @@
 QString normalize_house_no(const QString& value);
 // The same on UTF-8 text, for loops over many stored rows that need no QString.
 std::string normalize_house_no_utf8(std::string_view value);
+// The same into out (replacing its content), so that a loop reuses one buffer.
+void normalize_house_no_into(std::string_view value, std::string& out);

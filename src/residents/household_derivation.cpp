@@ -3,10 +3,16 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "core/logs.h"
+#include "core/text_hash.h"
 #include "residents/house_number.h"
 
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <exception>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,40 +24,192 @@ QString qs(const std::string& text) {
 // What the residents of one normalised house number say about their household: the member
 // count, the first member whose relation names the head, and the house number as written.
 struct DerivedHousehold {
+    std::string key;
+    size_t hash = 0;
     int count = 0;
     bool has_head = false;
+    bool has_household = false;  // a stored household of this key has been met
     std::string head_name;
     std::string head_phone;
     std::string stored_house_no;  // the head's own form, else the first member's
 };
 
-// Columns: house number, whether the relation names the head ("户主"), name, phone.
-const QString RESIDENTS_SQL = QStringLiteral(
-    "SELECT house_no, instr(relation, '户主') > 0, name, phone FROM resident ORDER BY id");
+// The derived households by key, in order of their first resident: an open-addressing table
+// of positions beside the list, so that a look-up touches one slot and, on a match, one entry.
+class DerivedHouseholds {
+public:
+    // The household of key; a new, empty one when the key is new.
+    DerivedHousehold& at(std::string_view key) {
+        bool fresh = false;
+        return at(key, hash_of(key), fresh);
+    }
+    // Joins the households of residents that come after all of this table's residents.
+    void append(DerivedHouseholds&& later) {
+        for (DerivedHousehold& next : later.m_items) {
+            bool fresh = false;
+            DerivedHousehold& household = at(next.key, next.hash, fresh);
+            if (fresh) {
+                household = std::move(next);
+                continue;
+            }
+            if (!household.has_head && next.has_head) {
+                household.has_head = true;
+                household.head_name = std::move(next.head_name);
+                household.head_phone = std::move(next.head_phone);
+                household.stored_house_no = std::move(next.stored_house_no);
+            }
+            household.count += next.count;
+        }
+    }
+    DerivedHousehold* find(std::string_view key) {
+        const Slot& slot = m_slots[find_slot(key, hash_of(key))];
+        return slot.position ? &m_items[slot.position - 1] : nullptr;
+    }
+    std::vector<DerivedHousehold>& all() { return m_items; }
+
+private:
+    DerivedHousehold& at(std::string_view key, size_t hash, bool& fresh) {
+        size_t slot = find_slot(key, hash);
+        if (m_slots[slot].position) return m_items[m_slots[slot].position - 1];
+        if ((m_items.size() + 1) * 2 > m_slots.size()) {
+            grow();
+            slot = find_slot(key, hash);
+        }
+        fresh = true;
+        DerivedHousehold& added = m_items.emplace_back();
+        added.key.assign(key);
+        added.hash = hash;
+        m_slots[slot] = {std::uint32_t(m_items.size()), std::uint32_t(hash)};
+        return added;
+    }
+
+    struct Slot {
+        std::uint32_t position = 0;  // index + 1 into m_items; 0 is free
+        std::uint32_t hash = 0;      // the low bits of the key's hash, to skip most compares
+    };
+    static size_t hash_of(std::string_view key) {
+        TextHash hash;
+        hash.add(key);
+        return hash.value();
+    }
+    // The slot holding key, else the free slot where it belongs.
+    size_t find_slot(std::string_view key, size_t hash) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.position) return i;
+            if (slot.hash == std::uint32_t(hash) && m_items[slot.position - 1].key == key)
+                return i;
+        }
+    }
+    void grow() {
+        std::vector<Slot> grown(m_slots.size() * 2);
+        const size_t mask = grown.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (!slot.position) continue;
+            size_t i = m_items[slot.position - 1].hash & mask;
+            while (grown[i].position) i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        m_slots.swap(grown);
+    }
+
+    std::vector<DerivedHousehold> m_items;
+    std::vector<Slot> m_slots = std::vector<Slot>(1024);
+};
+
+// Columns: house number, relation, name, phone.
+const QString RESIDENTS_SQL =
+    QStringLiteral("SELECT house_no, relation, name, phone FROM resident ORDER BY id");
+const QString RESIDENTS_RANGE_SQL = QStringLiteral(
+    "SELECT house_no, relation, name, phone FROM resident WHERE id > ? AND id <= ? ORDER BY id");
 const QString HOUSEHOLDS_SQL = QStringLiteral(
     "SELECT id, house_no, family_count, head_name, phone FROM household ORDER BY id");
 
+constexpr std::string_view HEAD_RELATION = "户主";
+
+// Counts the resident in; its relation and name are read only while the household has no head.
 void add_member(DerivedHousehold& household, const DbStatement& resident) {
-    if (!household.has_head && resident.value(1).toInt()) {
-        household.has_head = true;
-        household.head_name = resident.utf8(2);
-        household.head_phone = resident.utf8(3);
-        household.stored_house_no = resident.utf8(0);
-    } else if (household.count == 0) {
-        household.stored_house_no = resident.utf8(0);
+    if (!household.has_head) {
+        if (resident.utf8(1).find(HEAD_RELATION) != std::string_view::npos) {
+            household.has_head = true;
+            household.head_name = resident.utf8(2);
+            household.head_phone = resident.utf8(3);
+            household.stored_house_no = resident.utf8(0);
+        } else if (household.count == 0) {
+            household.stored_house_no = resident.utf8(0);
+        }
     }
     ++household.count;
+}
+
+// The residents with ids in (after, up_to], in id order.
+void scan_residents(SqliteConnection& conn, qint64 after, qint64 up_to, DerivedHouseholds& into) {
+    DbStatement residents(conn, RESIDENTS_RANGE_SQL);
+    residents.bind_int64(1, after);
+    residents.bind_int64(2, up_to);
+    std::string key;
+    while (residents.step()) {
+        normalize_house_no_into(residents.utf8(0), key);
+        if (!key.empty()) add_member(into.at(key), residents);
+    }
+}
+
+// Below this many ids a second reader costs more than it saves.
+constexpr qint64 SPLIT_SCAN_FROM_IDS = 20000;
+
+// Every resident, in id order. A large table is read in two halves at once, the later half on
+// a read-only connection of its own in a worker thread (one statement, so one read snapshot).
+// The caller's transaction already holds the write lock and has written nothing yet, so both
+// readers see the same committed rows.
+DerivedHouseholds derive_from_residents(SqliteConnection& conn) {
+    DerivedHouseholds derived;
+    const auto range = conn.query_one(QStringLiteral("SELECT min(id), max(id) FROM resident"));
+    if (!range || (*range)[0].isNull()) return derived;
+    const qint64 first = (*range)[0].toLongLong() - 1;
+    const qint64 last = (*range)[1].toLongLong();
+    if (last - first < SPLIT_SCAN_FROM_IDS) {
+        scan_residents(conn, first, last, derived);
+        return derived;
+    }
+    const qint64 middle = first + (last - first) / 2;
+    DerivedHouseholds later;
+    std::exception_ptr later_failed;
+    std::thread reader([&, path = conn.path()] {
+        try {
+            SqliteConnection own(path, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS,
+                                 SqliteConnection::Mode::ReadOnly);
+            scan_residents(own, middle, last, later);
+        } catch (...) {
+            later_failed = std::current_exception();
+        }
+    });
+    try {
+        scan_residents(conn, first, middle, derived);
+    } catch (...) {
+        reader.join();
+        throw;
+    }
+    reader.join();
+    if (later_failed) std::rethrow_exception(later_failed);
+    derived.append(std::move(later));
+    return derived;
 }
 
 void log_line(const QString& message) {
     write_sync_log(QStringLiteral("[sync_household] ") + message);
 }
 
-void insert_household(SqliteConnection& conn, const DerivedHousehold& derived) {
-    conn.exec(QStringLiteral("INSERT INTO household (head_name, family_count, house_no, phone, "
-                             "address) VALUES (?, ?, ?, ?, '')"),
-              {qs(derived.head_name), derived.count, qs(derived.stored_house_no),
-               qs(derived.head_phone)});
+const QString INSERT_SQL = QStringLiteral(
+    "INSERT INTO household (head_name, family_count, house_no, phone, address) "
+    "VALUES (?, ?, ?, ?, '')");
+
+void insert_household(DbStatement& insert, const DerivedHousehold& derived) {
+    insert.bind_static(1, derived.head_name.data(), int(derived.head_name.size()));
+    insert.bind_int64(2, derived.count);
+    insert.bind_static(3, derived.stored_house_no.data(), int(derived.stored_house_no.size()));
+    insert.bind_static(4, derived.head_phone.data(), int(derived.head_phone.size()));
+    insert.run();
 }
 
 // family_count always; head name and phone only where the residents give a non-empty value.
@@ -100,27 +258,32 @@ void sync_household(const QString& house_no) {
         auto conn = open_db();
         DbTransaction tx(*conn);
         DerivedHousehold derived;
+        std::string normalized;
         {
             DbStatement residents(*conn, RESIDENTS_SQL);
-            while (residents.step())
-                if (normalize_house_no_utf8(residents.utf8(0)) == key)
-                    add_member(derived, residents);
+            while (residents.step()) {
+                normalize_house_no_into(residents.utf8(0), normalized);
+                if (normalized == key) add_member(derived, residents);
+            }
         }
         QList<qint64> matching;  // households of this key, in id order
         QList<bool> headless;
         {
             DbStatement households(*conn, HOUSEHOLDS_SQL);
-            while (households.step())
-                if (normalize_house_no_utf8(households.utf8(1)) == key) {
+            while (households.step()) {
+                normalize_house_no_into(households.utf8(1), normalized);
+                if (normalized == key) {
                     matching << households.value(0).toLongLong();
                     headless << households.utf8(3).empty();
                 }
+            }
         }
         if (derived.count > 0 && !matching.isEmpty()) {
             update_household(*conn, matching.first(), derived);
             log_line(QStringLiteral("更新居户 %1: %2人").arg(qs(key)).arg(derived.count));
         } else if (derived.count > 0) {
-            insert_household(*conn, derived);
+            DbStatement insert(*conn, INSERT_SQL);
+            insert_household(insert, derived);
             log_line(QStringLiteral("新增居户 %1: %2人").arg(qs(key)).arg(derived.count));
         } else {
             for (int i = 0; i < matching.size(); ++i)
@@ -156,39 +319,30 @@ HouseholdSyncStats sync_all_households() {
         DbTransaction tx(*conn);
         // Keys in order of their first resident: the order in which the one-by-one derivation
         // of resident_house_numbers() would first meet them, so inserted rows get the same ids.
-        std::unordered_map<std::string, size_t> index;  // key -> position in derived
-        std::vector<DerivedHousehold> derived;
-        {
-            DbStatement residents(*conn, RESIDENTS_SQL);
-            while (residents.step()) {
-                std::string key = normalize_house_no_utf8(residents.utf8(0));
-                if (key.empty()) continue;
-                const auto [it, fresh] = index.try_emplace(std::move(key), derived.size());
-                if (fresh) derived.emplace_back();
-                add_member(derived[it->second], residents);
-            }
-        }
+        DerivedHouseholds derived = derive_from_residents(*conn);
+        std::string key;
         // The first household of each key is updated when that changes something; keys
         // without a household get one.
-        std::vector<bool> has_household(derived.size(), false);
         {
             DbStatement households(*conn, HOUSEHOLDS_SQL);
             while (households.step()) {
-                const auto it = index.find(normalize_house_no_utf8(households.utf8(1)));
-                if (it == index.end() || has_household[it->second]) continue;
-                has_household[it->second] = true;
-                if (update_changes_nothing(households, derived[it->second])) continue;
-                update_household(*conn, households.value(0).toLongLong(), derived[it->second]);
+                normalize_house_no_into(households.utf8(1), key);
+                DerivedHousehold* household = derived.find(key);
+                if (!household || household->has_household) continue;
+                household->has_household = true;
+                if (update_changes_nothing(households, *household)) continue;
+                update_household(*conn, sqlite3_column_int64(households.get(), 0), *household);
                 ++stats.updated;
             }
         }
-        for (size_t i = 0; i < derived.size(); ++i)
-            if (!has_household[i]) {
-                insert_household(*conn, derived[i]);
+        DbStatement insert(*conn, INSERT_SQL);
+        for (const DerivedHousehold& household : derived.all())
+            if (!household.has_household) {
+                insert_household(insert, household);
                 ++stats.inserted;
             }
         tx.commit();
-        stats.house_numbers = int(derived.size());
+        stats.house_numbers = int(derived.all().size());
         log_line(QStringLiteral("批量同步完成: %1个门牌号, 新增%2, 更新%3")
                      .arg(stats.house_numbers)
                      .arg(stats.inserted)

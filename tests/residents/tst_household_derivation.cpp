@@ -79,6 +79,17 @@ private Q_SLOTS:
                                                     << "5号";
         QTest::newRow("wide character last") << "5栋"
                                              << "5栋";
+        // The copy-by-runs path: runs broken by blanks and numerals at either end and inside.
+        QTest::newRow("inner tab kept") << "3\t号"
+                                        << "3\t号";
+        QTest::newRow("em space surrounding") << "\u2003七号\u2003"
+                                              << "7号";
+        QTest::newRow("numerals between blanks") << "A 一 二-三 "
+                                                 << "A12-3";
+        QTest::newRow("ideographic space inside a numeral run") << "十\u3000一号"
+                                                                << "101号";
+        QTest::newRow("only numerals") << "十"
+                                       << "10";
     }
 
     void written_forms_share_one_household() {
@@ -171,9 +182,11 @@ private Q_SLOTS:
     }
 
     // The one-pass derivation must leave exactly the table that deriving every resident house
-    // number one by one leaves, on data with every normalisation case.
+    // number one by one leaves, on data with every normalisation case. Ids spread wide make
+    // the one pass read the residents in two halves at once.
     void one_pass_equals_one_by_one() {
         QFETCH(quint32, seed);
+        QFETCH(int, id_step);
         QRandomGenerator random(seed);
         const QStringList forms = {"3号",   "三号",   " 3号 ",  "3 号",  "3\u3000号",
                                    "３号",  "十二号", "12号",   "102号", "二十号",
@@ -196,8 +209,10 @@ private Q_SLOTS:
             DbTransaction tx(*conn);
             for (int i = 0; i < 300; ++i)
                 conn->exec(
-                    "INSERT INTO resident (name, relation, house_no, phone) VALUES (?, ?, ?, ?)",
-                    {random.bounded(5) ? QVariant(QString("人%1").arg(i)) : QVariant(),
+                    "INSERT INTO resident (id, name, relation, house_no, phone) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {(i + 1) * id_step,
+                     random.bounded(5) ? QVariant(QString("人%1").arg(i)) : QVariant(),
                      pick(relations), pick(forms),
                      random.bounded(3) ? QVariant(QString("1%1").arg(i)) : QVariant("")});
             for (int i = 0; i < 12; ++i)
@@ -219,8 +234,11 @@ private Q_SLOTS:
     }
     void one_pass_equals_one_by_one_data() {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed : {1u, 7u, 42u, 2026u, 99991u})
-            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+        QTest::addColumn<int>("id_step");
+        for (int id_step : {1, 150})
+            for (quint32 seed : {1u, 7u, 42u, 2026u, 99991u})
+                QTest::newRow(qPrintable(QString("seed %1, id step %2").arg(seed).arg(id_step)))
+                    << seed << id_step;
     }
 };
 
