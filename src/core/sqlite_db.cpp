@@ -141,10 +141,10 @@ QString DbStatement::text(int index) const {
     return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, index)) : QString();
 }
 
-std::string_view DbStatement::utf8(int index) const {
+std::string_view column_utf8(sqlite3_stmt* stmt, int index) {
     // Through the column's value: one connection-lock round instead of two, which counts in
     // loops over every row. Connections are used by one thread at a time.
-    sqlite3_value* value = sqlite3_column_value(m_stmt, index);
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
     return bytes ? std::string_view(bytes, size_t(sqlite3_value_bytes(value)))
                  : std::string_view();

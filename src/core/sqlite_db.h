@@ -44,6 +44,10 @@ using DbRows = QVector<DbRow>;
 class SqliteConnection;
 
 // A prepared statement for loops: bind, step, reset.
+// A result column's UTF-8 bytes, valid until the next step; empty for NULL. For loops that
+// read through the C API.
+std::string_view column_utf8(sqlite3_stmt* stmt, int index);
+
 class DbStatement {
 public:
     DbStatement(SqliteConnection& conn, const QString& sql);
@@ -70,7 +74,7 @@ public:
     // The column as text; NULL gives an empty text. Cheaper than value() in long loops.
     QString text(int index) const;
     // The column's UTF-8 bytes, valid until the next step; empty for NULL.
-    std::string_view utf8(int index) const;
+    std::string_view utf8(int index) const { return column_utf8(m_stmt, index); }
     DbRow row() const;
     std::shared_ptr<const QStringList> column_names() const;
 

@@ -54,11 +54,8 @@ private:
 
 // Appends a result cell; NULL shows as empty text.
 void append_cell(TextColumn& column, sqlite3_stmt* stmt, int index) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-    if (!text)
-        column.append_empty();
-    else
-        column.append(text, sqlite3_column_bytes(stmt, index));
+    const std::string_view text = column_utf8(stmt, index);
+    column.append(text.data(), qsizetype(text.size()));
 }
 
 QByteArray ids_json(const QVector<qint64>& ids) {

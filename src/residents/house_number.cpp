@@ -65,43 +65,68 @@ bool is_space_at(std::string_view text, size_t pos, size_t& len) {
     const char32_t c = decode(text, pos, len);
     return (len == 1 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3)) && QChar::isSpace(c);
 }
+
+
+bool is_ascii_space(unsigned char b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
 }  // namespace
 
 void normalize_house_no_into(std::string_view value, std::string& out) {
     out.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
     // Surrounding white space.
-    size_t begin = 0, len = 0;
-    while (begin < value.size() && is_space_at(value, begin, len)) begin += len;
-    size_t end = value.size();
+    size_t begin = 0, end = value.size(), len = 0;
+    while (begin < end) {
+        if (bytes[begin] < 0x80) {
+            if (!is_ascii_space(bytes[begin])) break;
+            ++begin;
+        } else {
+            if (!is_space_at(value, begin, len)) break;
+            begin += len;
+        }
+    }
     while (end > begin) {
+        if (bytes[end - 1] < 0x80) {
+            if (!is_ascii_space(bytes[end - 1])) break;
+            --end;
+            continue;
+        }
         size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(value[start]) & 0xC0) == 0x80) --start;
+        while (start > begin && (bytes[start] & 0xC0) == 0x80) --start;
         if (!is_space_at(value, start, len) || start + len != end) break;
         end = start;
     }
     // Runs of characters that stay are copied whole; blanks, ideographic spaces and numerals
-    // end a run.
+    // end a run. Those characters are all ASCII or three bytes long with a lead byte from E3 to
+    // E9, so other characters are stepped over without decoding.
     size_t run = begin;
-    for (size_t pos = begin; pos < end;) {
-        const auto byte = static_cast<unsigned char>(value[pos]);
+    size_t pos = begin;
+    while (pos < end) {
+        const unsigned char byte = bytes[pos];
         if (byte < 0x80) {
             if (byte == ' ') {
                 out.append(value.data() + run, pos - run);
                 run = pos + 1;
             }
             ++pos;
-            continue;
+        } else if (byte >= 0xE3 && byte <= 0xE9 && pos + 3 <= end) {
+            const char32_t c = (char32_t(byte & 0x0F) << 12) |
+                               (char32_t(bytes[pos + 1] & 0x3F) << 6) |
+                               char32_t(bytes[pos + 2] & 0x3F);
+            const char* digits = numeral_digits(c);
+            if (digits || c == U'\u3000') {
+                out.append(value.data() + run, pos - run);
+                if (digits) out += digits;
+                run = pos + 3;
+            }
+            pos += 3;
+        } else {
+            decode(value, pos, len);
+            pos += len;
         }
-        const char32_t c = decode(value, pos, len);
-        const char* digits = numeral_digits(c);
-        if (digits || c == U'\u3000') {
-            out.append(value.data() + run, pos - run);
-            if (digits) out += digits;
-            run = pos + len;
-        }
-        pos += len;
     }
-    out.append(value.data() + run, end - run);
+    if (run < end) out.append(value.data() + run, end - run);
 }
 
 std::string normalize_house_no_utf8(std::string_view value) {

@@ -155,24 +155,59 @@ void scan_residents(SqliteConnection& conn, qint64 after, qint64 up_to, DerivedH
     }
 }
 
-// Below this many ids a second reader costs more than it saves.
-constexpr qint64 SPLIT_SCAN_FROM_IDS = 20000;
+// A stored household as the derivation compares it.
+struct StoredHousehold {
+    qint64 id = 0;
+    std::string key;  // the normalised house number
+    std::string family_count;
+    std::string head_name;
+    std::string phone;
+};
 
-// Every resident, in id order. A large table is read in two halves at once, the later half on
-// a read-only connection of its own in a worker thread (one statement, so one read snapshot).
-// The caller's transaction already holds the write lock and has written nothing yet, so both
-// readers see the same committed rows.
-DerivedHouseholds derive_from_residents(SqliteConnection& conn) {
-    DerivedHouseholds derived;
-    const auto range = conn.query_one(QStringLiteral("SELECT min(id), max(id) FROM resident"));
-    if (!range || (*range)[0].isNull()) return derived;
-    const qint64 first = (*range)[0].toLongLong() - 1;
-    const qint64 last = (*range)[1].toLongLong();
-    if (last - first < SPLIT_SCAN_FROM_IDS) {
-        scan_residents(conn, first, last, derived);
-        return derived;
+// Every household, in id order.
+std::vector<StoredHousehold> read_households(SqliteConnection& conn) {
+    std::vector<StoredHousehold> stored;
+    DbStatement households(conn, HOUSEHOLDS_SQL);
+    while (households.step()) {
+        StoredHousehold& household = stored.emplace_back();
+        household.id = sqlite3_column_int64(households.get(), 0);
+        normalize_house_no_into(households.utf8(1), household.key);
+        household.family_count = households.utf8(2);
+        household.head_name = households.utf8(3);
+        household.phone = households.utf8(4);
     }
-    const qint64 middle = first + (last - first) / 2;
+    return stored;
+}
+
+// What the derivation reads: the households the residents give, and the stored ones.
+struct DerivationInput {
+    DerivedHouseholds derived;
+    std::vector<StoredHousehold> stored;
+};
+
+// Below this many resident ids a second reader costs more than it saves.
+constexpr qint64 SPLIT_READ_FROM_IDS = 20000;
+
+// Reads residents and households. With many residents the reading is shared with a worker
+// thread on a read-only connection of its own: the first three fifths of the residents here,
+// the rest and the households there (one statement each, so one read snapshot each). The
+// caller's transaction already holds the write lock and has written nothing yet, so both
+// readers see the same committed rows.
+DerivationInput read_derivation_input(SqliteConnection& conn) {
+    DerivationInput input;
+    // Two sub-queries: each is answered from one end of the table, where a single SELECT of
+    // both aggregates would read every row.
+    const auto range = conn.query_one(QStringLiteral(
+        "SELECT (SELECT min(id) FROM resident), (SELECT max(id) FROM resident)"));
+    const bool any = range && !(*range)[0].isNull();
+    const qint64 first = any ? (*range)[0].toLongLong() - 1 : 0;
+    const qint64 last = any ? (*range)[1].toLongLong() : 0;
+    if (last - first < SPLIT_READ_FROM_IDS) {
+        if (any) scan_residents(conn, first, last, input.derived);
+        input.stored = read_households(conn);
+        return input;
+    }
+    const qint64 middle = first + (last - first) / 5 * 3;
     DerivedHouseholds later;
     std::exception_ptr later_failed;
     std::thread reader([&, path = conn.path()] {
@@ -180,20 +215,21 @@ DerivedHouseholds derive_from_residents(SqliteConnection& conn) {
             SqliteConnection own(path, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS,
                                  SqliteConnection::Mode::ReadOnly);
             scan_residents(own, middle, last, later);
+            input.stored = read_households(own);
         } catch (...) {
             later_failed = std::current_exception();
         }
     });
     try {
-        scan_residents(conn, first, middle, derived);
+        scan_residents(conn, first, middle, input.derived);
     } catch (...) {
         reader.join();
         throw;
     }
     reader.join();
     if (later_failed) std::rethrow_exception(later_failed);
-    derived.append(std::move(later));
-    return derived;
+    input.derived.append(std::move(later));
+    return input;
 }
 
 void log_line(const QString& message) {
@@ -228,10 +264,10 @@ void update_household(SqliteConnection& conn, qint64 id, const DerivedHousehold&
 }
 
 // True when update_household would leave the stored row as it is.
-bool update_changes_nothing(const DbStatement& household, const DerivedHousehold& derived) {
-    return household.utf8(2) == std::to_string(derived.count) &&
-           (derived.head_name.empty() || household.utf8(3) == derived.head_name) &&
-           (derived.head_phone.empty() || household.utf8(4) == derived.head_phone);
+bool update_changes_nothing(const StoredHousehold& household, const DerivedHousehold& derived) {
+    return household.family_count == std::to_string(derived.count) &&
+           (derived.head_name.empty() || household.head_name == derived.head_name) &&
+           (derived.head_phone.empty() || household.phone == derived.head_phone);
 }
 
 void log_failure(const std::exception& e) {
@@ -319,21 +355,17 @@ HouseholdSyncStats sync_all_households() {
         DbTransaction tx(*conn);
         // Keys in order of their first resident: the order in which the one-by-one derivation
         // of resident_house_numbers() would first meet them, so inserted rows get the same ids.
-        DerivedHouseholds derived = derive_from_residents(*conn);
-        std::string key;
+        DerivationInput input = read_derivation_input(*conn);
+        DerivedHouseholds& derived = input.derived;
         // The first household of each key is updated when that changes something; keys
         // without a household get one.
-        {
-            DbStatement households(*conn, HOUSEHOLDS_SQL);
-            while (households.step()) {
-                normalize_house_no_into(households.utf8(1), key);
-                DerivedHousehold* household = derived.find(key);
-                if (!household || household->has_household) continue;
-                household->has_household = true;
-                if (update_changes_nothing(households, *household)) continue;
-                update_household(*conn, sqlite3_column_int64(households.get(), 0), *household);
-                ++stats.updated;
-            }
+        for (const StoredHousehold& stored : input.stored) {
+            DerivedHousehold* household = derived.find(stored.key);
+            if (!household || household->has_household) continue;
+            household->has_household = true;
+            if (update_changes_nothing(stored, *household)) continue;
+            update_household(*conn, stored.id, *household);
+            ++stats.updated;
         }
         DbStatement insert(*conn, INSERT_SQL);
         for (const DerivedHousehold& household : derived.all())

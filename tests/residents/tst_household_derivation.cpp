@@ -92,6 +92,32 @@ private Q_SLOTS:
                                        << "10";
     }
 
+    // The byte-level normaliser against the rule written plainly on QString, on random texts
+    // over the characters that matter (numerals, both blanks, other white space, wide
+    // characters, ASCII).
+    void normalisation_matches_the_plain_rule() {
+        const auto plain = [](const QString& value) {
+            static const QHash<QChar, QString> digits = {
+                {u'零', "0"}, {u'〇', "0"}, {u'一', "1"}, {u'二', "2"}, {u'两', "2"},
+                {u'三', "3"}, {u'四', "4"}, {u'五', "5"}, {u'六', "6"}, {u'七', "7"},
+                {u'八', "8"}, {u'九', "9"}, {u'十', "10"}};
+            QString result;
+            for (const QChar c : value.trimmed())
+                if (c != u' ' && c != QChar(0x3000)) result += digits.value(c, QString(c));
+            return result;
+        };
+        const QString alphabet =
+            QString::fromUtf8("0123456789 \t\nAb-号栋单元零〇一二两三四五六七八九十") +
+            QChar(0x3000) + QChar(0x00A0) + QChar(0x2003) + QChar(0xFF13) + QChar(0x4E00 + 1);
+        QRandomGenerator random(20261214);
+        for (int i = 0; i < 20000; ++i) {
+            QString value;
+            for (int n = int(random.bounded(12)); n > 0; --n)
+                value += alphabet[int(random.bounded(alphabet.size()))];
+            QCOMPARE(normalize_house_no(value), plain(value));
+        }
+    }
+
     void written_forms_share_one_household() {
         TestDataDir env;
         init_db();
