@@ -7,13 +7,14 @@
 #include "records/generic_add_dialog.h"
 #include "records/record_detail.h"
 #include "residents/family_links.h"
-#include "residents/household_derivation.h"
+#include "residents/household_listing.h"
 #include "residents/record_tables.h"
 #include "residents/resident_detail_dialog.h"
 #include "shell/prompts.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -79,8 +80,9 @@ HouseholdPage::HouseholdPage(const QString& title_, const QList<ModuleColumn>& c
 void HouseholdPage::load_data() {
     // Households follow the residents: every house number is derived before the listing (in
     // one pass; households no resident carries any more stay as they are).
-    sync_all_households();
-    GenericTablePage::load_data();
+    if (auto listing = derive_and_list_households(
+            table_name, columns, search_edit ? search_edit->text() : QString()))
+        show_listing(std::move(*listing));
 }
 
 void HouseholdPage::apply_member_count(const QString& house_no) {

@@ -2,7 +2,9 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "residents/house_number.h"
+#include "core/module_registry.h"
 #include "residents/household_derivation.h"
+#include "residents/household_listing.h"
 #include "support/test_env.h"
 
 #include <QRandomGenerator>
@@ -21,6 +23,17 @@ DbRows households() {
     return conn->query(
         "SELECT id, head_name, family_count, house_no, phone, address, owner, sync_stamp "
         "FROM household ORDER BY id");
+}
+
+QString dump(const std::optional<RegisterListing>& listing) {
+    if (!listing) return "no listing";
+    QStringList lines;
+    for (int row = 0; row < listing->row_count(); ++row) {
+        QStringList cells{QString::number(listing->ids.at(row))};
+        for (int col = 0; col < listing->column_count(); ++col) cells << listing->cell(row, col);
+        lines << cells.join('|');
+    }
+    return lines.join('\n');
 }
 
 QString dump(const DbRows& rows) {
@@ -205,6 +218,39 @@ private Q_SLOTS:
         QCOMPARE(stats.inserted, 1);
         QCOMPARE(households()[0].text("address"), QString(""));
         QCOMPARE(sync_all_households().updated, 0);  // nothing left to change
+    }
+
+    // The page's listing is read while the derivation runs: whatever the derivation changes,
+    // the listing handed back must be the one a listing after the derivation reads.
+    void derived_listing_shows_the_derived_households() {
+        TestDataDir env;
+        init_db();
+        const ModuleEntry* module = find_module("居户档案");
+        QVERIFY(module);
+        const auto list = [&](const QString& keyword) {
+            return derive_and_list_households(module->table, module->columns, keyword);
+        };
+        // The listing handed back, and the listing read afterwards (in that order).
+        QString handed, read;
+        const auto list_twice = [&](const QString& keyword) {
+            handed = dump(list(keyword));
+            read = dump(list_register(module->table, module->columns, keyword));
+        };
+        add_resident("张三", "户主", "3号", "13800000001");
+        add_resident("李四", "妻子", "三号");
+        list_twice("");  // one household inserted
+        QCOMPARE(handed, read);
+        QCOMPARE(handed.count('\n'), 0);
+        list_twice("");  // nothing changed
+        QCOMPARE(handed, read);
+        open_db()->exec("UPDATE resident SET phone='13900000002' WHERE name='张三'");
+        list_twice("");  // a household updated
+        QCOMPARE(handed, read);
+        QVERIFY(handed.contains("13900000002"));
+        add_resident("王五", "户主", "5号");
+        list_twice("王五");  // with a keyword
+        QCOMPARE(handed, read);
+        QVERIFY(handed.startsWith("2|王五|"));
     }
 
     // The one-pass derivation must leave exactly the table that deriving every resident house
