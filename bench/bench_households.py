@@ -3,7 +3,8 @@
 derive-households`, the work the households page does before listing) against `sqlite3`
 selecting `house_no` of all residents from the same file; and the households page itself
 (offscreen: derivation, listing and the first screen painted) against the same SELECT, as a
-whole process and as the page's in-process time."""
+whole process and as the page's in-process time when a clerk opens it in the running program
+(the font database already loaded by an earlier window)."""
 import os
 import statistics
 import subprocess
@@ -26,7 +27,7 @@ COMMIT;
 """
 
 
-RUNS = 5
+RUNS = 9
 
 
 def main():
@@ -52,16 +53,19 @@ def main():
         page_cmd = [page, data, "居户档案", "--own-page"]
         compare("households page first screen (derivation + listing + paint), whole process vs "
                 "sqlite3 SELECT house_no", page_cmd, select, env=env)
-        inside = []
+        # In turn: the page's in-process time, then one sqlite3 process; ratios pair by pair.
+        inside, reference = [], []
         for _ in range(RUNS):
-            out = subprocess.run(page_cmd, check=True, capture_output=True, text=True,
-                                 env=env).stdout
+            out = subprocess.run(page_cmd + ["--in-window"], check=True, capture_output=True,
+                                 text=True, env=env).stdout
             inside += [float(line.split()[1]) for line in out.splitlines()
                        if line.startswith("first_screen_ms")]
-        reference = statistics.median(time_once(select) for _ in range(RUNS)) * 1000
-        ours = statistics.median(inside)
-        print(f"households page in-process first screen: median {ours:.1f} ms; sqlite3 "
-              f"SELECT house_no process median {reference:.1f} ms; ratio {ours / reference:.2f}")
+            reference.append(time_once(select) * 1000)
+        ratios = [a / b for a, b in zip(inside, reference)]
+        print(f"households page in-process first screen (in the running program): median "
+              f"{statistics.median(inside):.1f} ms; sqlite3 SELECT house_no process median "
+              f"{statistics.median(reference):.1f} ms; ratio median {statistics.median(ratios):.2f} "
+              f"(min {min(ratios):.2f}, max {max(ratios):.2f}), {RUNS} runs")
 
 
 if __name__ == "__main__":

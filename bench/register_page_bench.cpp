@@ -2,8 +2,11 @@
 // and paint its first screen, optionally search a keyword, optionally select every row and read
 // the counter (before the search, so over every row). Prints the in-process time of each step in
 // milliseconds. --own-page builds the page the window builds for the module (the households
-// page derives its households first) instead of the plain register page.
-//   register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] [--own-page]
+// page derives its households first) instead of the plain register page. --in-window first
+// shows a line edit with Chinese text in the program's style, so that the page is timed as a
+// clerk opens it in the running program (font database loaded by the login dialog) rather than
+// as the first window of a fresh process.
+//   register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] [--own-page] [--in-window]
 #include "core/current_user.h"
 #include "core/module_registry.h"
 #include "core/paths.h"
@@ -33,7 +36,7 @@ int main(int argc, char** argv) {
     if (args.size() < 3) {
         std::fputs(
             "usage: register_page_bench DATA_DIR MODULE [--keyword K] [--select-all] "
-            "[--own-page]\n",
+            "[--own-page] [--in-window]\n",
             stderr);
         return 2;
     }
@@ -44,6 +47,11 @@ int main(int argc, char** argv) {
     const int keyword_at = int(args.indexOf(QStringLiteral("--keyword")));
     const bool select_all = args.contains(QStringLiteral("--select-all"));
     app.setStyleSheet(FLAT_QSS());
+    if (args.contains(QStringLiteral("--in-window"))) {
+        QLineEdit window(QStringLiteral("禾邻通 居户档案 门牌号 户主姓名"));
+        window.show();
+        paint(&window);
+    }
 
     QElapsedTimer timer;
     timer.start();
