@@ -7,8 +7,11 @@
 #include <QFileInfo>
 
 QString get_global_logo_path() {
+    return logo_path_for(get_sys_config(QStringLiteral("app_icon_path")));
+}
+
+QString logo_path_for(const std::optional<QString>& configured) {
     const QString app_dir = get_app_dir();
-    const ConfigValue configured = get_sys_config(QStringLiteral("app_icon_path"));
     if (configured && !configured->isEmpty()) {
         const QString path = QDir::isAbsolutePath(*configured)
                                  ? *configured

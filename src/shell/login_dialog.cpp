@@ -1,6 +1,5 @@
 #include "shell/login_dialog.h"
 
-#include "core/config_store.h"
 #include "core/logo.h"
 #include "core/version.h"
 #include "shell/login_service.h"
@@ -68,8 +67,7 @@ void show_agreement_dialog(const QString& title, const QString& text, QWidget* p
 }
 
 namespace {
-QIcon logo_icon(QPixmap* pixmap_out) {
-    const QString path = get_global_logo_path();
+QIcon logo_icon(const QString& path, QPixmap* pixmap_out) {
     QPixmap pixmap;
     if (!path.isEmpty()) pixmap.load(path);
     if (pixmap.isNull()) pixmap.load(QStringLiteral(":/default_logo.png"));
@@ -90,7 +88,7 @@ QLineEdit* make_edit(QWidget* parent, const QString& name, const QString& placeh
 FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("firstAdminDialog"));
     setWindowTitle(QStringLiteral("创建管理员账号"));
-    setWindowIcon(logo_icon(nullptr));
+    setWindowIcon(logo_icon(get_global_logo_path(), nullptr));
     setModal(true);
     setFixedSize(380, 300);
     auto* layout = new QVBoxLayout(this);
@@ -144,12 +142,15 @@ void FirstAdminDialog::on_create() {
     accept();
 }
 
-LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
+LoginDialog::LoginDialog(QWidget* parent) : LoginDialog(read_login_dialog_data(), parent) {}
+
+LoginDialog::LoginDialog(const LoginDialogData& data, QWidget* parent)
+    : QDialog(parent), m_needs_first_admin(data.needs_first_admin) {
     setObjectName(QStringLiteral("loginDialog"));
     setWindowTitle(QString());
     setModal(true);
     QPixmap pixmap;
-    setWindowIcon(logo_icon(&pixmap));
+    setWindowIcon(logo_icon(data.logo_path, &pixmap));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 16, 32, 12);
@@ -163,8 +164,8 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     logo->setFixedHeight(58);
     layout->addWidget(logo);
 
-    const QString name = get_sys_config(QStringLiteral("sys_name")).value_or(QString()).trimmed();
-    auto* title = new QLabel(name.isEmpty() ? QStringLiteral("禾邻通") : name, this);
+    auto* title =
+        new QLabel(data.sys_name.isEmpty() ? QStringLiteral("禾邻通") : data.sys_name, this);
     title->setObjectName(QStringLiteral("loginTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
@@ -258,7 +259,7 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
     });
 
     set_remote_visible(false);
-    fill_from_stored();
+    fill_from_stored(data);
 }
 
 void LoginDialog::set_remote_visible(bool visible) {
@@ -266,14 +267,14 @@ void LoginDialog::set_remote_visible(bool visible) {
     setFixedSize(380, visible ? 500 : 340);
 }
 
-void LoginDialog::fill_from_stored() {
+void LoginDialog::fill_from_stored(const LoginDialogData& data) {
     const RememberedLogin remembered = load_remembered_login();
     if (remembered.remember) {
         m_user->setText(remembered.username);
         m_remember->setChecked(true);
         if (remembered.password) m_password->setText(*remembered.password);
     }
-    const StoredMasterAddress master = load_master_address();
+    const StoredMasterAddress& master = data.master;
     m_ip->setText(master.ip);
     if (!master.port.isEmpty()) m_port->setText(master.port);
     m_key->setText(master.sync_key);
@@ -281,9 +282,10 @@ void LoginDialog::fill_from_stored() {
 }
 
 int LoginDialog::exec() {
-    if (needs_first_admin()) {
+    if (m_needs_first_admin) {
         FirstAdminDialog first(this);
         if (first.exec() != QDialog::Accepted) return QDialog::Rejected;
+        m_needs_first_admin = false;
         m_user->setText(QStringLiteral("admin"));
         m_password->clear();
         m_password->setFocus();

@@ -9,6 +9,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+struct LoginDialogData;
 
 // A label that looks like a link and emits clicked on a left mouse press.
 class ClickableLabel : public QLabel {
@@ -48,7 +49,11 @@ class LoginDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // Reads what it shows (system name, logo, stored master address, whether sys_user is
+    // empty) from the database.
     explicit LoginDialog(QWidget* parent = nullptr);
+    // Shows data read beforehand.
+    explicit LoginDialog(const LoginDialogData& data, QWidget* parent = nullptr);
 
     // Creates the first administrator when needed, then runs the dialog. Rejected when the
     // first-administrator dialog is closed without an account.
@@ -65,7 +70,9 @@ public slots:
     void set_remote_visible(bool visible);
 
 private:
-    void fill_from_stored();
+    void fill_from_stored(const LoginDialogData& data);
+
+    bool m_needs_first_admin = false;
 
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;

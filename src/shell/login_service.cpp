@@ -2,6 +2,7 @@
 
 #include "core/config_store.h"
 #include "core/database.h"
+#include "core/logo.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "platform/protected_store.h"
@@ -341,6 +342,38 @@ void save_remembered_login(bool remember, const QString& username, const QString
         protected_store().remove(REMEMBERED_PASSWORD_KEY);
     }
     settings.sync();
+}
+
+LoginDialogData read_login_dialog_data() {
+    LoginDialogData data;
+    QHash<QString, QString> config;
+    std::unique_ptr<SqliteConnection> conn;
+    try {
+        conn = open_db();
+        for (const DbRow& row :
+             conn->query(QStringLiteral("SELECT key, value FROM sys_config WHERE key IN "
+                                        "('sys_name','app_icon_path','master_ip','master_port',"
+                                        "'sync_secret')")))
+            if (!row[1].isNull()) config.insert(row[0].toString(), row[1].toString());
+    } catch (const std::exception&) {
+        // Unreadable values count as unset, as get_sys_config gives them.
+    }
+    data.sys_name = config.value(QStringLiteral("sys_name")).trimmed();
+    const auto icon = config.constFind(QStringLiteral("app_icon_path"));
+    data.logo_path =
+        logo_path_for(icon == config.constEnd() ? std::nullopt : std::optional<QString>(*icon));
+    data.master.ip = config.value(QStringLiteral("master_ip"));
+    data.master.port = config.value(QStringLiteral("master_port"));
+    data.master.sync_key = config.value(QStringLiteral("sync_secret"));
+    try {
+        if (!conn) conn = open_db();
+        data.needs_first_admin =
+            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sys_user")).toLongLong() == 0;
+    } catch (const std::exception& e) {
+        debug_log(QStringLiteral("[登录] 读取账号表失败: ") + QString::fromUtf8(e.what()));
+        data.needs_first_admin = false;
+    }
+    return data;
 }
 
 StoredMasterAddress load_master_address() {

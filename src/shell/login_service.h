@@ -72,3 +72,13 @@ struct StoredMasterAddress {
     QString sync_key;
 };
 StoredMasterAddress load_master_address();
+
+// What the login dialog shows when it opens, read on one connection. The start-up reads it on
+// the worker that prepared the database, so that the window thread meets no database work.
+struct LoginDialogData {
+    QString sys_name;   // sys_config sys_name, trimmed; empty when unset
+    QString logo_path;  // as get_global_logo_path
+    StoredMasterAddress master;
+    bool needs_first_admin = false;  // as needs_first_admin()
+};
+LoginDialogData read_login_dialog_data();

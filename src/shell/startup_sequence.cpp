@@ -7,6 +7,7 @@
 #include "platform/single_instance.h"
 #include "shell/app_style.h"
 #include "shell/login_dialog.h"
+#include "shell/login_service.h"
 #include "shell/main_win.h"
 #include "shell/splash_window.h"
 
@@ -120,7 +121,11 @@ int run_application(int argc, char** argv) {
     install_crash_hook();
     // The database is prepared on a worker thread while the splash, the translations and the
     // style sheet are set up; step 8 waits for it. Nothing else touches the database meanwhile.
-    std::future<void> database_ready = std::async(std::launch::async, init_db);
+    // The same worker then reads what the login dialog shows, on one connection.
+    std::future<LoginDialogData> database_ready = std::async(std::launch::async, [] {
+        init_db();
+        return read_login_dialog_data();
+    });
     try {
         SplashWindow splash;
         splash.show();
@@ -135,7 +140,7 @@ int run_application(int argc, char** argv) {
         splash.set_progress(QStringLiteral("正在初始化数据库..."), 30);
         _startup_log(QStringLiteral("样式表加载完成"));
 
-        database_ready.get();
+        const LoginDialogData login_data = database_ready.get();
         splash.set_progress(QStringLiteral("数据库初始化完成"), 50);
         _startup_log(QStringLiteral("数据库初始化完成"));
 
@@ -143,7 +148,7 @@ int run_application(int argc, char** argv) {
         splash.set_progress(QStringLiteral("正在加载登录界面..."), 65);
         _startup_log(QStringLiteral("后台启动信息日志线程已启动"));
 
-        LoginDialog dialog;
+        LoginDialog dialog(login_data);
         splash.set_progress(QStringLiteral("初始化完成"), 100);
         _startup_log(QStringLiteral("登录对话框创建完成，关闭启动画面"));
         splash.close();

@@ -1,6 +1,7 @@
 // Login, first administrator, remote first login, remembered credentials, own account change.
 #include "core/config_store.h"
 #include "core/database.h"
+#include "core/logo.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "platform/protected_store.h"
@@ -387,6 +388,40 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(&dialog, "remote_group")->isVisibleTo(&dialog));
         QCOMPARE(child<QLineEdit>(&dialog, "ip_edit")->text(), QString("10.0.0.5"));
         QCOMPARE(child<QLineEdit>(&dialog, "port_edit")->text(), QString("9999"));
+    }
+
+    // What the dialog shows is read in one go (at start-up on the database worker); the result
+    // must match the single-value readers it replaces.
+    void login_dialog_data_matches_the_stored_values() {
+        TestDataDir env;
+        init_db();
+        LoginDialogData empty = read_login_dialog_data();
+        QVERIFY(empty.needs_first_admin);
+        QCOMPARE(empty.sys_name, get_sys_config("sys_name").value_or(QString()).trimmed());
+        QVERIFY(empty.master.ip.isEmpty());
+        QCOMPARE(empty.logo_path, get_global_logo_path());
+
+        QTemporaryDir dir;
+        const QString logo = dir.filePath("村徽.png");
+        QImage(8, 8, QImage::Format_RGB32).save(logo);
+        QVERIFY(set_sys_config("sys_name", "  幸福村委会 "));
+        QVERIFY(set_sys_config("app_icon_path", logo));
+        QVERIFY(set_sys_config("master_ip", "10.0.0.5"));
+        QVERIFY(set_sys_config("sync_secret", "key-1"));
+        exec_sql(DB_NAME(), "INSERT INTO sys_config (key, value) VALUES ('master_port', NULL)");
+        QVERIFY(create_account("admin", "pw", "admin").ok);
+        const LoginDialogData data = read_login_dialog_data();
+        QVERIFY(!data.needs_first_admin);
+        QCOMPARE(data.sys_name, QString("幸福村委会"));
+        QCOMPARE(data.logo_path, logo);
+        QCOMPARE(data.master.ip, QString("10.0.0.5"));
+        QCOMPARE(data.master.port, QString());  // null counts as unset
+        QCOMPARE(data.master.sync_key, QString("key-1"));
+
+        LoginDialog dialog(data);
+        QCOMPARE(child<QLabel>(&dialog, "loginTitle")->text(), QString("幸福村委会"));
+        QCOMPARE(child<QLineEdit>(&dialog, "port_edit")->text(), QString("8888"));
+        QVERIFY(child<QCheckBox>(&dialog, "remote_check")->isChecked());
     }
 
     void first_administrator() {
