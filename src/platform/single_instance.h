@@ -1,13 +1,13 @@
 #pragma once
 // One running copy per user session. The first copy holds an advisory lock on a file in the
-// user's runtime folder and listens on a local socket; a later copy finds the lock taken, asks
-// the first one to show its window and leaves. The lock ends with the process, so a crashed
-// copy never blocks the next start.
+// user's runtime folder and listens on a local socket beside it; a later copy finds the lock
+// taken, asks the first one to show its window and leaves. The lock ends with the process, so a
+// crashed copy never blocks the next start.
 
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -25,7 +25,8 @@ public:
     // not work (error_text says why); the caller goes on as if it were the first copy.
     Outcome acquire();
     QString error_text() const { return m_error; }
-    QString server_name() const { return m_server_name; }
+    // The local socket the first copy listens on.
+    QString socket_path() const { return m_socket_path; }
 
 signals:
     // A later copy asked this one to restore and raise its window.
@@ -33,10 +34,13 @@ signals:
 
 private:
     bool notify_running_copy();
+    bool listen();
+    void accept_pending();
 
-    QString m_server_name;
+    QString m_socket_path;
     QString m_lock_path;
     QString m_error;
     int m_lock_fd = -1;
-    QLocalServer* m_server = nullptr;
+    int m_listen_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };

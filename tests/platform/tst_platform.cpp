@@ -5,10 +5,15 @@
 #include "platform/single_instance.h"
 #include "support/test_env.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstring>
 
 class TstPlatform : public QObject {
     Q_OBJECT
@@ -119,6 +124,37 @@ private Q_SLOTS:
         // Another key is another slot.
         SingleInstance other(key + "-b");
         QCOMPARE(other.acquire(), SingleInstance::Outcome::Primary);
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+
+    // A socket file left by a crashed copy does not block the next start; the socket is the
+    // user's own; bytes other than the activation request raise nothing.
+    void single_instance_socket_is_private_and_strict() {
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const QString key = "tst-strict-" + QString::number(QCoreApplication::applicationPid());
+        SingleInstance first(key);
+        {
+            QFile stale(first.socket_path());
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(first.acquire(), SingleInstance::Outcome::Primary);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(first.socket_path()).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(int(info.st_mode & 0077), 0);
+
+        QSignalSpy spy(&first, &SingleInstance::activation_requested);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(first.socket_path());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        QCOMPARE(::write(fd, "hello\n", 6), ssize_t(6));
+        ::close(fd);
+        QVERIFY(!spy.wait(300));
         qputenv("XDG_RUNTIME_DIR", saved);
     }
 };
