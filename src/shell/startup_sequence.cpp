@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/startup.h"
+#include "platform/font_warmup.h"
 #include "platform/single_instance.h"
 #include "shell/app_style.h"
 #include "shell/login_dialog.h"
@@ -96,6 +97,7 @@ MainWin* login_and_show_main_window() {
 
 int run_application(int argc, char** argv) {
     mark_startup_begin();
+    std::future<void> fonts_ready = start_font_warmup();
     QDir::setCurrent(program_folder(argv));
     _startup_log(QStringLiteral("工作目录切换完成"));
 
@@ -126,6 +128,7 @@ int run_application(int argc, char** argv) {
         init_db();
         return read_login_dialog_data();
     });
+    fonts_ready.wait();
     try {
         SplashWindow splash;
         splash.show();
