@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 QString get_global_logo_path() {
     return logo_path_for(get_sys_config(QStringLiteral("app_icon_path")));
@@ -23,4 +24,15 @@ QString logo_path_for(const std::optional<QString>& configured) {
         if (QFileInfo(path).isFile()) return path;
     }
     return QString();
+}
+
+QImage read_logo_image(const QString& path) {
+    if (path.isEmpty()) return QImage();
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull()) return image;
+    }
+    return QImage(path);
 }

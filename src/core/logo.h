@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <optional>
 
@@ -9,3 +10,9 @@
 QString get_global_logo_path();
 // The same choice for an app_icon_path value already read.
 QString logo_path_for(const std::optional<QString>& configured);
+
+// Reads a logo file (also ":/..." resources). A ".png" name is decoded by the built-in PNG
+// reader without asking every image plug-in whether it knows the file, which would load them
+// all (and the JPEG library) during start-up; other names, or a ".png" that is something else,
+// go through the usual detection. A null image when unreadable.
+QImage read_logo_image(const QString& path);

@@ -68,9 +68,9 @@ void show_agreement_dialog(const QString& title, const QString& text, QWidget* p
 
 namespace {
 QIcon logo_icon(const QString& path, QPixmap* pixmap_out) {
-    QPixmap pixmap;
-    if (!path.isEmpty()) pixmap.load(path);
-    if (pixmap.isNull()) pixmap.load(QStringLiteral(":/default_logo.png"));
+    QImage image = read_logo_image(path);
+    if (image.isNull()) image = read_logo_image(QStringLiteral(":/default_logo.png"));
+    const QPixmap pixmap = QPixmap::fromImage(image);
     if (pixmap_out) *pixmap_out = pixmap;
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }

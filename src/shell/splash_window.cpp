@@ -1,5 +1,6 @@
 #include "shell/splash_window.h"
 
+#include "core/logo.h"
 #include "core/paths.h"
 #include "core/version.h"
 
@@ -42,15 +43,16 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     auto* logo = new QLabel(card);
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setAlignment(Qt::AlignCenter);
-    QPixmap pixmap;
+    QImage image;
     for (const QString& dir : {get_resource_dir(), get_app_dir()}) {
         const QString path = dir + QStringLiteral("/default_logo.png");
-        if (QFileInfo(path).isFile() && pixmap.load(path)) break;
+        if (QFileInfo(path).isFile() && !(image = read_logo_image(path)).isNull()) break;
     }
     // The copy compiled into the program stands in for a missing resource folder.
-    if (pixmap.isNull()) pixmap.load(QStringLiteral(":/default_logo.png"));
-    if (!pixmap.isNull()) {
-        logo->setPixmap(pixmap.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (image.isNull()) image = read_logo_image(QStringLiteral(":/default_logo.png"));
+    if (!image.isNull()) {
+        logo->setPixmap(QPixmap::fromImage(
+            image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     } else {
         logo->setText(QStringLiteral("🏘"));
     }

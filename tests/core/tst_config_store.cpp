@@ -133,6 +133,27 @@ private Q_SLOTS:
         QDir(app_dir + "/tst_logo_dir").removeRecursively();
     }
 
+    // The quick PNG path must not lose a logo saved under a misleading name.
+    void logo_image_reads_by_content_when_the_name_misleads() {
+        QTemporaryDir dir;
+        QImage source(12, 7, QImage::Format_RGB32);
+        source.fill(Qt::red);
+        const struct {
+            const char* name;
+            const char* format;
+        } cases[] = {{"a.png", "PNG"},
+                     {"B.PNG", "PNG"},
+                     {"jpeg-named.png", "JPEG"},
+                     {"bmp-logo.bmp", "BMP"}};
+        for (const auto& c : cases) {
+            const QString path = dir.filePath(c.name);
+            QVERIFY(source.save(path, c.format));
+            QCOMPARE(read_logo_image(path).size(), QSize(12, 7));
+        }
+        QVERIFY(read_logo_image(dir.filePath("missing.png")).isNull());
+        QVERIFY(read_logo_image(QString()).isNull());
+    }
+
     void data_folder_follows_appdata_or_home() {
         TestDataDir env;
         QCOMPARE(DB_DIR(), env.data_dir());
