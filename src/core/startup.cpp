@@ -13,6 +13,12 @@
 #include <QMutex>
 #include <thread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #if defined(__GLIBC__) || defined(__APPLE__)
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -137,5 +143,12 @@ void log_startup_info() {
 }
 
 void start_startup_info_thread() {
-    std::thread(log_startup_info).detach();
+    std::thread([] {
+#ifdef Q_OS_LINUX
+        // Diagnostics only: at the lowest priority this thread yields to the window thread
+        // (and the rest of a busy machine) instead of slowing the login dialog down.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+#endif
+        log_startup_info();
+    }).detach();
 }

@@ -15,9 +15,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <future>
+#include <memory>
+#include <vector>
 
 namespace {
 // The program folder before the application object exists.
@@ -27,20 +30,41 @@ QString program_folder(char** argv) {
     return QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
 }
 
-void install_translations(QApplication& app) {
+using Translators = std::vector<std::unique_ptr<QTranslator>>;
+
+// The Chinese Qt translations: for each file name, the first copy that loads from the resource
+// folder, the program folder or Qt's own folder. Runs on a worker thread while the splash comes
+// up; the translators are handed to the window thread, which installs them in their step.
+std::future<Translators> load_translations_in_background() {
     const QStringList dirs = {get_resource_dir(), get_app_dir(),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-    for (const char* file : {"qt_zh_CN.qm", "qtbase_zh_CN.qm"}) {
-        for (const QString& dir : dirs) {
-            const QString path = dir + QLatin1Char('/') + QLatin1String(file);
-            if (!QFileInfo(path).isFile()) continue;
-            auto* translator = new QTranslator(&app);
-            if (translator->load(path)) {
-                app.installTranslator(translator);
-                break;
+    QThread* window_thread = QThread::currentThread();
+    return std::async(std::launch::async, [dirs, window_thread] {
+        Translators loaded;
+        for (const char* file : {"qt_zh_CN.qm", "qtbase_zh_CN.qm"}) {
+            for (const QString& dir : dirs) {
+                const QString path = dir + QLatin1Char('/') + QLatin1String(file);
+                if (!QFileInfo(path).isFile()) continue;
+                auto translator = std::make_unique<QTranslator>();
+                if (translator->load(path)) {
+                    translator->moveToThread(window_thread);
+                    loaded.push_back(std::move(translator));
+                    break;
+                }
             }
-            delete translator;
         }
+        return loaded;
+    });
+}
+
+void install_translations(QApplication& app, std::future<Translators>& pending) {
+    try {
+        for (std::unique_ptr<QTranslator>& translator : pending.get()) {
+            translator->setParent(&app);
+            app.installTranslator(translator.release());
+        }
+    } catch (...) {
+        // Without translations the program shows Qt's own English texts.
     }
 }
 
@@ -121,6 +145,7 @@ int run_application(int argc, char** argv) {
     _startup_log(QStringLiteral("单实例检测完成"));
 
     install_crash_hook();
+    std::future<Translators> translations = load_translations_in_background();
     // The database is prepared on a worker thread while the splash, the translations and the
     // style sheet are set up; step 8 waits for it. Nothing else touches the database meanwhile.
     // The same worker then reads what the login dialog shows, on one connection.
@@ -135,7 +160,7 @@ int run_application(int argc, char** argv) {
         splash.set_progress(QStringLiteral("正在初始化..."), 5);
         _startup_log(QStringLiteral("启动画面显示"));
 
-        install_translations(app);
+        install_translations(app, translations);
         splash.set_progress(QStringLiteral("正在加载界面样式..."), 15);
         _startup_log(QStringLiteral("Qt翻译器安装完成"));
 
