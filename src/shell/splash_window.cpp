@@ -6,43 +6,39 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLabel>
-#include <QPixmap>
-#include <QProgressBar>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
-#include <QVBoxLayout>
+
+// The splash paints its card itself instead of composing labels, a frame and a progress bar
+// under a style sheet: it is the first window of the program, and building, polishing and
+// laying out those widgets was a good part of the time before anything appeared.
+
+namespace {
+// The card inside the transparent window, and the rows inside the card, top to bottom.
+const QRect CARD(10, 10, 400, 240);
+constexpr int CONTENT_LEFT = 41;
+constexpr int CONTENT_WIDTH = 338;
+const QRect LOGO_ROW(CONTENT_LEFT, 31, CONTENT_WIDTH, 80);
+const QRect TITLE_ROW(CONTENT_LEFT, 117, CONTENT_WIDTH, 32);
+const QRect VERSION_ROW(CONTENT_LEFT, 155, CONTENT_WIDTH, 18);
+const QRect STATUS_ROW(CONTENT_LEFT, 197, CONTENT_WIDTH, 18);
+const QRect BAR_ROW(CONTENT_LEFT, 221, CONTENT_WIDTH, 6);
+
+QFont sized(QFont font, int pixels, bool bold = false) {
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+}  // namespace
 
 SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splashWindow"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(420, 260);
-    // One sheet for the whole window: parsed once, which keeps the first paint quick.
-    setStyleSheet(QStringLiteral(
-        "QWidget#splashWindow { background: transparent; }"
-        "QFrame#splashCard { background: white; border-radius: 16px; border: 1px solid #e2e8f0; }"
-        "QLabel { background: transparent; }"
-        "QLabel#splashLogo { font-size: 48px; }"
-        "QLabel#splashTitle { font-size: 22px; font-weight: bold; color: #1e3a5f; }"
-        "QLabel#splashVersion { font-size: 12px; color: #94a3b8; }"
-        "QLabel#splashStatus { font-size: 12px; color: #64748b; }"
-        "QProgressBar#splashProgress { background: #e2e8f0; border: none; border-radius: 3px; }"
-        "QProgressBar#splashProgress::chunk { background: #1e3a5f; border-radius: 3px; }"));
+    m_status = QStringLiteral("正在启动...");
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(10, 10, 10, 10);
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("splashCard"));
-    outer->addWidget(card);
-
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(30, 20, 30, 22);
-    layout->setSpacing(6);
-
-    auto* logo = new QLabel(card);
-    logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setAlignment(Qt::AlignCenter);
     QImage image;
     for (const QString& dir : {get_resource_dir(), get_app_dir()}) {
         const QString path = dir + QStringLiteral("/default_logo.png");
@@ -50,36 +46,9 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     }
     // The copy compiled into the program stands in for a missing resource folder.
     if (image.isNull()) image = read_logo_image(QStringLiteral(":/default_logo.png"));
-    if (!image.isNull()) {
-        logo->setPixmap(QPixmap::fromImage(
-            image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    } else {
-        logo->setText(QStringLiteral("🏘"));
-    }
-    layout->addWidget(logo);
-
-    auto* title = new QLabel(QStringLiteral("禾邻通"), card);
-    title->setAlignment(Qt::AlignCenter);
-    title->setObjectName(QStringLiteral("splashTitle"));
-    layout->addWidget(title);
-
-    auto* version = new QLabel(QStringLiteral("V") + SYS_VERSION, card);
-    version->setAlignment(Qt::AlignCenter);
-    version->setObjectName(QStringLiteral("splashVersion"));
-    layout->addWidget(version);
-    layout->addStretch();
-
-    m_status = new QLabel(QStringLiteral("正在启动..."), card);
-    m_status->setObjectName(QStringLiteral("splashStatus"));
-    m_status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_status);
-
-    m_bar = new QProgressBar(card);
-    m_bar->setObjectName(QStringLiteral("splashProgress"));
-    m_bar->setRange(0, 100);
-    m_bar->setTextVisible(false);
-    m_bar->setFixedHeight(6);
-    layout->addWidget(m_bar);
+    if (!image.isNull())
+        m_logo =
+            QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     if (const QScreen* screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -88,7 +57,48 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void SplashWindow::set_progress(const QString& text, int percent) {
-    m_status->setText(text);
-    m_bar->setValue(percent);
+    m_status = text;
+    m_percent = qBound(0, percent, 100);
+    update(STATUS_ROW.united(BAR_ROW));
     QApplication::processEvents();
+}
+
+void SplashWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // White card, 1 px border, radius 16; the corners outside it stay transparent.
+    painter.setPen(QPen(QColor(0xe2, 0xe8, 0xf0), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(CARD).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+
+    if (!m_logo.isNull()) {
+        const QSize size = m_logo.deviceIndependentSize().toSize();
+        painter.drawPixmap(LOGO_ROW.x() + (LOGO_ROW.width() - size.width()) / 2,
+                           LOGO_ROW.y() + (LOGO_ROW.height() - size.height()) / 2, m_logo);
+    } else {
+        painter.setFont(sized(font(), 48));
+        painter.setPen(QColor(0x1e, 0x29, 0x3b));
+        painter.drawText(LOGO_ROW, Qt::AlignCenter, QStringLiteral("🏘"));
+    }
+
+    painter.setFont(sized(font(), 22, true));
+    painter.setPen(QColor(0x1e, 0x3a, 0x5f));
+    painter.drawText(TITLE_ROW, Qt::AlignCenter, QStringLiteral("禾邻通"));
+
+    painter.setFont(sized(font(), 12));
+    painter.setPen(QColor(0x94, 0xa3, 0xb8));
+    painter.drawText(VERSION_ROW, Qt::AlignCenter, QStringLiteral("V") + SYS_VERSION);
+    painter.setPen(QColor(0x64, 0x74, 0x8b));
+    painter.drawText(STATUS_ROW, Qt::AlignCenter, m_status);
+
+    // Thin bar: grey track, dark chunk, both rounded.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xe2, 0xe8, 0xf0));
+    painter.drawRoundedRect(BAR_ROW, 3, 3);
+    const int chunk = BAR_ROW.width() * m_percent / 100;
+    if (chunk > 0) {
+        painter.setBrush(QColor(0x1e, 0x3a, 0x5f));
+        painter.drawRoundedRect(QRect(BAR_ROW.x(), BAR_ROW.y(), chunk, BAR_ROW.height()), 3, 3);
+    }
 }

@@ -1,10 +1,8 @@
 #pragma once
 // The start-up window with the logo, the version and a progress bar.
 
+#include <QPixmap>
 #include <QWidget>
-
-class QLabel;
-class QProgressBar;
 
 class SplashWindow : public QWidget {
     Q_OBJECT
@@ -13,8 +11,14 @@ public:
     explicit SplashWindow(QWidget* parent = nullptr);
     // Updates the status line and the bar, then lets the window repaint while start-up blocks.
     void set_progress(const QString& text, int percent);
+    QString status_text() const { return m_status; }
+    int percent() const { return m_percent; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* m_status = nullptr;
-    QProgressBar* m_bar = nullptr;
+    QPixmap m_logo;  // scaled to fit 80 x 80; null when no logo could be read
+    QString m_status;
+    int m_percent = 0;
 };
