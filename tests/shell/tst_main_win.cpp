@@ -12,6 +12,7 @@
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/prompts.h"
+#include "shell/splash_window.h"
 #include "shell/startup_sequence.h"
 #include "support/test_env.h"
 
@@ -441,6 +442,41 @@ private Q_SLOTS:
         QCOMPARE(text, QString("请输入用户名和密码"));
         QCOMPARE(buttons, QStringList{"确定"});
         QVERIFY(style.contains(colour));
+    }
+
+    // The splash draws its own card: under the application style sheet (set by this test's
+    // main) the corners stay transparent, and the bar follows the progress.
+    void splash_shows_progress_on_a_transparent_window() {
+        TestDataDir env;
+        SplashWindow splash;
+        QCOMPARE(splash.status_text(), QString("正在启动..."));
+        const auto render_at = [&](int percent) {
+            splash.set_progress("正在初始化数据库...", percent);
+            QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            splash.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        // Rightmost dark opaque pixel on the bar's middle row.
+        const auto chunk_end = [&](int percent) {
+            const QImage image = render_at(percent);
+            int end = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(image.pixel(x, 224)) < 0x60 && qAlpha(image.pixel(x, 224)) == 255) end = x;
+            return end;
+        };
+        const QImage image = render_at(5);
+        QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
+        QCOMPARE(qAlpha(image.pixel(418, 258)), 0);
+        QCOMPARE(qAlpha(image.pixel(30, 60)), 255);            // the white card
+        QVERIFY(image.pixel(210, 60) != image.pixel(30, 60));  // the logo
+        QCOMPARE(chunk_end(0), -1);
+        const int half = chunk_end(50);
+        const int full = chunk_end(100);
+        QVERIFY2(qAbs(half - (41 + 169)) <= 2, qPrintable(QString::number(half)));
+        QVERIFY2(qAbs(full - (41 + 338)) <= 2, qPrintable(QString::number(full)));
+        QCOMPARE(chunk_end(250), full);  // clamped
+        QCOMPARE(splash.status_text(), QString("正在初始化数据库..."));
     }
 
     void exception_in_a_handler_is_logged_and_the_program_goes_on() {
