@@ -3,9 +3,11 @@
 #include "core/config_store.h"
 #include "core/paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMutex>
 
 QString get_global_logo_path() {
     return logo_path_for(get_sys_config(QStringLiteral("app_icon_path")));
@@ -26,8 +28,8 @@ QString logo_path_for(const std::optional<QString>& configured) {
     return QString();
 }
 
-QImage read_logo_image(const QString& path) {
-    if (path.isEmpty()) return QImage();
+namespace {
+QImage decode_logo(const QString& path) {
     if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
         QImageReader reader(path, QByteArrayLiteral("png"));
         reader.setAutoDetectImageFormat(false);
@@ -35,4 +37,39 @@ QImage read_logo_image(const QString& path) {
         if (!image.isNull()) return image;
     }
     return QImage(path);
+}
+
+// The last logo read: the splash and the login dialog show the same file moments apart.
+struct LogoCache {
+    QMutex mutex;
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    QImage image;
+};
+LogoCache& logo_cache() {
+    static LogoCache cache;
+    return cache;
+}
+}  // namespace
+
+QImage read_logo_image(const QString& path) {
+    if (path.isEmpty()) return QImage();
+    const QFileInfo info(path);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    LogoCache& cache = logo_cache();
+    {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.path == path && cache.modified == modified && cache.size == size &&
+            !cache.image.isNull())
+            return cache.image;
+    }
+    const QImage image = decode_logo(path);
+    QMutexLocker lock(&cache.mutex);
+    cache.path = path;
+    cache.modified = modified;
+    cache.size = size;
+    cache.image = image;
+    return image;
 }

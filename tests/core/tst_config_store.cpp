@@ -150,6 +150,11 @@ private Q_SLOTS:
             QVERIFY(source.save(path, c.format));
             QCOMPARE(read_logo_image(path).size(), QSize(12, 7));
         }
+        // A logo replaced by the user is read again, not served from the last read.
+        const QString replaced = dir.filePath("a.png");
+        QCOMPARE(read_logo_image(replaced).size(), QSize(12, 7));
+        QVERIFY(QImage(5, 5, QImage::Format_RGB32).save(replaced, "PNG"));
+        QCOMPARE(read_logo_image(replaced).size(), QSize(5, 5));
         QVERIFY(read_logo_image(dir.filePath("missing.png")).isNull());
         QVERIFY(read_logo_image(QString()).isNull());
     }
