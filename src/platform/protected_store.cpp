@@ -1,20 +1,21 @@
 #include "platform/protected_store.h"
 
 #include "core/console.h"
+#include "core/paths.h"
+#include "platform/keychain_backend.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
-#include <qt6keychain/keychain.h>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
+#include <QLibrary>
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTimer>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -25,6 +26,7 @@ const QByteArray MAGIC = QByteArrayLiteral("HLT1");
 constexpr int NONCE_BYTES = 12;
 constexpr int TAG_BYTES = 16;
 const QString KEYCHAIN_SERVICE = QStringLiteral("HeLinSys");
+const QString PROBE_KEY = QStringLiteral("probe");
 
 bool valid_name(const QString& name) {
     if (name.isEmpty() || name.size() > 64) return false;
@@ -70,58 +72,49 @@ private:
     QString m_dir;
 };
 
-struct JobResult {
-    bool finished = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QByteArray data;
-};
-
-// Runs one keychain job to its end or to the time limit in a local event loop. The job deletes
-// itself when done, so one abandoned at the limit cannot touch freed state later.
-JobResult run_job(QKeychain::Job* job, int timeout_ms) {
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    JobResult result;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
-        result.finished = true;
-        result.error = done->error();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
-            result.data = read->binaryData();
-        loop.quit();
+// The Secret Service module beside the program (or in the build's program folder when run
+// from tests); loaded once, when the keychain is first asked.
+KeychainRun keychain_module() {
+    static std::once_flag once;
+    static KeychainRun function = nullptr;
+    std::call_once(once, [] {
+        for (const QString& dir : {get_app_dir(), QStringLiteral(HLT_MODULE_DIR)}) {
+            QLibrary library(dir + QStringLiteral("/hlt_keychain"));
+            if (!library.load()) continue;
+            function = reinterpret_cast<KeychainRun>(library.resolve("hlt_keychain_run"));
+            if (function) return;
+        }
     });
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    job->start();
-    if (!result.finished) loop.exec();
-    return result;
+    return function;
 }
 
 class KeychainStore : public ProtectedStore {
 public:
+    explicit KeychainStore(KeychainRun run) : m_run(run) {}
     QString backend_name() const override { return QStringLiteral("keychain"); }
 
     bool save(const QString& name, const QByteArray& secret) override {
-        auto* job = new QKeychain::WritePasswordJob(KEYCHAIN_SERVICE);
-        job->setKey(name);
-        job->setBinaryData(secret);
-        const JobResult r = run_job(job, 5000);
-        return r.finished && r.error == QKeychain::NoError;
+        QByteArray data = secret;
+        return m_run(KeychainOp::Write, &KEYCHAIN_SERVICE, &name, &data, 5000) ==
+               KeychainOutcome::Done;
     }
 
     std::optional<QByteArray> load(const QString& name) override {
-        auto* job = new QKeychain::ReadPasswordJob(KEYCHAIN_SERVICE);
-        job->setKey(name);
-        const JobResult r = run_job(job, 5000);
-        if (!r.finished || r.error != QKeychain::NoError) return std::nullopt;
-        return r.data;
+        QByteArray data;
+        if (m_run(KeychainOp::Read, &KEYCHAIN_SERVICE, &name, &data, 5000) != KeychainOutcome::Done)
+            return std::nullopt;
+        return data;
     }
 
     bool remove(const QString& name) override {
-        auto* job = new QKeychain::DeletePasswordJob(KEYCHAIN_SERVICE);
-        job->setKey(name);
-        const JobResult r = run_job(job, 5000);
-        return r.finished && (r.error == QKeychain::NoError || r.error == QKeychain::EntryNotFound);
+        QByteArray none;
+        const KeychainOutcome outcome =
+            m_run(KeychainOp::Delete, &KEYCHAIN_SERVICE, &name, &none, 5000);
+        return outcome == KeychainOutcome::Done || outcome == KeychainOutcome::NotFound;
     }
+
+private:
+    KeychainRun m_run;
 };
 
 QMutex g_store_mutex;
@@ -210,12 +203,12 @@ std::unique_ptr<ProtectedStore> make_file_protected_store(const QString& dir) {
 std::unique_ptr<ProtectedStore> make_keychain_protected_store() {
     // Without a session bus there is no Secret Service to ask.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
-    auto* probe = new QKeychain::ReadPasswordJob(KEYCHAIN_SERVICE);
-    probe->setKey(QStringLiteral("probe"));
-    const JobResult r = run_job(probe, 2000);
-    if (!r.finished) return nullptr;
-    if (r.error != QKeychain::NoError && r.error != QKeychain::EntryNotFound) return nullptr;
-    return std::make_unique<KeychainStore>();
+    const KeychainRun run = keychain_module();
+    if (!run) return nullptr;
+    QByteArray none;
+    const KeychainOutcome probe = run(KeychainOp::Read, &KEYCHAIN_SERVICE, &PROBE_KEY, &none, 2000);
+    if (probe != KeychainOutcome::Done && probe != KeychainOutcome::NotFound) return nullptr;
+    return std::make_unique<KeychainStore>(run);
 }
 
 ProtectedStore& protected_store() {

@@ -1,16 +1,27 @@
 #include "sync/http_client.h"
 
-#include <httplib.h>
+#include "core/paths.h"
+#include "sync/http_transport.h"
 
+#include <QLibrary>
 #include <QUrl>
+#include <mutex>
 
 namespace {
-void set_timeouts(httplib::Client& client, int timeout_ms) {
-    const time_t sec = timeout_ms / 1000;
-    const time_t usec = (timeout_ms % 1000) * 1000;
-    client.set_connection_timeout(sec, usec);
-    client.set_read_timeout(sec, usec);
-    client.set_write_timeout(sec, usec);
+// The transport module beside the program (or in the build's program folder when run from
+// tests); loaded once, on the first request.
+HttpSend http_transport() {
+    static std::once_flag once;
+    static HttpSend function = nullptr;
+    std::call_once(once, [] {
+        for (const QString& dir : {get_app_dir(), QStringLiteral(HLT_MODULE_DIR)}) {
+            QLibrary library(dir + QStringLiteral("/hlt_http"));
+            if (!library.load()) continue;
+            function = reinterpret_cast<HttpSend>(library.resolve("hlt_http_send"));
+            if (function) return;
+        }
+    });
+    return function;
 }
 }  // namespace
 
@@ -28,44 +39,29 @@ HttpResponse sync_http_request(const QString& method, const QString& url, const 
         out.error = QStringLiteral("无效的端口: ") + url;
         return out;
     }
-    try {
-        httplib::Client client(parsed.host().toStdString(), port);
-        set_timeouts(client, timeout_ms);
-        client.set_keep_alive(false);
-        httplib::Headers request_headers;
-        for (const auto& [name, value] : headers)
-            request_headers.emplace(name.toStdString(), value.toStdString());
-        QString target = parsed.path(QUrl::FullyEncoded);
-        if (target.isEmpty()) target = QStringLiteral("/");
-        if (parsed.hasQuery()) target += QLatin1Char('?') + parsed.query(QUrl::FullyEncoded);
-        const std::string path = target.toStdString();
-        const std::string payload(body.constData(), size_t(body.size()));
-        const std::string type = content_type.toStdString();
-        const QString verb = method.toUpper();
-        auto send = [&]() -> httplib::Result {
-            if (verb == QStringLiteral("GET")) return client.Get(path, request_headers);
-            if (verb == QStringLiteral("POST"))
-                return client.Post(path, request_headers, payload, type);
-            if (verb == QStringLiteral("PUT"))
-                return client.Put(path, request_headers, payload, type);
-            return client.Delete(path, request_headers, payload, type);
-        };
-        static const QStringList verbs = {QStringLiteral("GET"), QStringLiteral("POST"),
-                                          QStringLiteral("PUT"), QStringLiteral("DELETE")};
-        if (!verbs.contains(verb)) {
-            out.error = QStringLiteral("不支持的请求方法: ") + method;
-            return out;
-        }
-        const httplib::Result result = send();
-        if (!result) {
-            out.error = QString::fromStdString(httplib::to_string(result.error()));
-            return out;
-        }
-        out.ok = true;
-        out.status = result->status;
-        out.body = QByteArray(result->body.data(), qsizetype(result->body.size()));
-    } catch (const std::exception& e) {
-        out.error = QString::fromUtf8(e.what());
+    const QString verb = method.toUpper();
+    static const QStringList verbs = {QStringLiteral("GET"), QStringLiteral("POST"),
+                                      QStringLiteral("PUT"), QStringLiteral("DELETE")};
+    if (!verbs.contains(verb)) {
+        out.error = QStringLiteral("不支持的请求方法: ") + method;
+        return out;
     }
+    const HttpSend send = http_transport();
+    if (!send) {
+        out.error = QStringLiteral("缺少网络组件 hlt_http，无法连接");
+        return out;
+    }
+    HttpCall call;
+    call.host = parsed.host();
+    call.port = port;
+    call.verb = verb;
+    call.target = parsed.path(QUrl::FullyEncoded);
+    if (call.target.isEmpty()) call.target = QStringLiteral("/");
+    if (parsed.hasQuery()) call.target += QLatin1Char('?') + parsed.query(QUrl::FullyEncoded);
+    call.headers = headers;
+    call.body = body;
+    call.content_type = content_type;
+    call.timeout_ms = timeout_ms;
+    send(&call, &out);
     return out;
 }
