@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -44,6 +45,14 @@ bool has_data_dir_override() {
 }
 
 QString get_app_dir() {
+#ifdef Q_OS_LINUX
+    // The executable's folder, as the application object would give it, but known without
+    // that object: start-up work on other threads asks for it while the application is still
+    // being created.
+    static const QString executable_dir =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (!executable_dir.isEmpty()) return executable_dir;
+#endif
     const QString dir = QCoreApplication::applicationDirPath();
     return dir.isEmpty() ? QDir::currentPath() : dir;
 }

@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -47,8 +48,8 @@ bool fill_address(const QString& path, sockaddr_un* address) {
 // Reads what a later copy sent and answers the activation; the connection is closed either way.
 class HandoverReader : public QObject {
 public:
-    HandoverReader(int fd, SingleInstance* owner, std::function<void()> activate)
-        : QObject(owner), m_fd(fd), m_activate(std::move(activate)) {
+    HandoverReader(int fd, QObject* parent, std::function<void()> activate)
+        : QObject(parent), m_fd(fd), m_activate(std::move(activate)) {
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { read_some(); });
     }
@@ -160,12 +161,22 @@ bool SingleInstance::listen() {
         m_listen_fd = -1;
         return false;
     }
-    m_notifier = new QSocketNotifier(m_listen_fd, QSocketNotifier::Read);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { accept_pending(); });
+    if (QCoreApplication::instance()) watch_handovers();
     return true;
 #else
     m_error = QStringLiteral("此系统不支持单实例检测");
     return false;
+#endif
+}
+
+void SingleInstance::watch_handovers() {
+#ifdef Q_OS_UNIX
+    if (m_listen_fd < 0 || m_notifier) return;
+    m_notifier =
+        new QSocketNotifier(m_listen_fd, QSocketNotifier::Read, QCoreApplication::instance());
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { accept_pending(); });
+    // A later copy that connected before this point is waiting in the queue.
+    accept_pending();
 #endif
 }
 
@@ -174,7 +185,7 @@ void SingleInstance::accept_pending() {
     for (;;) {
         const int client = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) return;
-        new HandoverReader(client, this, [this] { emit activation_requested(); });
+        new HandoverReader(client, m_notifier, [this] { emit activation_requested(); });
     }
 #endif
 }

@@ -5,6 +5,7 @@
 // crashed copy never blocks the next start.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QSocketNotifier;
@@ -23,7 +24,10 @@ public:
     // Takes the slot. Primary: this process is the first copy and now listens for hand-overs.
     // Secondary: another copy runs and was asked to come forward. Failed: the test itself did
     // not work (error_text says why); the caller goes on as if it were the first copy.
+    // May run before the application object exists; the hand-over requests are then watched
+    // from watch_handovers() on, called once the application exists (they wait until then).
     Outcome acquire();
+    void watch_handovers();
     QString error_text() const { return m_error; }
     // The local socket the first copy listens on.
     QString socket_path() const { return m_socket_path; }
@@ -42,5 +46,6 @@ private:
     QString m_error;
     int m_lock_fd = -1;
     int m_listen_fd = -1;
-    QSocketNotifier* m_notifier = nullptr;
+    // Owned by the application object, which may end before this one.
+    QPointer<QSocketNotifier> m_notifier;
 };

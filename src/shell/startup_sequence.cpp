@@ -125,10 +125,8 @@ int run_application(int argc, char** argv) {
     QDir::setCurrent(program_folder(argv));
     _startup_log(QStringLiteral("工作目录切换完成"));
 
-    HltApplication app(argc, argv);
-    _startup_log(QStringLiteral("QApplication创建完成"));
-
-    // The single-instance test needs the application's event machinery for its local socket.
+    // The lock and the local socket need no application object: a later copy hands over and
+    // leaves before creating one.
     SingleInstance instance;
     switch (instance.acquire()) {
         case SingleInstance::Outcome::Secondary:
@@ -138,21 +136,26 @@ int run_application(int argc, char** argv) {
             console_print(QStringLiteral("单实例检测失败: ") + instance.error_text());
             break;
         case SingleInstance::Outcome::Primary:
-            QObject::connect(&instance, &SingleInstance::activation_requested, &app,
-                             bring_windows_forward);
             break;
     }
     _startup_log(QStringLiteral("单实例检测完成"));
 
-    install_crash_hook();
-    std::future<Translators> translations = load_translations_in_background();
-    // The database is prepared on a worker thread while the splash, the translations and the
-    // style sheet are set up; step 8 waits for it. Nothing else touches the database meanwhile.
-    // The same worker then reads what the login dialog shows, on one connection.
+    // From here this copy owns the database: it is prepared on a worker thread while the
+    // application, the splash, the translations and the style sheet are set up; step 8 waits
+    // for it. Nothing else touches the database meanwhile. The same worker then reads what the
+    // login dialog shows, on one connection.
     std::future<LoginDialogData> database_ready = std::async(std::launch::async, [] {
         init_db();
         return read_login_dialog_data();
     });
+
+    HltApplication app(argc, argv);
+    _startup_log(QStringLiteral("QApplication创建完成"));
+    QObject::connect(&instance, &SingleInstance::activation_requested, &app, bring_windows_forward);
+    instance.watch_handovers();
+
+    install_crash_hook();
+    std::future<Translators> translations = load_translations_in_background();
     fonts_ready.wait();
     try {
         SplashWindow splash;

@@ -90,11 +90,16 @@ private Q_SLOTS:
         QVERIFY(first.waitForStarted());
         QVERIFY2(wait_for_text(log, "登录对话框已显示"), qPrintable(read_text(log)));
 
-        const QStringList expected = {
-            "工作目录切换完成", "QApplication创建完成",       "单实例检测完成",
-            "启动画面显示",     "Qt翻译器安装完成",           "样式表加载完成",
-            "数据库初始化完成", "后台启动信息日志线程已启动", "登录对话框创建完成，关闭启动画面",
-            "登录对话框已显示"};
+        const QStringList expected = {"工作目录切换完成",
+                                      "单实例检测完成",
+                                      "QApplication创建完成",
+                                      "启动画面显示",
+                                      "Qt翻译器安装完成",
+                                      "样式表加载完成",
+                                      "数据库初始化完成",
+                                      "后台启动信息日志线程已启动",
+                                      "登录对话框创建完成，关闭启动画面",
+                                      "登录对话框已显示"};
         QStringList seen;
         const QRegularExpression form("^\\[\\d\\d:\\d\\d:\\d\\d\\] \\d+\\.\\d\\ds - (.+)$");
         for (const QString& line : read_text(log).split('\n', Qt::SkipEmptyParts)) {
