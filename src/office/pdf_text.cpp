@@ -1,27 +1,16 @@
 #include "office/pdf_text.h"
 
-#include "core/paths.h"
+#include "core/program_module.h"
 
 #include <QFileInfo>
-#include <QLibrary>
-#include <mutex>
 
 namespace {
 using PageTexts = bool (*)(const QString*, QStringList*, QString*);
 
-// The PDF module beside the program (or in the build's program folder when run from tests);
-// loaded once, on the first PDF.
+// The PDF module, loaded on the first PDF.
 PageTexts pdf_backend() {
-    static std::once_flag once;
-    static PageTexts function = nullptr;
-    std::call_once(once, [] {
-        for (const QString& dir : {get_app_dir(), QStringLiteral(HLT_MODULE_DIR)}) {
-            QLibrary library(dir + QStringLiteral("/hlt_pdf"));
-            if (!library.load()) continue;
-            function = reinterpret_cast<PageTexts>(library.resolve("hlt_pdf_page_texts"));
-            if (function) return;
-        }
-    });
+    static const auto function = reinterpret_cast<PageTexts>(
+        program_module_function(QStringLiteral("hlt_pdf"), "hlt_pdf_page_texts"));
     return function;
 }
 }  // namespace

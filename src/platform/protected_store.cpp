@@ -1,7 +1,7 @@
 #include "platform/protected_store.h"
 
 #include "core/console.h"
-#include "core/paths.h"
+#include "core/program_module.h"
 #include "platform/keychain_backend.h"
 
 #include <openssl/evp.h>
@@ -10,12 +10,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -72,19 +70,10 @@ private:
     QString m_dir;
 };
 
-// The Secret Service module beside the program (or in the build's program folder when run
-// from tests); loaded once, when the keychain is first asked.
+// The Secret Service module, loaded when the keychain is first asked.
 KeychainRun keychain_module() {
-    static std::once_flag once;
-    static KeychainRun function = nullptr;
-    std::call_once(once, [] {
-        for (const QString& dir : {get_app_dir(), QStringLiteral(HLT_MODULE_DIR)}) {
-            QLibrary library(dir + QStringLiteral("/hlt_keychain"));
-            if (!library.load()) continue;
-            function = reinterpret_cast<KeychainRun>(library.resolve("hlt_keychain_run"));
-            if (function) return;
-        }
-    });
+    static const auto function = reinterpret_cast<KeychainRun>(
+        program_module_function(QStringLiteral("hlt_keychain"), "hlt_keychain_run"));
     return function;
 }
 

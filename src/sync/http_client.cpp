@@ -1,26 +1,15 @@
 #include "sync/http_client.h"
 
-#include "core/paths.h"
+#include "core/program_module.h"
 #include "sync/http_transport.h"
 
-#include <QLibrary>
 #include <QUrl>
-#include <mutex>
 
 namespace {
-// The transport module beside the program (or in the build's program folder when run from
-// tests); loaded once, on the first request.
+// The transport module, loaded on the first request.
 HttpSend http_transport() {
-    static std::once_flag once;
-    static HttpSend function = nullptr;
-    std::call_once(once, [] {
-        for (const QString& dir : {get_app_dir(), QStringLiteral(HLT_MODULE_DIR)}) {
-            QLibrary library(dir + QStringLiteral("/hlt_http"));
-            if (!library.load()) continue;
-            function = reinterpret_cast<HttpSend>(library.resolve("hlt_http_send"));
-            if (function) return;
-        }
-    });
+    static const auto function = reinterpret_cast<HttpSend>(
+        program_module_function(QStringLiteral("hlt_http"), "hlt_http_send"));
     return function;
 }
 }  // namespace
