@@ -246,7 +246,21 @@ QString iso_date_text(const std::string& value) {
 bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
                       const QVector<QString>& shared_strings, const CellSink& sink,
                       QString* error) {
-    XmlScanner xml(bytes.constData(), size_t(bytes.size()));
+    const auto whole = [&bytes](size_t, size_t& size, bool& finished) {
+        size = size_t(bytes.size());
+        finished = true;
+        return true;
+    };
+    return scan_sheet_cells(bytes.constData(), whole, info, shared_strings, sink, error);
+}
+
+bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInfo& info,
+                      const QVector<QString>& shared_strings, const CellSink& sink,
+                      QString* error) {
+    size_t have = 0;
+    bool finished = false;
+    if (!more(0, have, finished)) return false;
+    XmlScanner xml(data, have, finished);
     std::string attr, value, inline_text;
     int row = -1, next_column = 0, column = 0, style = 0;
     // A cell's position, type and style, read in one pass over its tag.
@@ -266,6 +280,11 @@ bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
         if (token == XmlScanner::DONE) break;
         if (token == XmlScanner::ERROR)
             return fail(QStringLiteral("工作表XML格式错误：") + QString::fromLatin1(xml.error()));
+        if (token == XmlScanner::MORE) {
+            if (!more(have, have, finished)) return false;
+            xml.extend(have, finished);
+            continue;
+        }
         const std::string_view name = xml.name();
         if (token == XmlScanner::START) {
             if (!in_data) {

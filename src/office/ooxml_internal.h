@@ -63,5 +63,11 @@ QString cell_ref(int row, int column);
 using CellSink = std::function<void(int row, int column, const QString& text)>;
 bool scan_sheet_cells(const QByteArray& xml, const WorkbookInfo& info,
                       const QVector<QString>& shared_strings, const CellSink& sink, QString* error);
+// The same over a part that is still arriving: `more` waits until more than `have` bytes are
+// there and gives their count and whether the part is finished; it returns false when the
+// bytes stop short of the part, and the scan then ends with false and no error text.
+using MoreBytes = std::function<bool(size_t have, size_t& size, bool& finished)>;
+bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInfo& info,
+                      const QVector<QString>& shared_strings, const CellSink& sink, QString* error);
 
 }  // namespace ooxml

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,13 @@ public:
     int sheet_index(const QString& name) const;  // -1 when there is no such sheet
     bool date1904() const;
 
-    std::optional<TableRows> read_sheet(int index, QString* error) const;
+    // first_row, when given, is called once with the sheet's first row as soon as the scan has
+    // passed it, while the rest is still being read, so that the caller can start on the
+    // header early. A sheet listing its rows out of order can end up with another first row:
+    // compare before relying on it.
+    using FirstRowHook = std::function<void(const QStringList& first_row)>;
+    std::optional<TableRows> read_sheet(int index, QString* error,
+                                        const FirstRowHook& first_row = {}) const;
 
 private:
     bool finish_open(QString* error);
@@ -35,4 +42,5 @@ private:
 
 // One sheet of a workbook: the named one, or the active one when the name is empty.
 std::optional<TableRows> read_xlsx_table(const QString& path, const QString& sheet_name,
-                                         QString* error);
+                                         QString* error,
+                                         const XlsxReader::FirstRowHook& first_row = {});

@@ -91,8 +91,10 @@ bool xml_unescape_append(std::string_view raw, std::string& out) {
 
 XmlScanner::Token XmlScanner::next() {
     while (m_p < m_end) {
+        const char* const start = m_p;
         if (*m_p != '<') {
             const char* lt = static_cast<const char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+            if (!lt && !m_complete) return more_or_fail(start, nullptr);
             const char* stop = lt ? lt : m_end;
             m_text = std::string_view(m_p, size_t(stop - m_p));
             m_cdata = false;
@@ -100,17 +102,19 @@ XmlScanner::Token XmlScanner::next() {
             return TEXT;
         }
         const size_t left = size_t(m_end - m_p);
+        // Too little to tell a comment, CDATA or declaration from a tag.
+        if (left < 9 && !m_complete) return more_or_fail(start, nullptr);
         if (left >= 4 && std::memcmp(m_p, "<!--", 4) == 0) {
             const std::string_view rest(m_p + 4, left - 4);
             const size_t close = rest.find("-->");
-            if (close == std::string_view::npos) return fail("unterminated comment");
+            if (close == std::string_view::npos) return more_or_fail(start, "unterminated comment");
             m_p += 4 + close + 3;
             continue;
         }
         if (left >= 9 && std::memcmp(m_p, "<![CDATA[", 9) == 0) {
             const std::string_view rest(m_p + 9, left - 9);
             const size_t close = rest.find("]]>");
-            if (close == std::string_view::npos) return fail("unterminated CDATA");
+            if (close == std::string_view::npos) return more_or_fail(start, "unterminated CDATA");
             m_text = rest.substr(0, close);
             m_cdata = true;
             m_p += 9 + close + 3;
@@ -128,7 +132,7 @@ XmlScanner::Token XmlScanner::next() {
                 else if (*q == '>' && depth <= 0)
                     break;
             }
-            if (q >= m_end) return fail("unterminated declaration");
+            if (q >= m_end) return more_or_fail(start, "unterminated declaration");
             m_p = q + 1;
             continue;
         }
@@ -142,7 +146,7 @@ XmlScanner::Token XmlScanner::next() {
             if (gt >= m_end) break;
             ++gt;
         }
-        if (gt >= m_end) return fail("unterminated tag");
+        if (gt >= m_end) return more_or_fail(start, "unterminated tag");
         const char* begin = m_p + 1;
         m_p = gt + 1;
         if (*begin == '/') {
@@ -168,6 +172,7 @@ XmlScanner::Token XmlScanner::next() {
         m_attrs = std::string_view(e, size_t(tag_end - e));
         return START;
     }
+    if (!m_complete) return more_or_fail(m_p, nullptr);
     if (!m_open.empty()) return fail("unclosed element");
     return DONE;
 }

@@ -11,9 +11,20 @@
 
 class XmlScanner {
 public:
-    enum Token { START, END, TEXT, DONE, ERROR };
+    enum Token { START, END, TEXT, DONE, ERROR, MORE };
 
-    XmlScanner(const char* data, size_t size) : m_p(data), m_end(data + size) {}
+    XmlScanner(const char* data, size_t size) : m_p(data), m_data(data), m_end(data + size) {}
+    // A scanner over a buffer that is still being filled: the first `size` bytes are there.
+    // next() gives MORE (and stays where it was) until extend() makes its token whole, so the
+    // tokens are exactly those of scanning the finished buffer.
+    XmlScanner(const char* data, size_t size, bool complete) : XmlScanner(data, size) {
+        m_complete = complete;
+    }
+    // The first `size` bytes of the same buffer are now there; `complete` once it is finished.
+    void extend(size_t size, bool complete) {
+        m_end = m_data + size;
+        m_complete = complete;
+    }
 
     Token next();
     // Element name without its namespace prefix (START and END).
@@ -36,8 +47,17 @@ private:
         return ERROR;
     }
 
+    // Where a token cannot be finished yet: wait for more, or fail when no more will come.
+    Token more_or_fail(const char* token_start, const char* message) {
+        if (m_complete) return fail(message);
+        m_p = token_start;
+        return MORE;
+    }
+
     const char* m_p;
+    const char* m_data;
     const char* m_end;
+    bool m_complete = true;
     std::string_view m_name;
     std::string_view m_attrs;
     std::string_view m_text;
