@@ -16,6 +16,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -57,7 +58,8 @@ QString cell_at(const QStringList& row, int position) {
     return cell.trimmed();
 }
 
-HeaderMatch match_header(const RegisterPageInfo& page, const QStringList& header) {
+HeaderMatch match_header(const RegisterPageInfo& page, const QStringList& header,
+                         QStringList& log_lines) {
     QHash<QString, QString> label_map;
     for (const ModuleColumn& column : page.columns)
         if (!label_map.contains(column.label)) label_map.insert(column.label, column.column);
@@ -79,7 +81,7 @@ HeaderMatch match_header(const RegisterPageInfo& page, const QStringList& header
         if (key.isEmpty()) continue;
         // Two headers for one column would make the insert name it twice: the first one counts.
         if (taken.contains(key)) {
-            debug_log(LOG_PREFIX + QStringLiteral("重复的列已忽略：%1 -> %2").arg(name, key));
+            log_lines << LOG_PREFIX + QStringLiteral("重复的列已忽略：%1 -> %2").arg(name, key);
             continue;
         }
         taken.insert(key);
@@ -232,6 +234,73 @@ QString quoted_list(const QList<MatchedColumn>& columns) {
     return names.join(QStringLiteral(", "));
 }
 
+// The file's columns that the import fills, checked against the table. Its log lines are
+// written only when the import goes on with it.
+struct ImportColumns {
+    HeaderMatch match;
+    QHash<QString, QString> types;  // declared type by column name
+    QStringList log_lines;
+    bool empty() const { return match.real.isEmpty() && match.custom.isEmpty(); }
+};
+
+// Real columns the table lacks are dropped; when the check itself fails it is only logged.
+ImportColumns import_columns(const RegisterPageInfo& page, const QStringList& header) {
+    ImportColumns columns;
+    columns.match = match_header(page, header, columns.log_lines);
+    if (columns.empty()) return columns;
+    try {
+        auto conn = open_db();
+        for (const DbRow& row : conn->query(
+                 QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {page.table_name}))
+            columns.types.insert(row.text(0), row.text(1));
+        QStringList dropped;
+        QList<MatchedColumn> kept;
+        for (const MatchedColumn& column : columns.match.real) {
+            if (columns.types.contains(column.key))
+                kept << column;
+            else
+                dropped << column.header + QStringLiteral("->") + column.key;
+        }
+        columns.match.real = kept;
+        if (!dropped.isEmpty())
+            columns.log_lines << LOG_PREFIX + QStringLiteral("以下列不存在于数据库表中，已跳过：") +
+                                     dropped.join(QStringLiteral(", "));
+    } catch (const std::exception& e) {
+        columns.log_lines << LOG_PREFIX + QStringLiteral("检查表的列失败：") +
+                                 QString::fromUtf8(e.what());
+    }
+    return columns;
+}
+
+// The walk's connection, in its transaction, with the index of the records stored before it.
+struct WalkStart {
+    std::unique_ptr<SqliteConnection> conn;
+    std::unique_ptr<DbTransaction> transaction;
+    std::unique_ptr<DuplicateIndex> duplicates;
+};
+
+WalkStart start_walk(const RegisterPageInfo& page, const QList<MatchedColumn>& real) {
+    WalkStart start;
+    start.conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
+    start.transaction = std::make_unique<DbTransaction>(*start.conn);
+    if (!real.isEmpty())
+        start.duplicates = std::make_unique<DuplicateIndex>(
+            start.conn->handle(), quoted_list(real), quote_identifier(page.table_name),
+            int(real.size()));
+    return start;
+}
+
+// What can be done as soon as the header row is known, on a second thread while the rest of
+// the workbook is read: matching the columns, taking the write lock and indexing the stored
+// records (the longest part with a large table). Used only when the header it started from is
+// the header the whole file gives.
+struct EarlyStart {
+    QStringList header;
+    ImportColumns columns;
+    WalkStart walk;
+    std::exception_ptr walk_error;  // what start_walk threw: the import fails with it
+};
+
 // An ID number typed into a workbook as a number comes back as "1.1010119900101123e+17": its
 // last digits are gone, so the row is refused instead of stored wrong.
 bool is_id_number_column(const MatchedColumn& column) {
@@ -254,9 +323,10 @@ struct Counts {
 };
 
 Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const HeaderMatch& match,
-                 const QHash<QString, QString>& types, const TransferProgress& progress) {
+                 const QHash<QString, QString>& types, WalkStart start,
+                 const TransferProgress& progress) {
     const QString table = quote_identifier(page.table_name);
-    auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
+    SqliteConnection* conn = start.conn.get();
     sqlite3* db = conn->handle();
     const QList<MatchedColumn>& real = match.real;
 
@@ -281,11 +351,8 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     std::vector<char> id_columns;
     for (const MatchedColumn& column : real) id_columns.push_back(is_id_number_column(column));
 
-    DbTransaction transaction(*conn);
-    std::unique_ptr<DuplicateIndex> duplicates;
-    if (!real.isEmpty())
-        duplicates =
-            std::make_unique<DuplicateIndex>(db, quoted_list(real), table, int(real.size()));
+    DbTransaction& transaction = *start.transaction;
+    DuplicateIndex* duplicates = start.duplicates.get();
 
     QStringList placeholders;
     for (int i = 0; i <= real.size(); ++i) placeholders << QStringLiteral("?");
@@ -499,10 +566,27 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
     const QString extension = QFileInfo(path).suffix().toLower();
     std::optional<TableRows> rows;
     QString error;
+    std::future<std::unique_ptr<EarlyStart>> early;
     if (extension == QStringLiteral("csv")) {
         rows = read_csv(path, &error);
     } else if (extension == QStringLiteral("xlsx")) {
-        rows = read_xlsx_table(path, QString(), &error);
+        const auto start_early = [&page, &early](const QStringList& header) {
+            if (!is_register_table(page.table_name)) return;
+            early = std::async(std::launch::async, [&page, header] {
+                auto start = std::make_unique<EarlyStart>();
+                start->header = header;
+                start->columns = import_columns(page, header);
+                if (!start->columns.empty()) {
+                    try {
+                        start->walk = start_walk(page, start->columns.match.real);
+                    } catch (...) {
+                        start->walk_error = std::current_exception();
+                    }
+                }
+                return start;
+            });
+        };
+        rows = read_xlsx_table(path, QString(), &error, start_early);
     } else {
         return refused(ImportResult::Status::Unsupported, TransferMessage::Kind::Warning,
                        QStringLiteral("格式不支持"),
@@ -525,40 +609,29 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
             "未找到匹配的字段列。\n\n当前表头：%1\n\n支持的字段：%2\n\n"
             "请使用【下载模板】获取正确格式，或确保表头列名与系统字段一致。")
             .arg(header.join(QStringLiteral(", ")), supported_labels(page));
-    HeaderMatch match = match_header(page, header);
-    if (match.real.isEmpty() && match.custom.isEmpty())
-        return refused(ImportResult::Status::HeaderMismatch, TransferMessage::Kind::Warning,
-                       QStringLiteral("表头不匹配"), mismatch_text);
-
-    // Real columns the table lacks are dropped; when the check itself fails it is only logged.
-    QHash<QString, QString> types;
-    try {
-        auto conn = open_db();
-        for (const DbRow& row : conn->query(
-                 QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {page.table_name}))
-            types.insert(row.text(0), row.text(1));
-        QStringList dropped;
-        QList<MatchedColumn> kept;
-        for (const MatchedColumn& column : match.real) {
-            if (types.contains(column.key))
-                kept << column;
-            else
-                dropped << column.header + QStringLiteral("->") + column.key;
+    // The early start counts only when it began from this very header; otherwise it is
+    // dropped (its transaction rolled back) before the columns are matched again here.
+    std::unique_ptr<EarlyStart> ready;
+    if (early.valid()) {
+        try {
+            ready = early.get();
+        } catch (const std::exception&) {  // no memory for the thread: start here instead
         }
-        match.real = kept;
-        if (!dropped.isEmpty())
-            debug_log(LOG_PREFIX + QStringLiteral("以下列不存在于数据库表中，已跳过：") +
-                      dropped.join(QStringLiteral(", ")));
-    } catch (const std::exception& e) {
-        debug_log(LOG_PREFIX + QStringLiteral("检查表的列失败：") + QString::fromUtf8(e.what()));
+        if (ready && ready->header != header) ready.reset();
     }
-    if (match.real.isEmpty() && match.custom.isEmpty())
+    const ImportColumns columns = ready ? std::move(ready->columns) : import_columns(page, header);
+    for (const QString& line : columns.log_lines) debug_log(line);
+    if (columns.empty())
         return refused(ImportResult::Status::HeaderMismatch, TransferMessage::Kind::Warning,
                        QStringLiteral("表头不匹配"), mismatch_text);
 
     ImportResult result;
     try {
-        const Counts counts = walk_rows(page, *rows, match, types, progress);
+        if (ready && ready->walk_error) std::rethrow_exception(ready->walk_error);
+        WalkStart start =
+            ready ? std::move(ready->walk) : start_walk(page, columns.match.real);
+        const Counts counts =
+            walk_rows(page, *rows, columns.match, columns.types, std::move(start), progress);
         result.added = counts.added;
         result.skipped = counts.skipped;
         result.failed = counts.failed;
