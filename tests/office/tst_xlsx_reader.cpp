@@ -2,6 +2,7 @@
 // elements, phonetic runs, missing positions), compared with what openpyxl reads, and on
 // broken files.
 #include "office/xlsx_reader.h"
+#include "office/xml_scanner.h"
 #include "python_fixture.h"
 
 #include <QFile>
@@ -23,6 +24,45 @@ TableRows from_json(const QByteArray& json) {
     }
     return rows;
 }
+// The tokens of a scan as text; a scanner over a growing buffer gets `step` more bytes at
+// each MORE.
+QStringList scan_tokens(const std::string& xml, size_t step) {
+    QStringList tokens;
+    size_t have = step ? std::min(step, xml.size()) : xml.size();
+    XmlScanner scanner(xml.data(), have, have == xml.size());
+    std::string text, attr;
+    while (true) {
+        const XmlScanner::Token token = scanner.next();
+        const QString name = QString::fromUtf8(scanner.name().data(), int(scanner.name().size()));
+        switch (token) {
+            case XmlScanner::MORE:
+                if (have == xml.size()) return tokens << "MORE after the end";
+                have = std::min(have + step, xml.size());
+                scanner.extend(have, have == xml.size());
+                continue;
+            case XmlScanner::START:
+                attr = "-";
+                scanner.attribute("a", attr);
+                tokens << QStringLiteral("<%1 a=%2%3>")
+                              .arg(name, QString::fromStdString(attr),
+                                   scanner.self_closing() ? "/" : "");
+                continue;
+            case XmlScanner::END:
+                tokens << "</" + name + ">";
+                continue;
+            case XmlScanner::TEXT:
+                text.clear();
+                scanner.append_text(text);
+                tokens << "text:" + QString::fromStdString(text);
+                continue;
+            case XmlScanner::ERROR:
+                return tokens << QStringLiteral("error:") + QString::fromLatin1(scanner.error());
+            case XmlScanner::DONE:
+                return tokens << "done";
+        }
+    }
+}
+
 }  // namespace
 
 class TestXlsxReader : public QObject {
@@ -112,6 +152,72 @@ private slots:
                                            "1.1010119900101123e+17", "#N/A"}));
     }
 
+    // A buffer scanned while it fills gives the tokens (and errors) of the finished buffer,
+    // wherever the pieces end: inside names, quoted '>', comments, CDATA, declarations.
+    void scan_of_growing_buffer_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("cells") << R"(<?xml version="1.0"?><s><row r="1"><c r="A1" t="s"><v>12</v></c><c/></row></s>)";
+        QTest::newRow("quoted >") << R"(<a a="x>y" b='"'><b a='1>2'/>t&amp;u&#x4E2D;</a>)";
+        QTest::newRow("comment, cdata, doctype")
+            << R"(<!DOCTYPE s [<!ENTITY e "v">]><s><!-- </s> > --><t><![CDATA[</t><x>]]></t></s>)";
+        QTest::newRow("text after the root") << "<s>中文</s>  tail";
+        QTest::newRow("unclosed element") << "<s><t>x</t>";
+        QTest::newRow("unterminated tag") << R"(<s><t a="1)";
+        QTest::newRow("unterminated comment") << "<s><!-- x";
+        QTest::newRow("mismatched end") << "<s><t></s>";
+    }
+    void scan_of_growing_buffer() {
+        QFETCH(QString, xml);
+        const std::string bytes = xml.toStdString();
+        const QStringList whole = scan_tokens(bytes, 0);
+        for (size_t step = 1; step <= bytes.size(); ++step)
+            QCOMPARE(scan_tokens(bytes, step), whole);
+    }
+
+    // The sheet is scanned while it inflates: a sheet of many blocks, rows out of order, and
+    // directory entries that give the wrong size all read as the plain sheet.
+    void long_and_misstated_sheets_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("long sheet") << "long.xlsx";
+        QTest::newRow("size given too small") << "size_too_small.xlsx";
+        QTest::newRow("size given too large") << "size_too_large.xlsx";
+    }
+    void long_and_misstated_sheets() {
+        QFETCH(QString, file);
+        QString error;
+        const auto rows = read_xlsx_table(m_dir.filePath(file), QString(), &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), 3000);
+        for (int i : {0, 1, 48, 1499, 2999})
+            QCOMPARE(rows->at(i), (QStringList{QStringLiteral("第%1行").arg(i + 1) +
+                                                   QString(i % 50 + 1 == 50 ? 0 : (i + 1) % 50,
+                                                           QLatin1Char('x')),
+                                               QString::number((i + 1) * 7)}));
+    }
+
+    // The first row as the reader hands it out early, against the finished table.
+    void first_row_given_early() {
+        QString error;
+        QStringList early;
+        int calls = 0;
+        const auto hook = [&](const QStringList& row) {
+            early = row;
+            ++calls;
+        };
+        auto rows = read_xlsx_table(path("long.xlsx"), QString(), &error, hook);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(calls, 1);
+        QCOMPARE(early, rows->first());
+        // Rows out of order: the early row is not the table's first row, which a caller
+        // notices by comparing.
+        calls = 0;
+        rows = read_xlsx_table(path("out_of_order.xlsx"), QString(), &error, hook);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(*rows, (TableRows{{"1"}, {"2"}, {"3"}}));
+        QCOMPARE(calls, 1);
+        QCOMPARE(early, QStringList());
+    }
+
     void bad_files_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
@@ -133,6 +239,8 @@ private slots:
                                                << "单元格位置无效";
         QTest::newRow("malformed xml") << "malformed.xlsx"
                                        << "XML格式错误";
+        QTest::newRow("sheet with a wrong checksum") << "bad_crc.xlsx"
+                                                     << "已损坏：CRC error";
         QTest::newRow("zip bomb") << "bomb.xlsx"
                                   << "解压后超过 256 MB 上限";
         QTest::newRow("missing file") << "nothing.xlsx"

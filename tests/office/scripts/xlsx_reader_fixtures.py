@@ -88,3 +88,40 @@ with zipfile.ZipFile(os.path.join(d, "bomb.xlsx"), "w", zipfile.ZIP_DEFLATED) as
         block = b" " * (1 << 20)
         for _ in range(300):
             f.write(block)
+
+# A sheet of several inflated blocks (the reader scans it while it inflates), rows listed out of
+# order, and copies whose directory entries misstate the sheet: a wrong checksum, a size too
+# small (the data outgrows the room made for it) and a size too large.
+long_rows = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>第%d行%s</t></is></c><c r="B%d"><v>%d</v></c></row>'
+                    % (i, i, i, 'x' * (i % 50), i, i * 7) for i in range(1, 3001))
+raw("long.xlsx", long_rows)
+raw("out_of_order.xlsx", '<row r="2"><c r="A2"><v>2</v></c></row><row r="1"><c r="A1"><v>1</v></c></row>'
+    '<row r="3"><c r="A3"><v>3</v></c></row>')
+
+def patch_sheet_entry(src, dst, change):
+    import struct
+    data = bytearray(open(src, "rb").read())
+    name = b"xl/worksheets/s.xml"
+    # (signature, offset of the name length, offset of the name, offset of the CRC)
+    for sig, name_len_at, name_at, crc_at in ((b"PK\x03\x04", 26, 30, 14), (b"PK\x01\x02", 28, 46, 16)):
+        i = data.find(sig)
+        while i >= 0:
+            n = struct.unpack_from("<H", data, i + name_len_at)[0]
+            if data[i + name_at:i + name_at + n] == name:
+                change(data, i + crc_at)  # CRC, compressed size, uncompressed size follow
+            i = data.find(sig, i + 4)
+    open(dst, "wb").write(data)
+
+def scale_size(factor):
+    def change(data, at):
+        import struct
+        size = struct.unpack_from("<I", data, at + 8)[0]
+        struct.pack_into("<I", data, at + 8, int(size * factor))
+    return change
+
+def flip_crc(data, at):
+    data[at] ^= 0xFF
+
+patch_sheet_entry(os.path.join(d, "long.xlsx"), os.path.join(d, "bad_crc.xlsx"), flip_crc)
+patch_sheet_entry(os.path.join(d, "long.xlsx"), os.path.join(d, "size_too_small.xlsx"), scale_size(0.3))
+patch_sheet_entry(os.path.join(d, "long.xlsx"), os.path.join(d, "size_too_large.xlsx"), scale_size(3))
