@@ -120,6 +120,7 @@ private slots:
     void template_follows_stored_layout();
     void openpyxl_file_with_awkward_cells();
     void same_file_twice();
+    void header_completed_late();
     void rows_differing_only_in_custom_column();
     void hidden_header_ignored();
     void group_names_to_ids();
@@ -396,6 +397,43 @@ void TestRegisterTransfer::same_file_twice() {
                           "SELECT op_desc FROM sys_log WHERE op_type='导入' "
                           "ORDER BY id DESC LIMIT 1"),
              QVariant("导入低保户：新增0条，跳过重复3条，失败0条"));
+}
+
+// A workbook whose header row is completed after the data rows (a second <row r="1">): the
+// work started from the header's first part is dropped, and the import still holds the
+// table's lock only once (a leftover transaction would make it wait and fail).
+void TestRegisterTransfer::header_completed_late() {
+    const char* script = R"(
+import sys, zipfile
+def c(ref, text):
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+rows = ('<row r="1">' + c('A1', '姓名') + c('B1', '联系电话') + '</row>'
+        '<row r="2">' + c('A2', '甲') + c('B2', '1') + c('C2', 'x') + '</row>'
+        '<row r="3">' + c('A3', '乙') + c('B3', '2') + c('C3', 'y') + '</row>'
+        '<row r="1">' + c('C1', '备注2') + '</row>')
+ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel)
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rS" Type="%s/worksheet" Target="s.xml"/></Relationships>' % rel)
+    z.writestr('xl/workbook.xml', '<workbook %s xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rS"/></sheets></workbook>' % (ns, rel))
+    z.writestr('xl/s.xml', '<worksheet %s><sheetData>%s</sheetData></worksheet>' % (ns, rows))
+)";
+    QCOMPARE(run_python(script, {file("late_header.xlsx")}), QString());
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const ImportResult result = import_register_file(low_income_page(), file("late_header.xlsx"));
+        QVERIFY2(timer.elapsed() < 5000, "the import waited for a lock");
+        QCOMPARE(result.status, ImportResult::Status::Done);
+        QCOMPARE(result.added, round == 0 ? 2 : 0);
+        QCOMPARE(result.skipped, round == 0 ? 0 : 2);
+    }
+    QCOMPARE(table_rows("low_income", {"name", "phone"}), (QStringList{"甲|1", "乙|2"}));
+    const qint64 first = query_scalar(m_env->db_path(),
+                                      "SELECT id FROM low_income WHERE name = '甲'")
+                             .toLongLong();
+    QCOMPARE(custom_value("low_income", first, "custom_1"), QStringLiteral("x"));
 }
 
 void TestRegisterTransfer::rows_differing_only_in_custom_column() {
