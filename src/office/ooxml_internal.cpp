@@ -241,6 +241,83 @@ QString iso_date_text(const std::string& value) {
     text.replace(QLatin1Char('T'), QLatin1Char(' '));
     return text.left(19);
 }
+
+// A cell in the form nearly every writer uses, read straight from the bytes instead of token by
+// token: <c ATTRS/>, <c ATTRS><v>TEXT</v></c> or <c ATTRS><is><t>TEXT</t></is></c>, without
+// namespace prefixes, entities, comments or blanks between the tags. Anything else gives 0, and
+// the general scan reads the cell.
+struct PlainCell {
+    std::string_view attr[3];  // r, t, s as in the tag (the first of each name counts)
+    bool found[3] = {false, false, false};
+    bool has_value = false;
+    bool is_inline = false;
+    std::string_view text;
+};
+
+bool starts_with(std::string_view text, size_t at, std::string_view prefix) {
+    return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
+}
+
+size_t read_plain_cell(std::string_view x, PlainCell& cell) {
+    if (x.size() < 4 || x[0] != '<' || x[1] != 'c' || (x[2] != ' ' && x[2] != '>' && x[2] != '/'))
+        return 0;
+    size_t i = 2;
+    // Attributes: name="value" or name='value', split by single blanks or more.
+    while (true) {
+        while (i < x.size() && (x[i] == ' ' || x[i] == '\t' || x[i] == '\n' || x[i] == '\r')) ++i;
+        if (i >= x.size()) return 0;
+        if (x[i] == '>' || x[i] == '/') break;
+        const size_t name_start = i;
+        while (i < x.size() && x[i] != '=' && x[i] != ' ' && x[i] != '>' && x[i] != '/' &&
+               x[i] != ':' && x[i] != '"' && x[i] != '\'')
+            ++i;
+        if (i + 1 >= x.size() || x[i] != '=' || (x[i + 1] != '"' && x[i + 1] != '\''))
+            return 0;
+        const std::string_view name = x.substr(name_start, i - name_start);
+        const char quote = x[i + 1];
+        const size_t value_start = i + 2;
+        size_t close = value_start;
+        while (close < x.size() && x[close] != quote) {
+            if (x[close] == '&' || x[close] == '<') return 0;
+            ++close;
+        }
+        if (close >= x.size()) return 0;
+        const int which = name == "r" ? 0 : name == "t" ? 1 : name == "s" ? 2 : -1;
+        if (which >= 0 && !cell.found[which]) {
+            cell.found[which] = true;
+            cell.attr[which] = x.substr(value_start, close - value_start);
+        }
+        i = close + 1;
+        if (i < x.size() && x[i] != ' ' && x[i] != '>' && x[i] != '/' && x[i] != '\t' &&
+            x[i] != '\n' && x[i] != '\r')
+            return 0;
+    }
+    if (x[i] == '/') return starts_with(x, i, "/>") ? i + 2 : 0;
+    ++i;  // '>'
+    static constexpr std::string_view VALUE = "<v>", INLINE = "<is><t>",
+                                      INLINE_KEPT = "<is><t xml:space=\"preserve\">";
+    std::string_view close_tags;
+    if (starts_with(x, i, VALUE)) {
+        i += VALUE.size();
+        close_tags = "</v></c>";
+    } else if (starts_with(x, i, INLINE) || starts_with(x, i, INLINE_KEPT)) {
+        i += starts_with(x, i, INLINE) ? INLINE.size() : INLINE_KEPT.size();
+        close_tags = "</t></is></c>";
+        cell.is_inline = true;
+    } else {
+        return 0;
+    }
+    const size_t text_start = i;
+    while (i < x.size() && x[i] != '<') {
+        if (x[i] == '&') return 0;
+        ++i;
+    }
+    if (!starts_with(x, i, close_tags)) return 0;
+    cell.has_value = true;
+    cell.text = x.substr(text_start, i - text_start);
+    return i + close_tags.size();
+}
+
 }  // namespace
 
 bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
@@ -275,7 +352,85 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
         if (error) *error = message;
         return false;
     };
+    // The cell's text from its type, value and style, given to the sink when not empty.
+    const auto finish_cell = [&]() -> bool {
+        QString text;
+        // Nearly every cell is of type "s" or a number: one character decides those.
+        const char kind = type.size() == 1 ? type[0] : (type.empty() ? 'n' : 0);
+        if (kind == 'n') {
+            const bool is_date = style >= 0 && size_t(style) < info.date_styles.size() &&
+                                 info.date_styles[size_t(style)];
+            if (is_date) {
+                char* end = nullptr;
+                const double serial = std::strtod(value.c_str(), &end);
+                text =
+                    end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
+                if (text.isEmpty()) text = number_cell_text(value);
+            } else {
+                text = number_cell_text(value);
+            }
+            if (text.isEmpty() && !value.empty()) text = QString::fromStdString(value);
+        } else if (kind == 's') {
+            long index = 0;
+            bool digits = !value.empty() && value.size() <= 9;
+            for (size_t i = 0; digits && i < value.size(); ++i) {
+                digits = value[i] >= '0' && value[i] <= '9';
+                index = index * 10 + (value[i] - '0');
+            }
+            char* end = digits ? nullptr : value.data();
+            if (!digits) index = std::strtol(value.c_str(), &end, 10);
+            if (end == value.c_str() || index < 0 || index >= shared_strings.size())
+                return fail(QStringLiteral("共享字符串编号无效：") +
+                            QString::fromStdString(value));
+            text = shared_strings.at(int(index));
+        } else if (type == "inlineStr") {
+            text = QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size()));
+        } else if (type == "str" || type == "e") {
+            text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        } else if (type == "b") {
+            text = value == "1" || value == "true" ? QStringLiteral("True")
+                                                   : QStringLiteral("False");
+        } else if (type == "d") {
+            text = iso_date_text(value);
+        } else {
+            return fail(QStringLiteral("未知的单元格类型：") + QString::fromStdString(type));
+        }
+        if (!text.isEmpty()) sink(row, column, text);
+        return true;
+    };
+    // Reads a cell of the common form from the bytes; false when it is not of that form.
+    const auto plain_cell = [&]() -> bool {
+        const std::string_view rest = xml.rest();
+        if (rest.size() < 3 || rest[0] != '<' || rest[1] != 'c') return false;
+        PlainCell cell;
+        const size_t length = read_plain_cell(rest, cell);
+        if (length == 0) return false;
+        int cell_row = row < 0 ? 0 : row;
+        int cell_column = next_column;
+        if (cell.found[0] && !parse_cell_ref(cell.attr[0], cell_row, cell_column))
+            return false;  // the general scan reports it
+        xml.skip(length);
+        if (cell.found[0]) cell_row = std::max(row < 0 ? 0 : row, cell_row);
+        row = cell_row;
+        column = cell_column;
+        next_column = column + 1;
+        type.assign(cell.attr[1]);
+        style = 0;
+        if (cell.found[2]) {
+            cell_values[2].assign(cell.attr[2]);
+            style = std::atoi(cell_values[2].c_str());
+        }
+        value.clear();
+        inline_text.clear();
+        (cell.is_inline ? inline_text : value).assign(cell.text);
+        has_value = cell.has_value;
+        return true;
+    };
     while (true) {
+        if (in_data && !in_cell && plain_cell()) {
+            if (has_value && !finish_cell()) return false;
+            continue;
+        }
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::DONE) break;
         if (token == XmlScanner::ERROR)
@@ -355,49 +510,7 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             in_is = false;
         } else if (name == "c" && in_cell) {
             in_cell = false;
-            if (!has_value) continue;
-            QString text;
-            // Nearly every cell is of type "s" or a number: one character decides those.
-            const char kind = type.size() == 1 ? type[0] : (type.empty() ? 'n' : 0);
-            if (kind == 'n') {
-                const bool is_date = style >= 0 && size_t(style) < info.date_styles.size() &&
-                                     info.date_styles[size_t(style)];
-                if (is_date) {
-                    char* end = nullptr;
-                    const double serial = std::strtod(value.c_str(), &end);
-                    text =
-                        end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
-                    if (text.isEmpty()) text = number_cell_text(value);
-                } else {
-                    text = number_cell_text(value);
-                }
-                if (text.isEmpty() && !value.empty()) text = QString::fromStdString(value);
-            } else if (kind == 's') {
-                long index = 0;
-                bool digits = !value.empty() && value.size() <= 9;
-                for (size_t i = 0; digits && i < value.size(); ++i) {
-                    digits = value[i] >= '0' && value[i] <= '9';
-                    index = index * 10 + (value[i] - '0');
-                }
-                char* end = digits ? nullptr : value.data();
-                if (!digits) index = std::strtol(value.c_str(), &end, 10);
-                if (end == value.c_str() || index < 0 || index >= shared_strings.size())
-                    return fail(QStringLiteral("共享字符串编号无效：") +
-                                QString::fromStdString(value));
-                text = shared_strings.at(int(index));
-            } else if (type == "inlineStr") {
-                text = QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size()));
-            } else if (type == "str" || type == "e") {
-                text = QString::fromUtf8(value.data(), qsizetype(value.size()));
-            } else if (type == "b") {
-                text = value == "1" || value == "true" ? QStringLiteral("True")
-                                                       : QStringLiteral("False");
-            } else if (type == "d") {
-                text = iso_date_text(value);
-            } else {
-                return fail(QStringLiteral("未知的单元格类型：") + QString::fromStdString(type));
-            }
-            if (!text.isEmpty()) sink(row, column, text);
+            if (has_value && !finish_cell()) return false;
         }
     }
     return true;

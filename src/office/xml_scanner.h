@@ -27,6 +27,10 @@ public:
     }
 
     Token next();
+    // The bytes not scanned yet (those there so far). A caller that reads a whole element from
+    // them itself, start tag to end tag, moves on past it with skip().
+    std::string_view rest() const { return std::string_view(m_p, size_t(m_end - m_p)); }
+    void skip(size_t bytes) { m_p += bytes; }
     // Element name without its namespace prefix (START and END).
     std::string_view name() const { return m_name; }
     // START only: true for <x/> (no END token follows).

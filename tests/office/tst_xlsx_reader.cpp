@@ -174,6 +174,22 @@ private slots:
             QCOMPARE(scan_tokens(bytes, step), whole);
     }
 
+    // Cells of every form, once as most writers write them and once with a prefix on every
+    // element (which the reader's shortcut for common cells leaves to the general scan).
+    void common_cells_read_as_prefixed_ones() {
+        QString error;
+        const auto plain = read_xlsx_table(path("cells_plain.xlsx"), QString(), &error);
+        QVERIFY2(plain, qPrintable(error));
+        const auto prefixed = read_xlsx_table(path("cells_prefixed.xlsx"), QString(), &error);
+        QVERIFY2(prefixed, qPrintable(error));
+        QCOMPARE(*plain, *prefixed);
+        QCOMPARE(plain->size(), 5);
+        QCOMPARE(plain->at(0).value(3), QStringLiteral(" 前后 "));
+        QCOMPARE(plain->at(0).value(5), QStringLiteral("5"));
+        QCOMPARE(plain->at(0).value(8), QStringLiteral("True"));  // the first of two types
+        QCOMPARE(plain->at(1), (QStringList{"", "", "9", "next"}));
+    }
+
     // The sheet is scanned while it inflates: a sheet of many blocks, rows out of order, and
     // directory entries that give the wrong size all read as the plain sheet.
     void long_and_misstated_sheets_data() {

@@ -125,3 +125,38 @@ def flip_crc(data, at):
 patch_sheet_entry(os.path.join(d, "long.xlsx"), os.path.join(d, "bad_crc.xlsx"), flip_crc)
 patch_sheet_entry(os.path.join(d, "long.xlsx"), os.path.join(d, "size_too_small.xlsx"), scale_size(0.3))
 patch_sheet_entry(os.path.join(d, "long.xlsx"), os.path.join(d, "size_too_large.xlsx"), scale_size(3))
+
+# The same cells without and with a namespace prefix on every element: the reader takes a
+# shortcut for cells of the common unprefixed form, and the two must read alike.
+cells = [
+    '<{p}c r="A1" t="s"><{p}v>0</{p}v></{p}c>',
+    '<{p}c r="B1" s="1"><{p}v>45293.5</{p}v></{p}c>',
+    '<{p}c r="C1" t="inlineStr"><{p}is><{p}t>a b</{p}t></{p}is></{p}c>',
+    '<{p}c r="D1" t="inlineStr"><{p}is><{p}t xml:space="preserve"> 前后 </{p}t></{p}is></{p}c>',
+    '<{p}c r="E1"/><{p}c><{p}v>5</{p}v></{p}c>',
+    "<{p}c r='G1' t='str'><{p}v>single quotes</{p}v></{p}c>",
+    '<{p}c t="b" r="H1"><{p}v>1</{p}v></{p}c>',
+    '<{p}c r="I1" t="b" t="str"><{p}v>1</{p}v></{p}c>',
+    '<{p}c r="J1" t="str"><{p}v>1&amp;2</{p}v></{p}c>',
+    '<{p}c r="K1"> <{p}v>7</{p}v> </{p}c>',
+    '<{p}c r="L1"><{p}f>1+1</{p}f><{p}v>2</{p}v></{p}c>',
+    '<{p}c r="M1" t="e"><{p}v>#N/A</{p}v></{p}c>',
+    '<{p}c r="N1" cm="1" s="2"><{p}v>45293</{p}v></{p}c>',
+    '<{p}c r="P1" t="inlineStr"><{p}is><{p}r><{p}t>甲</{p}t></{p}r><{p}r><{p}t>乙</{p}t></{p}r></{p}is></{p}c>',
+    '<{p}c r="Q1" t="d"><{p}v>2024-03-04T05:06:07</{p}v></{p}c>',
+    '<{p}c r="R1"><{p}v>1.1010119900101123E+17</{p}v></{p}c>',
+    '<{p}c r="S1" t="inlineStr"><{p}v>not inline text</{p}v></{p}c>',
+    '<{p}c  r="U1"   t="str"><{p}v>two blanks</{p}v></{p}c>',
+    '<{p}c r="V1"\n t="str"><{p}v>new line</{p}v></{p}c>',
+    '<{p}c r="W1" t="str"><{p}v>a>b</{p}v></{p}c>',
+    '<{p}c r="X1" t="str"><{p}v><![CDATA[c<d]]></{p}v></{p}c>',
+    '<{p}c r="Y1" s="x"><{p}v>8</{p}v></{p}c>',
+    '<{p}c r="Z1" t="str"><{p}v></{p}v></{p}c>',
+]
+def cell_rows(p):
+    first = '<{p}row r="1">'.format(p=p) + ''.join(c.format(p=p) for c in cells) + '</{p}row>'.format(p=p)
+    second = '<{p}row><{p}c r="C2"><{p}v>9</{p}v></{p}c><{p}c t="str"><{p}v>next</{p}v></{p}c></{p}row>'.format(p=p)
+    third = '<{p}row r="5"><{p}c t="s"><{p}v>1</{p}v></{p}c></{p}row>'.format(p=p)
+    return first + second + third
+raw("cells_plain.xlsx", cell_rows(""), styles=styles, sst=sst)
+raw("cells_prefixed.xlsx", cell_rows("x:"), styles=styles, sst=sst, prefix="x:")
