@@ -165,7 +165,31 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
     std::string text;
     bool in_si = false, in_t = false;
     int phonetic = 0;
+    // Most items are one plain run: <si><t>TEXT</t></si>, read straight from the bytes.
+    static constexpr std::string_view PLAIN = "<si><t>", KEPT = "<si><t xml:space=\"preserve\">",
+                                      CLOSE = "</t></si>";
+    const auto plain_item = [&xml, &out]() -> bool {
+        const std::string_view rest = xml.rest();
+        if (rest.size() < 4 || rest[1] != 's' || rest[2] != 'i') return false;
+        size_t start;
+        if (rest.compare(0, PLAIN.size(), PLAIN) == 0)
+            start = PLAIN.size();
+        else if (rest.compare(0, KEPT.size(), KEPT) == 0)
+            start = KEPT.size();
+        else
+            return false;
+        size_t end = start;
+        while (end < rest.size() && rest[end] != '<') {
+            if (rest[end] == '&') return false;
+            ++end;
+        }
+        if (rest.compare(end, CLOSE.size(), CLOSE) != 0) return false;
+        out.push_back(QString::fromUtf8(rest.data() + start, qsizetype(end - start)));
+        xml.skip(end + CLOSE.size());
+        return true;
+    };
     while (true) {
+        if (!in_si && plain_item()) continue;
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::DONE) break;
         if (token == XmlScanner::ERROR) {

@@ -183,7 +183,8 @@ private slots:
         const auto prefixed = read_xlsx_table(path("cells_prefixed.xlsx"), QString(), &error);
         QVERIFY2(prefixed, qPrintable(error));
         QCOMPARE(*plain, *prefixed);
-        QCOMPARE(plain->size(), 5);
+        QCOMPARE(plain->size(), 6);
+        QCOMPARE(plain->at(5), (QStringList{"东京", " 甲 ", "a&b", "", "", "前后", "plain"}));
         QCOMPARE(plain->at(0).value(3), QStringLiteral(" 前后 "));
         QCOMPARE(plain->at(0).value(5), QStringLiteral("5"));
         QCOMPARE(plain->at(0).value(8), QStringLiteral("True"));  // the first of two types

@@ -157,6 +157,15 @@ def cell_rows(p):
     first = '<{p}row r="1">'.format(p=p) + ''.join(c.format(p=p) for c in cells) + '</{p}row>'.format(p=p)
     second = '<{p}row><{p}c r="C2"><{p}v>9</{p}v></{p}c><{p}c t="str"><{p}v>next</{p}v></{p}c></{p}row>'.format(p=p)
     third = '<{p}row r="5"><{p}c t="s"><{p}v>1</{p}v></{p}c></{p}row>'.format(p=p)
-    return first + second + third
-raw("cells_plain.xlsx", cell_rows(""), styles=styles, sst=sst)
-raw("cells_prefixed.xlsx", cell_rows("x:"), styles=styles, sst=sst, prefix="x:")
+    fourth = '<{p}row r="6">'.format(p=p) + ''.join('<{p}c t="s"><{p}v>{i}</{p}v></{p}c>'.format(p=p, i=i) for i in range(7)) + '</{p}row>'.format(p=p)
+    return first + second + third + fourth
+def strings(p):
+    items = ['<{p}si><{p}t>东京</{p}t><{p}rPh sb="0" eb="2"><{p}t>トウキョウ</{p}t></{p}rPh></{p}si>',
+             '<{p}si><{p}t xml:space="preserve"> 甲 </{p}t></{p}si>',
+             '<{p}si><{p}t>a&amp;b</{p}t></{p}si>', '<{p}si/>', '<{p}si><{p}t></{p}t></{p}si>',
+             '<{p}si><{p}r><{p}t>前</{p}t></{p}r><{p}r><{p}t>后</{p}t></{p}r></{p}si>',
+             '<{p}si><{p}t>plain</{p}t></{p}si>']
+    ns = 'xmlns%s="http://schemas.openxmlformats.org/spreadsheetml/2006/main"' % (":" + p[:-1] if p else "")
+    return '<{p}sst {ns}>'.format(p=p, ns=ns) + ''.join(i.format(p=p) for i in items) + '</{p}sst>'.format(p=p)
+raw("cells_plain.xlsx", cell_rows(""), styles=styles, sst=strings(""))
+raw("cells_prefixed.xlsx", cell_rows("x:"), styles=styles, sst=strings("x:"), prefix="x:")
