@@ -295,8 +295,7 @@ size_t read_plain_cell(std::string_view x, PlainCell& cell) {
         while (i < x.size() && x[i] != '=' && x[i] != ' ' && x[i] != '>' && x[i] != '/' &&
                x[i] != ':' && x[i] != '"' && x[i] != '\'')
             ++i;
-        if (i + 1 >= x.size() || x[i] != '=' || (x[i + 1] != '"' && x[i + 1] != '\''))
-            return 0;
+        if (i + 1 >= x.size() || x[i] != '=' || (x[i + 1] != '"' && x[i + 1] != '\'')) return 0;
         const std::string_view name = x.substr(name_start, i - name_start);
         const char quote = x[i + 1];
         const size_t value_start = i + 2;
@@ -387,8 +386,7 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             if (is_date) {
                 char* end = nullptr;
                 const double serial = std::strtod(value.c_str(), &end);
-                text =
-                    end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
+                text = end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
                 if (text.isEmpty()) text = number_cell_text(value);
             } else {
                 text = number_cell_text(value);
@@ -404,16 +402,15 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             char* end = digits ? nullptr : value.data();
             if (!digits) index = std::strtol(value.c_str(), &end, 10);
             if (end == value.c_str() || index < 0 || index >= shared_strings.size())
-                return fail(QStringLiteral("共享字符串编号无效：") +
-                            QString::fromStdString(value));
+                return fail(QStringLiteral("共享字符串编号无效：") + QString::fromStdString(value));
             text = shared_strings.at(int(index));
         } else if (type == "inlineStr") {
             text = QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size()));
         } else if (type == "str" || type == "e") {
             text = QString::fromUtf8(value.data(), qsizetype(value.size()));
         } else if (type == "b") {
-            text = value == "1" || value == "true" ? QStringLiteral("True")
-                                                   : QStringLiteral("False");
+            text =
+                value == "1" || value == "true" ? QStringLiteral("True") : QStringLiteral("False");
         } else if (type == "d") {
             text = iso_date_text(value);
         } else {

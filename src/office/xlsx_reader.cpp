@@ -148,7 +148,8 @@ std::optional<TableRows> XlsxReader::read_sheet(int index, QString* error,
 }
 
 std::optional<TableRows> read_xlsx_table(const QString& path, const QString& sheet_name,
-                                         QString* error, const XlsxReader::FirstRowHook& first_row) {
+                                         QString* error,
+                                         const XlsxReader::FirstRowHook& first_row) {
     XlsxReader reader;
     if (!reader.open(path, error)) return std::nullopt;
     int index = reader.active_sheet();

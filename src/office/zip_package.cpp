@@ -128,8 +128,7 @@ bool ZipPackage::read_blocks(const QString& name, QString* error, qint64 max_byt
     zip_stat_t st;
     zip_stat_init(&st);
     const bool stat_ok = zip_stat_index(d->archive, zip_uint64_t(index), 0, &st) == 0;
-    if (stat_ok && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-        st.encryption_method != ZIP_EM_NONE) {
+    if (stat_ok && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         if (error) *error = QStringLiteral("部件已加密：") + name;
         return false;
     }
