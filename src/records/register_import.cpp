@@ -15,9 +15,13 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,32 +106,19 @@ bool keeps_bound_text(const QString& declared_type) {
     return false;
 }
 
-// The compared values of one row, UTF-8 in one reused buffer: it only grows, so a row costs no
-// allocation once the widest row has been seen.
-class RowValues {
-public:
-    void clear() {
-        m_used = 0;
-        m_end.clear();
-    }
-    void add(const QString& text) {
-        const size_t need = m_used + size_t(text.size()) * 3;
-        if (need > m_bytes.size()) m_bytes.resize(std::max(need, m_bytes.size() * 2));
-        char* end = m_encoder.appendToBuffer(m_bytes.data() + m_used, text);
-        m_used = size_t(end - m_bytes.data());
-        m_end.push_back(int(m_used));
-    }
-    int count() const { return int(m_end.size()); }
+// The compared values of one row: UTF-8 texts one after another in a buffer, each ending at
+// the offset `ends` gives.
+struct RowView {
+    const char* bytes = nullptr;
+    const size_t* ends = nullptr;  // this row's first value's end
+    size_t first_begin = 0;        // where its first value begins
+    int count = 0;
     // Never null, even for an empty value (a null pointer would bind NULL).
-    const char* data(int i) const { return m_bytes.data() + begin(i); }
-    int size(int i) const { return m_end[size_t(i)] - begin(i); }
+    const char* data(int i) const { return bytes + begin(i); }
+    int size(int i) const { return int(ends[i] - begin(i)); }
 
 private:
-    int begin(int i) const { return i == 0 ? 0 : m_end[size_t(i - 1)]; }
-    std::vector<char> m_bytes = std::vector<char>(1024);
-    size_t m_used = 0;
-    std::vector<int> m_end;
-    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    size_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
 };
 
 // A hash over a sequence of texts, eight bytes at a time, each text ended by its length so that
@@ -174,7 +165,7 @@ public:
         std::sort(m_existing.begin(), m_existing.end());
     }
 
-    bool contains(size_t hash, const RowValues& values) {
+    bool contains(size_t hash, const RowView& values) {
         const Entry low{hash, std::numeric_limits<qint64>::min()};
         for (auto it = std::lower_bound(m_existing.cbegin(), m_existing.cend(), low);
              it != m_existing.cend() && it->first == hash; ++it)
@@ -207,7 +198,7 @@ private:
         }
         return hash.value();
     }
-    bool stored_equals(qint64 rowid, const RowValues& values) {
+    bool stored_equals(qint64 rowid, const RowView& values) {
         m_by_rowid.bind_int64(1, rowid);
         bool equal = m_by_rowid.step();
         for (int c = 0; equal && c < m_columns; ++c) {
@@ -284,9 +275,9 @@ WalkStart start_walk(const RegisterPageInfo& page, const QList<MatchedColumn>& r
     start.conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
     start.transaction = std::make_unique<DbTransaction>(*start.conn);
     if (!real.isEmpty())
-        start.duplicates = std::make_unique<DuplicateIndex>(
-            start.conn->handle(), quoted_list(real), quote_identifier(page.table_name),
-            int(real.size()));
+        start.duplicates =
+            std::make_unique<DuplicateIndex>(start.conn->handle(), quoted_list(real),
+                                             quote_identifier(page.table_name), int(real.size()));
     return start;
 }
 
@@ -313,6 +304,92 @@ bool looks_like_number_cell(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^\\d+(\\.\\d+)?e\\+\\d+$"));
     return pattern.match(text).hasMatch();
 }
+
+// The data rows made ready for the database by a second thread while the first inserts:
+// their compared values as UTF-8 with the values' hash, their custom values, or why a row is
+// skipped or fails. Rows come in blocks, in walking order (from the file's end).
+struct PreparedBlock {
+    enum Kind : char { BLANK, EXAMPLE, FAILED, VALUES };
+    struct Row {
+        Kind kind = BLANK;
+        size_t hash = 0;
+        size_t first_end = 0;  // index in `ends` of the row's first value
+    };
+    std::vector<Row> rows;
+    std::vector<char> bytes;
+    size_t used = 0;
+    std::vector<size_t> ends;
+    QStringList failures;                                 // of the FAILED rows, in order
+    QList<QList<QPair<QByteArray, QByteArray>>> customs;  // of the VALUES rows, in order
+
+    RowView values(const Row& row, int count) const {
+        RowView view;
+        view.bytes = bytes.data();
+        view.ends = ends.data() + row.first_end;
+        view.first_begin = row.first_end == 0 ? 0 : ends[row.first_end - 1];
+        view.count = count;
+        return view;
+    }
+};
+
+class RowPreparer {
+public:
+    static constexpr int BLOCK_ROWS = 512;
+    using Prepare = std::function<void(int index, PreparedBlock& block)>;
+
+    // Prepares rows first_index, first_index - 1, ..., 1 with `prepare` on a thread of its own.
+    RowPreparer(int first_index, Prepare prepare)
+        : m_first(first_index),
+          m_blocks(size_t(std::max(0, first_index + BLOCK_ROWS - 1) / BLOCK_ROWS)) {
+        m_thread = std::thread([this, prepare = std::move(prepare)] {
+            try {
+                for (size_t b = 0; b < m_blocks.size() && !m_stop; ++b) {
+                    auto block = std::make_unique<PreparedBlock>();
+                    const int top = m_first - int(b) * BLOCK_ROWS;
+                    const int bottom = std::max(1, top - BLOCK_ROWS + 1);
+                    block->rows.reserve(size_t(top - bottom + 1));
+                    for (int index = top; index >= bottom; --index) prepare(index, *block);
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_blocks[b] = std::move(block);
+                    m_ready = b + 1;
+                    m_changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_error = std::current_exception();
+                m_ready = m_blocks.size();
+                m_changed.notify_all();
+            }
+        });
+    }
+    ~RowPreparer() {
+        m_stop = true;
+        m_thread.join();
+    }
+    RowPreparer(const RowPreparer&) = delete;
+    RowPreparer& operator=(const RowPreparer&) = delete;
+
+    // The block of the row `done` rows from the file's end, once it is ready; the block before
+    // it is no longer needed.
+    const PreparedBlock& block_of(qint64 done) {
+        const size_t b = size_t(done / BLOCK_ROWS);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready > b; });
+        if (m_error) std::rethrow_exception(m_error);
+        if (b > 0) m_blocks[b - 1].reset();
+        return *m_blocks[b];
+    }
+
+private:
+    const int m_first;
+    std::vector<std::unique_ptr<PreparedBlock>> m_blocks;
+    size_t m_ready = 0;
+    std::exception_ptr m_error;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+};
 
 struct Counts {
     int added = 0;
@@ -390,57 +467,102 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     }
     const QByteArray table_utf8 = page.table_name.toUtf8();
 
+    // Making a row ready (UTF-8, hash, the checks of its cells) runs ahead on a second thread.
+    const int column_count = int(real.size());
+    const auto encoder = std::make_shared<QStringEncoder>(QStringEncoder::Utf8);
+    const auto prepare = [&](int index, PreparedBlock& block) {
+        const QStringList& row = rows.at(index);
+        PreparedBlock::Row prepared;
+        if (is_blank_row(row)) {
+            block.rows.push_back(prepared);
+            return;
+        }
+        const QString first = row.isEmpty() ? QString() : row.first();
+        if (first.contains(QStringLiteral("示例")) && first.contains(QStringLiteral("请删除"))) {
+            prepared.kind = PreparedBlock::EXAMPLE;
+            block.rows.push_back(prepared);
+            return;
+        }
+        prepared.first_end = block.ends.size();
+        RowHash hash;
+        for (int i = 0; i < column_count; ++i) {
+            QString value = cell_at(row, real.at(i).position);
+            if (i == group_index && group_position) {
+                value = group_ids.value(value, QStringLiteral("0"));
+            } else if (id_columns[size_t(i)] && looks_like_number_cell(value)) {
+                block.ends.resize(prepared.first_end);
+                block.used = prepared.first_end == 0 ? 0 : block.ends.back();
+                prepared.kind = PreparedBlock::FAILED;
+                block.failures << QStringLiteral(
+                                      "%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后"
+                                      "重新填写")
+                                      .arg(real.at(i).header, value);
+                block.rows.push_back(prepared);
+                return;
+            }
+            const size_t begin = block.used;
+            const size_t need = begin + size_t(value.size()) * 3;
+            if (need > block.bytes.size())
+                block.bytes.resize(std::max(need, block.bytes.size() * 2));
+            char* end = encoder->appendToBuffer(block.bytes.data() + begin, value);
+            block.used = size_t(end - block.bytes.data());
+            block.ends.push_back(block.used);
+            hash.add(block.bytes.data() + begin, int(block.used - begin));
+        }
+        prepared.kind = PreparedBlock::VALUES;
+        prepared.hash = hash.value();
+        if (!match.custom.isEmpty()) {
+            QList<QPair<QByteArray, QByteArray>> customs;
+            for (const MatchedColumn& column : match.custom) {
+                const QString value = cell_at(row, column.position);
+                if (!value.isEmpty()) customs.append({column.key.toUtf8(), value.toUtf8()});
+            }
+            block.customs << customs;
+        }
+        block.rows.push_back(prepared);
+    };
+    RowPreparer preparer(int(rows.size()) - 1, prepare);
+
     Counts counts;
     QStringList row_lines;  // debug lines of single rows, written together after the walk
     QByteArray stamp;
     const qint64 total = rows.size() - 1;
     qint64 done = 0;
-    RowValues values;
-    QList<QPair<QByteArray, QByteArray>> customs;
+    const QList<QPair<QByteArray, QByteArray>> no_customs;
+    const PreparedBlock* block = nullptr;
+    int failure_at = 0, custom_at = 0;
     for (int index = int(rows.size()) - 1; index >= 1; --index, ++done) {
         if (done % 256 == 0) {
             // The change stamp has a resolution of one second: read the clock now and then.
             stamp = get_sync_stamp().toUtf8();
             if (progress) progress(done, total);
         }
-        const QStringList& row = rows.at(index);
+        if (done % RowPreparer::BLOCK_ROWS == 0) {
+            block = &preparer.block_of(done);
+            failure_at = custom_at = 0;
+        }
+        const PreparedBlock::Row& prepared = block->rows[size_t(done % RowPreparer::BLOCK_ROWS)];
         const int row_number = index + 1;
-        if (is_blank_row(row)) continue;
-        const QString first = row.isEmpty() ? QString() : row.first();
-        if (first.contains(QStringLiteral("示例")) && first.contains(QStringLiteral("请删除"))) {
+        if (prepared.kind == PreparedBlock::BLANK) continue;
+        if (prepared.kind == PreparedBlock::EXAMPLE) {
             ++counts.skipped;
             continue;
         }
         try {
-            values.clear();
-            RowHash hash;
-            for (int i = 0; i < real.size(); ++i) {
-                QString value = cell_at(row, real.at(i).position);
-                if (i == group_index && group_position)
-                    value = group_ids.value(value, QStringLiteral("0"));
-                else if (id_columns[size_t(i)] && looks_like_number_cell(value))
-                    throw RowFailure(
-                        QStringLiteral(
-                            "%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后重新填写")
-                            .arg(real.at(i).header, value)
-                            .toStdString());
-                values.add(value);
-                hash.add(values.data(i), values.size(i));
-            }
-            if (duplicates && duplicates->contains(hash.value(), values)) {
+            if (prepared.kind == PreparedBlock::FAILED)
+                throw RowFailure(block->failures.at(failure_at++).toStdString());
+            const RowView values = block->values(prepared, column_count);
+            const auto& customs =
+                match.custom.isEmpty() ? no_customs : block->customs.at(custom_at++);
+            if (duplicates && duplicates->contains(prepared.hash, values)) {
                 ++counts.skipped;
                 row_lines << LOG_PREFIX + QStringLiteral("第%1行跳过（重复数据）").arg(row_number);
                 continue;
             }
-            customs.clear();
-            for (const MatchedColumn& column : match.custom) {
-                const QString value = cell_at(row, column.position);
-                if (!value.isEmpty()) customs.append({column.key.toUtf8(), value.toUtf8()});
-            }
             const bool with_savepoint = !customs.isEmpty();
             if (with_savepoint) savepoint->run();
             try {
-                for (int i = 0; i < values.count(); ++i)
+                for (int i = 0; i < values.count; ++i)
                     insert.bind_static(i + 1, values.data(i), values.size(i));
                 insert.bind_text(int(real.size()) + 1, stamp);
                 insert.run();
@@ -459,7 +581,7 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                     insert_custom->run();
                 }
                 if (with_savepoint) release->run();
-                if (duplicates) duplicates->add(id, hash.value(), read_back);
+                if (duplicates) duplicates->add(id, prepared.hash, read_back);
                 counts.added_ids << id;
                 ++counts.added;
             } catch (...) {
@@ -628,8 +750,7 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
     ImportResult result;
     try {
         if (ready && ready->walk_error) std::rethrow_exception(ready->walk_error);
-        WalkStart start =
-            ready ? std::move(ready->walk) : start_walk(page, columns.match.real);
+        WalkStart start = ready ? std::move(ready->walk) : start_walk(page, columns.match.real);
         const Counts counts =
             walk_rows(page, *rows, columns.match, columns.types, std::move(start), progress);
         result.added = counts.added;

@@ -156,7 +156,8 @@ private slots:
     // wherever the pieces end: inside names, quoted '>', comments, CDATA, declarations.
     void scan_of_growing_buffer_data() {
         QTest::addColumn<QString>("xml");
-        QTest::newRow("cells") << R"(<?xml version="1.0"?><s><row r="1"><c r="A1" t="s"><v>12</v></c><c/></row></s>)";
+        QTest::newRow("cells")
+            << R"(<?xml version="1.0"?><s><row r="1"><c r="A1" t="s"><v>12</v></c><c/></row></s>)";
         QTest::newRow("quoted >") << R"(<a a="x>y" b='"'><b a='1>2'/>t&amp;u&#x4E2D;</a>)";
         QTest::newRow("comment, cdata, doctype")
             << R"(<!DOCTYPE s [<!ENTITY e "v">]><s><!-- </s> > --><t><![CDATA[</t><x>]]></t></s>)";
@@ -206,10 +207,11 @@ private slots:
         QVERIFY2(rows, qPrintable(error));
         QCOMPARE(rows->size(), 3000);
         for (int i : {0, 1, 48, 1499, 2999})
-            QCOMPARE(rows->at(i), (QStringList{QStringLiteral("第%1行").arg(i + 1) +
-                                                   QString(i % 50 + 1 == 50 ? 0 : (i + 1) % 50,
-                                                           QLatin1Char('x')),
-                                               QString::number((i + 1) * 7)}));
+            QCOMPARE(
+                rows->at(i),
+                (QStringList{QStringLiteral("第%1行").arg(i + 1) +
+                                 QString(i % 50 + 1 == 50 ? 0 : (i + 1) % 50, QLatin1Char('x')),
+                             QString::number((i + 1) * 7)}));
     }
 
     // The first row as the reader hands it out early, against the finished table.

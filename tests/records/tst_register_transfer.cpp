@@ -129,6 +129,7 @@ private slots:
     void bad_files();
     void duplicates_compare_stored_text();
     void duplicates_match_one_lookup_per_row();
+    void rows_of_every_kind_in_a_long_file();
     void master_submission_data();
     void master_submission();
     void cli_commands();
@@ -423,16 +424,16 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     for (int round = 0; round < 2; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const ImportResult result = import_register_file(low_income_page(), file("late_header.xlsx"));
+        const ImportResult result =
+            import_register_file(low_income_page(), file("late_header.xlsx"));
         QVERIFY2(timer.elapsed() < 5000, "the import waited for a lock");
         QCOMPARE(result.status, ImportResult::Status::Done);
         QCOMPARE(result.added, round == 0 ? 2 : 0);
         QCOMPARE(result.skipped, round == 0 ? 0 : 2);
     }
     QCOMPARE(table_rows("low_income", {"name", "phone"}), (QStringList{"甲|1", "乙|2"}));
-    const qint64 first = query_scalar(m_env->db_path(),
-                                      "SELECT id FROM low_income WHERE name = '甲'")
-                             .toLongLong();
+    const qint64 first =
+        query_scalar(m_env->db_path(), "SELECT id FROM low_income WHERE name = '甲'").toLongLong();
     QCOMPARE(custom_value("low_income", first, "custom_1"), QStringLiteral("x"));
 }
 
@@ -665,6 +666,68 @@ void TestRegisterTransfer::duplicates_match_one_lookup_per_row() {
     QCOMPARE(result.skipped, skipped);
     QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
              table_rows("reference", {"name", "idcard", "phone"}));
+}
+
+// A long file mixing every kind of row, so that each kind meets the others across the
+// batches in which rows are made ready ahead of the inserts.
+void TestRegisterTransfer::rows_of_every_kind_in_a_long_file() {
+    const int count = 1500;
+    QStringList lines{"姓名,身份证号,联系电话,备注2"};
+    QStringList expected_rows;
+    int expected_failed = 0;
+    for (int i = 1; i <= count; ++i) {
+        switch (i % 7) {
+            case 0:
+                lines << ",,,";
+                break;
+            case 1:
+                lines << "示例（请删除）,,,";
+                break;
+            case 2:
+                lines << QStringLiteral("坏%1,1.1010119900101123e+17,%1,").arg(i);
+                ++expected_failed;
+                break;
+            case 3:
+                lines << "重复,,1,";
+                break;
+            default:
+                lines << QStringLiteral("人%1,,%1,%2")
+                             .arg(i)
+                             .arg(i % 7 == 4 ? "备" + QString::number(i) : "");
+                expected_rows << QStringLiteral("人%1|%1").arg(i);
+        }
+    }
+    // The repeated row is stored once, at its last place in the file (the walk starts there).
+    int last_repeat = count;
+    while (last_repeat % 7 != 3) --last_repeat;
+    int position = 0;
+    while (position < expected_rows.size() &&
+           expected_rows.at(position).section('|', 1).toInt() < last_repeat)
+        ++position;
+    expected_rows.insert(position, "重复|1");
+    write_bytes(file("long.csv"), lines.join("\n").toUtf8());
+
+    const ImportResult result = import_register_file(low_income_page(), file("long.csv"));
+    QCOMPARE(result.status, ImportResult::Status::Done);
+    QCOMPARE(result.added, int(expected_rows.size()));
+    QCOMPARE(result.failed, expected_failed);
+    QCOMPARE(result.skipped, (count + 6) / 7 + count / 7 - 1);  // examples and repeats
+    QCOMPARE(table_rows("low_income", {"name", "phone"}), expected_rows);
+    int last_bad = count;
+    while (last_bad % 7 != 2) --last_bad;
+    QVERIFY2(result.details.first().startsWith(
+                 QStringLiteral("第%1行：身份证号“1.1010119900101123e+17”").arg(last_bad + 1)),
+             qPrintable(result.details.first()));
+    const auto id_of = [&](const QString& name) {
+        return query_scalar(m_env->db_path(),
+                            "SELECT id FROM low_income WHERE name = '" + name + "'")
+            .toLongLong();
+    };
+    for (int i : {4, 984, 1488})
+        QCOMPARE(custom_value("low_income", id_of(QStringLiteral("人%1").arg(i)), "custom_1"),
+                 "备" + QString::number(i));
+    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM custom_data").toInt(),
+             (count + 3) / 7);
 }
 
 void TestRegisterTransfer::master_submission_data() {
