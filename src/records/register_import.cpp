@@ -523,42 +523,67 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
     };
     RowPreparer preparer(int(rows.size()) - 1, prepare);
 
+    // Rows without custom values go to the table several to one statement: SQLite's work per
+    // statement (with AUTOINCREMENT a look-up and a write of the table's sequence) is paid once
+    // per group. A failing statement is undone as a whole, and its rows then go one by one, so
+    // each failure is still found and reported by its row. Only where the new ids are sure to
+    // follow each other (no triggers, no key column filled from the file, ids far from the
+    // end) and where a row's hash is that of its stored values (no number columns), which the
+    // look-up of a later row that repeats a waiting one relies on.
+    bool grouped = false;
+    if (!read_back) try {
+            const bool has_triggers =
+                conn->query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
+                                               "AND tbl_name = ?"),
+                                {page.table_name})
+                    .has_value();
+            QStringList key_columns;
+            for (const DbRow& row :
+                 conn->query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"),
+                             {page.table_name}))
+                key_columns << row.text(0);
+            bool fills_key = false;
+            for (const MatchedColumn& column : real)
+                if (key_columns.contains(column.key)) fills_key = true;
+            const qint64 max_id =
+                conn->scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + table)
+                    .toLongLong();
+            grouped = !has_triggers && !fills_key && max_id < (qint64(1) << 62);
+        } catch (const DbError&) {
+        }
+    constexpr int GROUP_ROWS = 16;
+    std::vector<std::unique_ptr<DbStatement>> group_inserts(GROUP_ROWS + 1);
+    const auto group_insert = [&](int count) -> DbStatement* {
+        if (!group_inserts[size_t(count)]) {
+            QStringList groups;
+            const QString one =
+                QStringLiteral("(") + placeholders.join(QStringLiteral(", ")) + QStringLiteral(")");
+            for (int i = 0; i < count; ++i) groups << one;
+            try {
+                group_inserts[size_t(count)] = std::make_unique<DbStatement>(
+                    db, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(table, insert_columns, groups.join(QStringLiteral(", "))));
+            } catch (const DbError&) {
+                grouped = false;  // too many values for one statement: one row at a time
+                return nullptr;
+            }
+        }
+        return group_inserts[size_t(count)].get();
+    };
+
     Counts counts;
     QStringList row_lines;  // debug lines of single rows, written together after the walk
-    QByteArray stamp;
-    const qint64 total = rows.size() - 1;
-    qint64 done = 0;
+    const auto row_failed = [&](int row_number, const QString& error) {
+        ++counts.failed;
+        counts.details << QStringLiteral("第%1行：").arg(row_number) + error;
+        row_lines << LOG_PREFIX + QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error);
+    };
     const QList<QPair<QByteArray, QByteArray>> no_customs;
-    const PreparedBlock* block = nullptr;
-    int failure_at = 0, custom_at = 0;
-    for (int index = int(rows.size()) - 1; index >= 1; --index, ++done) {
-        if (done % 256 == 0) {
-            // The change stamp has a resolution of one second: read the clock now and then.
-            stamp = get_sync_stamp().toUtf8();
-            if (progress) progress(done, total);
-        }
-        if (done % RowPreparer::BLOCK_ROWS == 0) {
-            block = &preparer.block_of(done);
-            failure_at = custom_at = 0;
-        }
-        const PreparedBlock::Row& prepared = block->rows[size_t(done % RowPreparer::BLOCK_ROWS)];
-        const int row_number = index + 1;
-        if (prepared.kind == PreparedBlock::BLANK) continue;
-        if (prepared.kind == PreparedBlock::EXAMPLE) {
-            ++counts.skipped;
-            continue;
-        }
+    // One row, with its custom values, as its own statements.
+    const auto insert_row = [&](int row_number, const RowView& values, size_t hash,
+                                const QList<QPair<QByteArray, QByteArray>>& customs,
+                                const QByteArray& stamp) {
         try {
-            if (prepared.kind == PreparedBlock::FAILED)
-                throw RowFailure(block->failures.at(failure_at++).toStdString());
-            const RowView values = block->values(prepared, column_count);
-            const auto& customs =
-                match.custom.isEmpty() ? no_customs : block->customs.at(custom_at++);
-            if (duplicates && duplicates->contains(prepared.hash, values)) {
-                ++counts.skipped;
-                row_lines << LOG_PREFIX + QStringLiteral("第%1行跳过（重复数据）").arg(row_number);
-                continue;
-            }
             const bool with_savepoint = !customs.isEmpty();
             if (with_savepoint) savepoint->run();
             try {
@@ -581,7 +606,7 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                     insert_custom->run();
                 }
                 if (with_savepoint) release->run();
-                if (duplicates) duplicates->add(id, prepared.hash, read_back);
+                if (duplicates) duplicates->add(id, hash, read_back);
                 counts.added_ids << id;
                 ++counts.added;
             } catch (...) {
@@ -600,13 +625,109 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
                               .arg(row_number)
                               .arg(QString::fromUtf8(sqlite3_errmsg(db))));
         } catch (const std::exception& e) {
-            const QString error = QString::fromUtf8(e.what());
-            ++counts.failed;
-            counts.details << QStringLiteral("第%1行：").arg(row_number) + error;
-            row_lines << LOG_PREFIX +
-                             QStringLiteral("第%1行插入失败：%2").arg(row_number).arg(error);
+            row_failed(row_number, QString::fromUtf8(e.what()));
         }
+    };
+    struct Pending {
+        int row_number;
+        RowView values;
+        size_t hash;
+        QByteArray stamp;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(GROUP_ROWS);
+    // The rows waiting for their group's statement go in, in walking order.
+    const auto flush = [&] {
+        const int count = int(pending.size());
+        DbStatement* group = count > 1 && grouped ? group_insert(count) : nullptr;
+        if (group) {
+            const int per_row = int(real.size()) + 1;
+            for (int r = 0; r < count; ++r) {
+                const Pending& row = pending[size_t(r)];
+                for (int i = 0; i < row.values.count; ++i)
+                    group->bind_static(r * per_row + i + 1, row.values.data(i), row.values.size(i));
+                group->bind_text(r * per_row + per_row, row.stamp);
+            }
+            QString error;
+            try {
+                group->run();
+            } catch (const DbError& e) {
+                error = e.text();
+            }
+            if (error.isEmpty()) {
+                const qint64 last = sqlite3_last_insert_rowid(db);
+                for (int r = 0; r < count; ++r) {
+                    const qint64 id = last - count + 1 + r;
+                    if (duplicates) duplicates->add(id, pending[size_t(r)].hash, read_back);
+                    counts.added_ids << id;
+                    ++counts.added;
+                }
+                pending.clear();
+                return;
+            }
+            if (sqlite3_get_autocommit(db))
+                throw DbError(
+                    QStringLiteral("第%1行：%2").arg(pending.front().row_number).arg(error));
+        }
+        for (const Pending& row : pending)
+            insert_row(row.row_number, row.values, row.hash, no_customs, row.stamp);
+        pending.clear();
+    };
+
+    QByteArray stamp;
+    const qint64 total = rows.size() - 1;
+    qint64 done = 0;
+    const PreparedBlock* block = nullptr;
+    int failure_at = 0, custom_at = 0;
+    for (int index = int(rows.size()) - 1; index >= 1; --index, ++done) {
+        if (done % 256 == 0) {
+            // The change stamp has a resolution of one second: read the clock now and then.
+            stamp = get_sync_stamp().toUtf8();
+            if (progress) progress(done, total);
+        }
+        if (done % RowPreparer::BLOCK_ROWS == 0) {
+            flush();  // waiting rows point into the block that is let go now
+            block = &preparer.block_of(done);
+            failure_at = custom_at = 0;
+        }
+        const PreparedBlock::Row& prepared = block->rows[size_t(done % RowPreparer::BLOCK_ROWS)];
+        const int row_number = index + 1;
+        if (prepared.kind == PreparedBlock::BLANK) continue;
+        if (prepared.kind == PreparedBlock::EXAMPLE) {
+            ++counts.skipped;
+            continue;
+        }
+        // Details and log lines keep the walking order: waiting rows go in before one is added.
+        if (prepared.kind == PreparedBlock::FAILED) {
+            flush();
+            row_failed(row_number, block->failures.at(failure_at++));
+            continue;
+        }
+        const RowView values = block->values(prepared, column_count);
+        const auto& customs = match.custom.isEmpty() ? no_customs : block->customs.at(custom_at++);
+        if (duplicates) {
+            // A waiting row this one may repeat must be in the table before the look-up.
+            for (const Pending& row : pending)
+                if (row.hash == prepared.hash) {
+                    flush();
+                    break;
+                }
+            if (duplicates->contains(prepared.hash, values)) {
+                flush();
+                ++counts.skipped;
+                row_lines << LOG_PREFIX + QStringLiteral("第%1行跳过（重复数据）").arg(row_number);
+                continue;
+            }
+        }
+        if (!customs.isEmpty() || !grouped) {
+            flush();
+            insert_row(row_number, values, prepared.hash, customs, stamp);
+            continue;
+        }
+        pending.push_back({row_number, values, prepared.hash, stamp});
+        if (int(pending.size()) == GROUP_ROWS) flush();
     }
+    flush();
     transaction.commit();
     debug_log_lines(row_lines);
     if (progress) progress(total, total);

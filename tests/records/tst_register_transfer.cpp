@@ -530,6 +530,29 @@ void TestRegisterTransfer::failing_rows_reported_by_file_row() {
     QCOMPARE(lost.message.text, QStringLiteral("导入异常：第4行：全部撤销"));
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM custom_data").toInt(), 0);
+
+    // A constraint of the table refusing some rows of a long file of plain rows (which go in
+    // several to a statement): each refused row is reported, the others are kept in order.
+    exec_sql(m_env->db_path(),
+             "DROP TRIGGER refuse; CREATE UNIQUE INDEX one_name ON low_income (name); "
+             "INSERT INTO low_income (name, phone) VALUES ('人7', 'old'), ('人30', 'old')");
+    QStringList csv_lines{"姓名,联系电话"};
+    for (int i = 1; i <= 40; ++i) csv_lines << QStringLiteral("人%1,%2").arg(i % 33 ? i : 1).arg(i);
+    write_bytes(file("unique.csv"), csv_lines.join("\n").toUtf8());
+    RegisterPageInfo page = low_income_page();
+    page.columns = page.columns.mid(0, 3);
+    const ImportResult refused = import_register_file(page, file("unique.csv"));
+    QCOMPARE(refused.status, ImportResult::Status::Done);
+    QCOMPARE(refused.added, 37);
+    QCOMPARE(refused.details, (QStringList{"第31行：UNIQUE constraint failed: low_income.name",
+                                           "第8行：UNIQUE constraint failed: low_income.name",
+                                           "第2行：UNIQUE constraint failed: low_income.name"}));
+    QStringList expected;
+    for (int i = 2; i <= 40; ++i)
+        if (i != 7 && i != 30) expected << QStringLiteral("人%1|%2").arg(i % 33 ? i : 1).arg(i);
+    expected << "人30|old"
+             << "人7|old";
+    QCOMPARE(table_rows("low_income", {"name", "phone"}), expected);
 }
 
 void TestRegisterTransfer::bad_files_data() {
