@@ -435,6 +435,22 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
         row = cell_row;
         column = cell_column;
         next_column = column + 1;
+        // A shared string, nearly every text cell: no copies of type and value for it.
+        if (cell.has_value && !cell.is_inline && cell.attr[1] == "s" && !cell.text.empty() &&
+            cell.text.size() <= 9) {
+            long index = 0;
+            bool digits = true;
+            for (const char c : cell.text) {
+                digits = digits && c >= '0' && c <= '9';
+                index = index * 10 + (c - '0');
+            }
+            if (digits && index < shared_strings.size()) {
+                has_value = false;  // given to the sink here
+                const QString& text = shared_strings.at(int(index));
+                if (!text.isEmpty()) sink(row, column, text);
+                return true;
+            }
+        }
         type.assign(cell.attr[1]);
         style = 0;
         if (cell.found[2]) {
