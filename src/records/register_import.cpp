@@ -6,6 +6,7 @@
 #include "office/csv_file.h"
 #include "office/xlsx_reader.h"
 #include "records/column_layout.h"
+#include "records/import_rows.h"
 #include "records/register_transfer.h"
 
 #include <sqlite3.h>
@@ -15,13 +16,8 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <future>
-#include <limits>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -105,119 +101,6 @@ bool keeps_bound_text(const QString& declared_type) {
     if (type.contains(QStringLiteral("BLOB")) || type.isEmpty()) return true;
     return false;
 }
-
-// The compared values of one row: UTF-8 texts one after another in a buffer, each ending at
-// the offset `ends` gives.
-struct RowView {
-    const char* bytes = nullptr;
-    const size_t* ends = nullptr;  // this row's first value's end
-    size_t first_begin = 0;        // where its first value begins
-    int count = 0;
-    // Never null, even for an empty value (a null pointer would bind NULL).
-    const char* data(int i) const { return bytes + begin(i); }
-    int size(int i) const { return int(ends[i] - begin(i)); }
-
-private:
-    size_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
-};
-
-// A hash over a sequence of texts, eight bytes at a time, each text ended by its length so that
-// ("ab", "c") and ("a", "bc") differ. Matches are confirmed against the record, so a plain fast
-// hash will do.
-class RowHash {
-public:
-    void add(const char* utf8, int size) {
-        int i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 word;
-            std::memcpy(&word, utf8 + i, 8);
-            mix(word);
-        }
-        quint64 tail = 0;
-        std::memcpy(&tail, utf8 + i, size_t(size - i));
-        mix(tail);
-        mix(quint64(quint32(size)));
-    }
-    size_t value() const { return size_t(m_hash ^ (m_hash >> 29)); }
-
-private:
-    void mix(quint64 word) {
-        m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ULL;
-        m_hash ^= m_hash >> 32;
-    }
-    quint64 m_hash = 0xCBF29CE484222325ULL;
-};
-
-// The records a row could duplicate, by the hash of their compared values: one pass over the
-// table instead of one search per imported row. A hash match is confirmed against the stored
-// record, so the outcome is exactly "every compared column equals as text". A record with a
-// NULL in a compared column equals no row and is left out.
-class DuplicateIndex {
-public:
-    DuplicateIndex(sqlite3* db, const QString& columns, const QString& table, int column_count)
-        : m_columns(column_count),
-          m_by_rowid(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, table)) {
-        DbStatement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
-        while (all.step()) {
-            if (const auto hash = stored_hash(all.get(), 1))
-                m_existing.push_back({*hash, sqlite3_column_int64(all.get(), 0)});
-        }
-        std::sort(m_existing.begin(), m_existing.end());
-    }
-
-    bool contains(size_t hash, const RowView& values) {
-        const Entry low{hash, std::numeric_limits<qint64>::min()};
-        for (auto it = std::lower_bound(m_existing.cbegin(), m_existing.cend(), low);
-             it != m_existing.cend() && it->first == hash; ++it)
-            if (stored_equals(it->second, values)) return true;
-        for (auto it = m_added.constFind(hash); it != m_added.cend() && it.key() == hash; ++it)
-            if (stored_equals(it.value(), values)) return true;
-        return false;
-    }
-    // A record just inserted from `values`. When the table may have stored them in another
-    // form (a number column), the stored texts are read back and hashed instead.
-    void add(qint64 rowid, size_t hash, bool read_back) {
-        if (read_back) {
-            m_by_rowid.bind_int64(1, rowid);
-            std::optional<size_t> stored;
-            if (m_by_rowid.step()) stored = stored_hash(m_by_rowid.get(), 0);
-            m_by_rowid.reset();
-            if (!stored) return;
-            hash = *stored;
-        }
-        m_added.insert(hash, rowid);
-    }
-
-private:
-    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const {
-        RowHash hash;
-        for (int c = first; c < first + m_columns; ++c) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            if (!text) return std::nullopt;
-            hash.add(text, sqlite3_column_bytes(stmt, c));
-        }
-        return hash.value();
-    }
-    bool stored_equals(qint64 rowid, const RowView& values) {
-        m_by_rowid.bind_int64(1, rowid);
-        bool equal = m_by_rowid.step();
-        for (int c = 0; equal && c < m_columns; ++c) {
-            const auto* text =
-                reinterpret_cast<const char*>(sqlite3_column_text(m_by_rowid.get(), c));
-            const int size = sqlite3_column_bytes(m_by_rowid.get(), c);
-            equal = text && size == values.size(c) &&
-                    std::memcmp(text, values.data(c), size_t(size)) == 0;
-        }
-        m_by_rowid.reset();
-        return equal;
-    }
-
-    using Entry = std::pair<size_t, qint64>;
-    int m_columns;
-    DbStatement m_by_rowid;
-    std::vector<Entry> m_existing;       // the table before the import, sorted by hash
-    QMultiHash<size_t, qint64> m_added;  // records of this import
-};
 
 QString quoted_list(const QList<MatchedColumn>& columns) {
     QStringList names;
@@ -304,92 +187,6 @@ bool looks_like_number_cell(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^\\d+(\\.\\d+)?e\\+\\d+$"));
     return pattern.match(text).hasMatch();
 }
-
-// The data rows made ready for the database by a second thread while the first inserts:
-// their compared values as UTF-8 with the values' hash, their custom values, or why a row is
-// skipped or fails. Rows come in blocks, in walking order (from the file's end).
-struct PreparedBlock {
-    enum Kind : char { BLANK, EXAMPLE, FAILED, VALUES };
-    struct Row {
-        Kind kind = BLANK;
-        size_t hash = 0;
-        size_t first_end = 0;  // index in `ends` of the row's first value
-    };
-    std::vector<Row> rows;
-    std::vector<char> bytes;
-    size_t used = 0;
-    std::vector<size_t> ends;
-    QStringList failures;                                 // of the FAILED rows, in order
-    QList<QList<QPair<QByteArray, QByteArray>>> customs;  // of the VALUES rows, in order
-
-    RowView values(const Row& row, int count) const {
-        RowView view;
-        view.bytes = bytes.data();
-        view.ends = ends.data() + row.first_end;
-        view.first_begin = row.first_end == 0 ? 0 : ends[row.first_end - 1];
-        view.count = count;
-        return view;
-    }
-};
-
-class RowPreparer {
-public:
-    static constexpr int BLOCK_ROWS = 512;
-    using Prepare = std::function<void(int index, PreparedBlock& block)>;
-
-    // Prepares rows first_index, first_index - 1, ..., 1 with `prepare` on a thread of its own.
-    RowPreparer(int first_index, Prepare prepare)
-        : m_first(first_index),
-          m_blocks(size_t(std::max(0, first_index + BLOCK_ROWS - 1) / BLOCK_ROWS)) {
-        m_thread = std::thread([this, prepare = std::move(prepare)] {
-            try {
-                for (size_t b = 0; b < m_blocks.size() && !m_stop; ++b) {
-                    auto block = std::make_unique<PreparedBlock>();
-                    const int top = m_first - int(b) * BLOCK_ROWS;
-                    const int bottom = std::max(1, top - BLOCK_ROWS + 1);
-                    block->rows.reserve(size_t(top - bottom + 1));
-                    for (int index = top; index >= bottom; --index) prepare(index, *block);
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_blocks[b] = std::move(block);
-                    m_ready = b + 1;
-                    m_changed.notify_all();
-                }
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_error = std::current_exception();
-                m_ready = m_blocks.size();
-                m_changed.notify_all();
-            }
-        });
-    }
-    ~RowPreparer() {
-        m_stop = true;
-        m_thread.join();
-    }
-    RowPreparer(const RowPreparer&) = delete;
-    RowPreparer& operator=(const RowPreparer&) = delete;
-
-    // The block of the row `done` rows from the file's end, once it is ready; the block before
-    // it is no longer needed.
-    const PreparedBlock& block_of(qint64 done) {
-        const size_t b = size_t(done / BLOCK_ROWS);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready > b; });
-        if (m_error) std::rethrow_exception(m_error);
-        if (b > 0) m_blocks[b - 1].reset();
-        return *m_blocks[b];
-    }
-
-private:
-    const int m_first;
-    std::vector<std::unique_ptr<PreparedBlock>> m_blocks;
-    size_t m_ready = 0;
-    std::exception_ptr m_error;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::thread m_thread;
-};
 
 struct Counts {
     int added = 0;

@@ -444,6 +444,13 @@ void TestRegisterTransfer::rows_differing_only_in_custom_column() {
     QCOMPARE(result.skipped, 1);
     QCOMPARE(custom_value("low_income", result.added_ids.first(), "custom_1"),
              QStringLiteral("下面的"));
+
+    // A row with only its custom value filled stores empty texts, not NULL.
+    write_bytes(file("only_custom.csv"),
+                QStringLiteral("姓名,联系电话,备注2\n,,只有备注\n").toUtf8());
+    const ImportResult only = import_register_file(low_income_page(), file("only_custom.csv"));
+    QCOMPARE(only.added, 1);
+    QCOMPARE(table_rows("low_income", {"name", "phone"}).first(), QStringLiteral("|"));
 }
 
 void TestRegisterTransfer::hidden_header_ignored() {
