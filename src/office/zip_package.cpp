@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 struct ZipPackage::Impl {
@@ -200,7 +201,7 @@ ZipPartStream::ZipPartStream(const ZipPackage& package, const QString& name, qin
     const QString path = package.d->path;
     const QByteArray* bytes = package.d->bytes;
     Impl* s = d.get();
-    s->thread = std::thread([s, path, bytes, name, max_bytes] {
+    const auto read = [s, path, bytes, name, max_bytes] {
         bool opened;
         if (bytes)
             opened = s->second.open_bytes(*bytes, &s->error);
@@ -234,7 +235,12 @@ ZipPartStream::ZipPartStream(const ZipPackage& package, const QString& name, qin
         s->started = true;
         s->ended = true;
         s->notify();
-    });
+    };
+    try {
+        s->thread = std::thread(read);
+    } catch (const std::system_error&) {
+        read();  // no thread to be had: read it all now
+    }
 }
 
 ZipPartStream::~ZipPartStream() {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -612,19 +613,22 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
     } else if (extension == QStringLiteral("xlsx")) {
         const auto start_early = [&page, &early](const QStringList& header) {
             if (!is_register_table(page.table_name)) return;
-            early = std::async(std::launch::async, [&page, header] {
-                auto start = std::make_unique<EarlyStart>();
-                start->header = header;
-                start->columns = import_columns(page, header);
-                if (!start->columns.empty()) {
-                    try {
-                        start->walk = start_walk(page, start->columns.match.real);
-                    } catch (...) {
-                        start->walk_error = std::current_exception();
+            try {
+                early = std::async(std::launch::async, [&page, header] {
+                    auto start = std::make_unique<EarlyStart>();
+                    start->header = header;
+                    start->columns = import_columns(page, header);
+                    if (!start->columns.empty()) {
+                        try {
+                            start->walk = start_walk(page, start->columns.match.real);
+                        } catch (...) {
+                            start->walk_error = std::current_exception();
+                        }
                     }
-                }
-                return start;
-            });
+                    return start;
+                });
+            } catch (const std::system_error&) {  // no thread to be had: start after the read
+            }
         };
         rows = read_xlsx_table(path, QString(), &error, start_early);
     } else {
