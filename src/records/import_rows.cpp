@@ -6,14 +6,42 @@
 
 // ---- the index of the stored records ----
 
+namespace {
+// SQL function import_row_hash(v1, v2, ...): the RowHash of the values as text, NULL when one
+// of them is NULL. Hashing inside the query spares two calls per column of the table scan.
+void import_row_hash(sqlite3_context* context, int count, sqlite3_value** values) {
+    RowHash hash;
+    for (int i = 0; i < count; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
+        if (!text) {
+            sqlite3_result_null(context);
+            return;
+        }
+        hash.add(text, sqlite3_value_bytes(values[i]));
+    }
+    sqlite3_result_int64(context, sqlite3_int64(hash.value()));
+}
+}  // namespace
+
 DuplicateIndex::DuplicateIndex(sqlite3* db, const QString& columns, const QString& table,
                                int column_count)
     : m_columns(column_count),
       m_by_rowid(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columns, table)) {
-    DbStatement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
-    while (all.step()) {
-        if (const auto hash = stored_hash(all.get(), 1))
-            m_existing.push_back({*hash, sqlite3_column_int64(all.get(), 0)});
+    if (sqlite3_create_function(db, "import_row_hash", column_count,
+                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                import_row_hash, nullptr, nullptr) == SQLITE_OK) {
+        DbStatement all(
+            db, QStringLiteral("SELECT rowid, import_row_hash(%1) FROM %2").arg(columns, table));
+        while (all.step())
+            if (sqlite3_column_type(all.get(), 1) != SQLITE_NULL)
+                m_existing.push_back({size_t(sqlite3_column_int64(all.get(), 1)),
+                                      sqlite3_column_int64(all.get(), 0)});
+    } else {
+        DbStatement all(db, QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table));
+        while (all.step()) {
+            if (const auto hash = stored_hash(all.get(), 1))
+                m_existing.push_back({*hash, sqlite3_column_int64(all.get(), 0)});
+        }
     }
     std::sort(m_existing.begin(), m_existing.end());
 }
