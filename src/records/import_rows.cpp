@@ -7,10 +7,10 @@
 // ---- the index of the stored records ----
 
 namespace {
-// SQL function import_row_hash(v1, v2, ...): the RowHash of the values as text, NULL when one
+// SQL function import_row_hash(v1, v2, ...): the TextHash of the values as text, NULL when one
 // of them is NULL. Hashing inside the query spares two calls per column of the table scan.
 void import_row_hash(sqlite3_context* context, int count, sqlite3_value** values) {
-    RowHash hash;
+    TextHash hash;
     for (int i = 0; i < count; ++i) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[i]));
         if (!text) {
@@ -69,7 +69,7 @@ void DuplicateIndex::add(qint64 rowid, size_t hash, bool read_back) {
 }
 
 std::optional<size_t> DuplicateIndex::stored_hash(sqlite3_stmt* stmt, int first) const {
-    RowHash hash;
+    TextHash hash;
     for (int c = first; c < first + m_columns; ++c) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
         if (!text) return std::nullopt;

@@ -4,6 +4,7 @@
 // register_import.cpp only.
 
 #include "core/sqlite_db.h"
+#include "core/text_hash.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +13,6 @@
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,33 +37,6 @@ struct RowView {
 
 private:
     size_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
-};
-
-// A hash over a sequence of texts, eight bytes at a time, each text ended by its length so that
-// ("ab", "c") and ("a", "bc") differ. Matches are confirmed against the record, so a plain fast
-// hash will do.
-class RowHash {
-public:
-    void add(const char* utf8, int size) {
-        int i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 word;
-            std::memcpy(&word, utf8 + i, 8);
-            mix(word);
-        }
-        quint64 tail = 0;
-        std::memcpy(&tail, utf8 + i, size_t(size - i));
-        mix(tail);
-        mix(quint64(quint32(size)));
-    }
-    size_t value() const { return size_t(m_hash ^ (m_hash >> 29)); }
-
-private:
-    void mix(quint64 word) {
-        m_hash = (m_hash ^ word) * 0x9E3779B97F4A7C15ULL;
-        m_hash ^= m_hash >> 32;
-    }
-    quint64 m_hash = 0xCBF29CE484222325ULL;
 };
 
 // The records a row could duplicate, by the hash of their compared values: one pass over the

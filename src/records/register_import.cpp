@@ -282,7 +282,7 @@ Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows, const Head
             return;
         }
         prepared.first_end = block.ends.size();
-        RowHash hash;
+        TextHash hash;
         for (int i = 0; i < column_count; ++i) {
             QString value = cell_at(row, real.at(i).position);
             if (i == group_index && group_position) {
