@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -66,6 +67,16 @@ public:
         return slot.position ? &m_items[slot.position - 1] : nullptr;
     }
     std::vector<DerivedHousehold>& all() { return m_items; }
+    // Room for about this many households, so that a long scan does not move them around.
+    void reserve(size_t households) {
+        m_items.reserve(households);
+        size_t wanted = m_slots.size();
+        while (wanted < households * 2) wanted *= 2;
+        if (wanted > m_slots.size()) {
+            m_slots.resize(wanted);
+            rehash();
+        }
+    }
 
 private:
     DerivedHousehold& at(std::string_view key, size_t hash, bool& fresh) {
@@ -103,7 +114,12 @@ private:
         }
     }
     void grow() {
-        std::vector<Slot> grown(m_slots.size() * 2);
+        m_slots.resize(m_slots.size() * 2);
+        rehash();
+    }
+    // Places every household again after the table changed size.
+    void rehash() {
+        std::vector<Slot> grown(m_slots.size());
         const size_t mask = grown.size() - 1;
         for (const Slot& slot : m_slots) {
             if (!slot.position) continue;
@@ -148,6 +164,8 @@ void scan_residents(SqliteConnection& conn, qint64 after, qint64 up_to, DerivedH
     DbStatement residents(conn, RESIDENTS_RANGE_SQL);
     residents.bind_int64(1, after);
     residents.bind_int64(2, up_to);
+    // Households of a village hold two to five residents; more keys than this only cost a move.
+    into.reserve(size_t(std::min<qint64>(up_to - after, 1 << 20) / 2));
     std::string key;
     while (residents.step()) {
         normalize_house_no_into(residents.utf8(0), key);
