@@ -15,6 +15,17 @@
 #include <QtTest>
 #include <cstring>
 
+namespace {
+// A runtime folder of the test's own for the single-instance slot; the previous one comes back
+// when the test ends, also when it fails.
+struct PrivateRuntimeDir {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    PrivateRuntimeDir() { qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); }
+    ~PrivateRuntimeDir() { qputenv("XDG_RUNTIME_DIR", saved); }
+};
+}  // namespace
+
 class TstPlatform : public QObject {
     Q_OBJECT
 
@@ -109,9 +120,7 @@ private Q_SLOTS:
     }
 
     void second_instance_hands_over_to_the_first() {
-        QTemporaryDir runtime;
-        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const PrivateRuntimeDir runtime;
         const QString key = "tst-" + QString::number(QCoreApplication::applicationPid());
         SingleInstance first(key);
         QCOMPARE(first.acquire(), SingleInstance::Outcome::Primary);
@@ -124,15 +133,12 @@ private Q_SLOTS:
         // Another key is another slot.
         SingleInstance other(key + "-b");
         QCOMPARE(other.acquire(), SingleInstance::Outcome::Primary);
-        qputenv("XDG_RUNTIME_DIR", saved);
     }
 
     // A socket file left by a crashed copy does not block the next start; the socket is the
     // user's own; bytes other than the activation request raise nothing.
     void single_instance_socket_is_private_and_strict() {
-        QTemporaryDir runtime;
-        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const PrivateRuntimeDir runtime;
         const QString key = "tst-strict-" + QString::number(QCoreApplication::applicationPid());
         SingleInstance first(key);
         {
@@ -155,7 +161,6 @@ private Q_SLOTS:
         QCOMPARE(::write(fd, "hello\n", 6), ssize_t(6));
         ::close(fd);
         QVERIFY(!spy.wait(300));
-        qputenv("XDG_RUNTIME_DIR", saved);
     }
 };
 
