@@ -13,6 +13,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from timing import compare, time_once  # noqa: E402
+from data_folder import new_data_folder  # noqa: E402
 
 FILL = """
 BEGIN;
@@ -38,11 +39,7 @@ def main():
     page = os.path.join(build, "bench", "register_page_bench")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        db = os.path.join(data, "village.db")
-        subprocess.run(["sqlite3", db], input=FILL.encode(), check=True)
+        data, db = new_data_folder(cli, tmp, FILL)
         # Households exist after the first pass, as on every later listing of the page.
         subprocess.run([cli, "--data-dir", data, "derive-households"], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

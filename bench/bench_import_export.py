@@ -7,14 +7,14 @@
 Every run starts from a fresh copy of the database. Prints medians, ratios and peak memory."""
 import csv
 import os
-import resource
 import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from timing import compare  # noqa: E402
+from timing import compare, peak_kb  # noqa: E402
+from data_folder import new_data_folder  # noqa: E402
 
 LABELS = ["姓名", "身份证号", "性别", "出生年月", "联系电话", "门牌号", "与户主关系", "家庭人数",
           "网格员", "所属组", "开户行", "银行卡号"]
@@ -89,25 +89,12 @@ def write_inputs(tmp, rows):
     return xlsx, csv_path
 
 
-def peak_kb(cmd):
-    probe = ("import resource, subprocess, sys\n"
-             "subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
-             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
-    out = subprocess.run(["/usr/bin/python3", "-c", probe] + cmd, check=True,
-                         capture_output=True, text=True).stdout
-    return int(out.strip())
-
-
 def main():
     cli = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/helintong-cli")
     with tempfile.TemporaryDirectory() as tmp:
         rows = make_rows(50000)
         xlsx, csv_path = write_inputs(tmp, rows)
-        data = os.path.join(tmp, "data")
-        subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        db = os.path.join(data, "village.db")
-        subprocess.run(["sqlite3", db], input=GROUPS.encode(), check=True)
+        data, db = new_data_folder(cli, tmp, GROUPS)
         empty_db = os.path.join(tmp, "empty.db")
         full_db = os.path.join(tmp, "full.db")
         shutil.copy(db, empty_db)

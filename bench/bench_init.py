@@ -8,6 +8,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from timing import compare  # noqa: E402
+from data_folder import new_data_folder  # noqa: E402
 
 FILL_RESIDENTS = """
 BEGIN;
@@ -26,11 +27,7 @@ COMMIT;
 def main():
     cli = sys.argv[1] if len(sys.argv) > 1 else "build/bin/helintong-cli"
     with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        db = os.path.join(data, "village.db")
-        subprocess.run(["sqlite3", db], input=FILL_RESIDENTS.encode(), check=True)
+        data, db = new_data_folder(cli, tmp, FILL_RESIDENTS)
         compare("init on 100 000 residents vs sqlite3 .schema",
                 [cli, "--data-dir", data, "init"], ["sqlite3", db, ".schema"])
 

@@ -9,17 +9,9 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from timing import compare  # noqa: E402
+from timing import compare, peak_kb  # noqa: E402
 
 ROWS = 100000
-
-
-def peak_mb(cmd):
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    if status != 0:
-        raise SystemExit("failed: %s" % " ".join(cmd))
-    return usage.ru_maxrss / 1024
 
 
 def main():
@@ -34,11 +26,11 @@ def main():
                         str(ROWS)], check=True)
         compare("xlsx read 100 000 x 12 vs openpyxl read_only", [ours, "read", book],
                 ["/usr/bin/python3", ref, "read", book], runs=3)
-        print("  our reader's peak memory: %.0f MB" % peak_mb([ours, "read", book]))
+        print("  our reader's peak memory: %.0f MB" % (peak_kb([ours, "read", book]) / 1024))
         out = os.path.join(tmp, "ours.xlsx")
         compare("xlsx write 100 000 x 12 vs openpyxl write_only", [ours, "write", out, str(ROWS)],
                 ["/usr/bin/python3", ref, "write", os.path.join(tmp, "ref.xlsx"), str(ROWS)], runs=3)
-        print("  our writer's peak memory: %.0f MB" % peak_mb([ours, "write", out, str(ROWS)]))
+        print("  our writer's peak memory: %.0f MB" % (peak_kb([ours, "write", out, str(ROWS)]) / 1024))
 
 
 if __name__ == "__main__":

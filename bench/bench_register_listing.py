@@ -3,13 +3,13 @@
 group names and supporters summary, printed as tab-separated text) against `sqlite3` running the
 same SELECT into /dev/null on the same file. Also the listing alone (--count) and peak memory."""
 import os
-import resource
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from timing import compare  # noqa: E402
+from timing import compare, peak_kb  # noqa: E402
+from data_folder import new_data_folder  # noqa: E402
 
 FILL = """
 BEGIN;
@@ -54,23 +54,10 @@ def sql_of(cli, data, module, keyword=None):
     return sql
 
 
-def peak_kb(cmd):
-    probe = ("import resource, subprocess, sys\n"
-             "subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
-             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
-    out = subprocess.run(["/usr/bin/python3", "-c", probe] + cmd, check=True,
-                         capture_output=True, text=True).stdout
-    return int(out.strip())
-
-
 def main():
     cli = sys.argv[1] if len(sys.argv) > 1 else "build/bin/helintong-cli"
     with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        db = os.path.join(data, "village.db")
-        subprocess.run(["sqlite3", db], input=FILL.encode(), check=True)
+        data, db = new_data_folder(cli, tmp, FILL)
 
         def ours(*extra):
             return [cli, "--data-dir", data, "list", *extra]

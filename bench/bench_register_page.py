@@ -11,8 +11,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from timing import compare, time_once  # noqa: E402
-from bench_register_listing import FILL, peak_kb, sql_of  # noqa: E402
+from timing import compare, peak_kb, time_once  # noqa: E402
+from data_folder import new_data_folder  # noqa: E402
+from bench_register_listing import FILL, sql_of  # noqa: E402
 
 RUNS = 5
 
@@ -37,11 +38,7 @@ def main():
     page = os.path.join(build, "bench", "register_page_bench")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        db = os.path.join(data, "village.db")
-        subprocess.run(["sqlite3", db], input=FILL.encode(), check=True)
+        data, db = new_data_folder(cli, tmp, FILL)
         keyword = "网格员07"
         resident_sql = sql_of(cli, data, "居民信息")
         search_sql = sql_of(cli, data, "居民信息", keyword)

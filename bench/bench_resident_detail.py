@@ -11,6 +11,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from timing import compare  # noqa: E402
+from data_folder import new_data_folder  # noqa: E402
 
 # (table, id column, name column) in the order the detail looks them up.
 TAG_LOOKUPS = [
@@ -75,10 +76,7 @@ def lookup_script(resident_id, idcard, name, house_no):
 def main():
     cli = sys.argv[1] if len(sys.argv) > 1 else "build/bin/helintong-cli"
     with tempfile.TemporaryDirectory() as tmp:
-        data = os.path.join(tmp, "data")
-        subprocess.run([cli, "--data-dir", data, "init"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        db = os.path.join(data, "village.db")
+        data, db = new_data_folder(cli, tmp)
         fill(db)
         # A person found in no register by ID number: every look-up scans its table to the end.
         resident_id = 99999
