@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/logs.h"
 #include "office/csv_file.h"
+#include "residents/record_tables.h"
 #include "residents/resident_detail_dialog.h"
 #include "shell/prompts.h"
 
@@ -31,13 +32,7 @@ QPushButton* button(const QString& text, const QString& style, QWidget* parent) 
 }
 
 QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headers) {
-    auto* table = new QTableWidget(0, int(headers.size()), parent);
-    table->setObjectName(name);
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
+    QTableWidget* table = make_list_table(parent, name, headers);
     table->verticalHeader()->setDefaultSectionSize(38);
     table->horizontalHeader()->setStretchLastSection(true);
     return table;

@@ -5,16 +5,23 @@
 #include <QTableWidget>
 #include <algorithm>
 
-QTableWidget* make_record_table(QWidget* parent, const QString& object_name,
-                                const QStringList& headers, const QList<QStringList>& rows) {
-    auto* table = new QTableWidget(int(rows.size()), int(headers.size()), parent);
+QTableWidget* make_list_table(QWidget* parent, const QString& object_name,
+                              const QStringList& headers) {
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
     table->setObjectName(object_name);
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setWordWrap(false);
     table->verticalHeader()->setVisible(false);
+    return table;
+}
+
+QTableWidget* make_record_table(QWidget* parent, const QString& object_name,
+                                const QStringList& headers, const QList<QStringList>& rows) {
+    QTableWidget* table = make_list_table(parent, object_name, headers);
+    table->setRowCount(int(rows.size()));
+    table->setWordWrap(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < headers.size(); ++c) {

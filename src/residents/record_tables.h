@@ -10,6 +10,10 @@ class QLabel;
 class QTableWidget;
 class QWidget;
 
+// A read-only table that selects one whole row at a time and shows no row numbers; callers add
+// the rows and size the columns.
+QTableWidget* make_list_table(QWidget* parent, const QString& object_name,
+                              const QStringList& headers);
 QTableWidget* make_record_table(QWidget* parent, const QString& object_name,
                                 const QStringList& headers, const QList<QStringList>& rows);
 // A section heading (style "sectionTitle").

@@ -8,6 +8,7 @@
 #include "residents/id_card_photo_section.h"
 #include "residents/person_tags.h"
 #include "residents/record_detail_hook.h"
+#include "residents/record_tables.h"
 #include "shell/prompts.h"
 
 #include <QComboBox>
@@ -46,13 +47,8 @@ QFrame* card(QWidget* parent, const QString& title, QVBoxLayout** body) {
 
 QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headers,
                          const QList<QStringList>& rows) {
-    auto* table = new QTableWidget(int(rows.size()), int(headers.size()), parent);
-    table->setObjectName(name);
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
+    QTableWidget* table = make_list_table(parent, name, headers);
+    table->setRowCount(int(rows.size()));
     table->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < headers.size(); ++c)

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/logo.h"
+#include "residents/record_tables.h"
 #include "shell/prompts.h"
 
 #include <QComboBox>
@@ -18,13 +19,7 @@
 
 namespace {
 QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headers) {
-    auto* table = new QTableWidget(0, int(headers.size()), parent);
-    table->setObjectName(name);
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
+    QTableWidget* table = make_list_table(parent, name, headers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return table;
 }

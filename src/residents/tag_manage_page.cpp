@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "residents/record_tables.h"
 #include "shell/prompts.h"
 
 #include <QComboBox>
@@ -16,13 +17,7 @@ namespace {
 const QString ALL_MODULES = QStringLiteral("全部模块");
 
 QTableWidget* make_table(QWidget* parent, const QString& name, const QStringList& headers) {
-    auto* table = new QTableWidget(0, int(headers.size()), parent);
-    table->setObjectName(name);
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->verticalHeader()->setVisible(false);
+    QTableWidget* table = make_list_table(parent, name, headers);
     table->verticalHeader()->setDefaultSectionSize(38);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return table;

@@ -14,6 +14,7 @@
 #include "shell/main_win.h"
 #include "shell/page_factory.h"
 #include "shell/prompts.h"
+#include "support/gui_helpers.h"
 #include "support/test_env.h"
 
 #include <QAbstractItemModelTester>
@@ -21,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,35 +30,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <functional>
-#include <memory>
 
 namespace {
-
-// Runs `step` on the next modal dialog of type T once it is shown (the caller then starts the
-// operation that opens it). Fails the test when none appears.
-template <class T>
-void on_dialog(std::function<void(T*)> step, bool* ran) {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, ran, timer, poll] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            *ran = true;
-            step(dialog);
-            if (dialog->isVisible()) dialog->reject();
-            return;
-        }
-        if (timer->elapsed() < 3000) QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-QPushButton* button(QWidget* parent, const QString& text) {
-    for (QPushButton* candidate : parent->findChildren<QPushButton*>())
-        if (candidate->text() == text) return candidate;
-    return nullptr;
-}
 
 QStringList headers(const GenericTablePage& page) {
     QStringList out;

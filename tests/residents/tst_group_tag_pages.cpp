@@ -9,6 +9,7 @@
 #include "residents/tag_manage_page.h"
 #include "shell/main_win.h"
 #include "shell/prompts.h"
+#include "support/gui_helpers.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -22,37 +23,11 @@
 #include <QtTest>
 
 namespace {
-QString stored(const QString& sql, const QVariantList& params = {}) {
-    auto conn = open_db();
-    return conn->scalar(sql, params).toString();
-}
-
-QPushButton* button(QWidget* parent, const QString& text) {
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-QStringList column_texts(QTableWidget* table, int column) {
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r) texts << table->item(r, column)->text();
-    return texts;
-}
-
 // Runs `act` on the modal dialog of type T that `open` shows, then lets it close.
 template <typename T, typename Open, typename Act>
 void with_modal(Open open, Act act) {
     bool done = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (done) return;
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            done = true;
-            act(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        }
-    });
-    timer.start(20);
+    on_dialog<T>(act, &done);
     open();
     QVERIFY(done);
 }

@@ -7,6 +7,7 @@
 #include "residents/record_detail_hook.h"
 #include "residents/resident_detail_dialog.h"
 #include "shell/prompts.h"
+#include "support/gui_helpers.h"
 #include "support/test_env.h"
 
 #include <QComboBox>
@@ -27,23 +28,6 @@ qint64 add_resident(const QString& name, const QString& house_no, const QString&
                    .arg(extra_columns, extra_values),
                {name, house_no});
     return conn->last_insert_id();
-}
-
-QString stored(const QString& sql, const QVariantList& params = {}) {
-    auto conn = open_db();
-    return conn->scalar(sql, params).toString();
-}
-
-QPushButton* button(QWidget* parent, const QString& text) {
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-QStringList column_texts(QTableWidget* table, int column) {
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r) texts << table->item(r, column)->text();
-    return texts;
 }
 
 QString make_image(const QString& dir, const QString& name, QColor color) {

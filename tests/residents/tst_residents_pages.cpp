@@ -11,11 +11,11 @@
 #include "residents/resident_page.h"
 #include "shell/page_factory.h"
 #include "shell/prompts.h"
+#include "support/gui_helpers.h"
 #include "support/test_env.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -65,24 +64,12 @@ QString button_before_header(const GenericTablePage& page) {
 // Runs `step` on the record editor once it is shown modally (the caller then opens it), then
 // presses "保存".
 void on_editor(std::function<void(GenericAddDialog*)> step, bool* ran) {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, ran, timer, poll] {
-        if (auto* dlg = qobject_cast<GenericAddDialog*>(QApplication::activeModalWidget())) {
-            *ran = true;
+    on_dialog<GenericAddDialog>(
+        [step](GenericAddDialog* dlg) {
             step(dlg);
-            for (QPushButton* b : dlg->findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("保存")) {
-                    b->click();
-                    break;
-                }
-            if (dlg->isVisible()) dlg->reject();
-            return;
-        }
-        if (timer->elapsed() < 3000) QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+            if (QPushButton* save = button(dlg, QStringLiteral("保存"))) save->click();
+        },
+        ran);
 }
 
 void set_text(GenericAddDialog* dlg, const QString& label, const QString& text) {

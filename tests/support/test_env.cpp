@@ -52,3 +52,8 @@ QString built_program(const QString& name) {
                               : dir)
         .filePath(name);
 }
+
+QString stored(const QString& sql, const QVariantList& params) {
+    auto conn = open_db();
+    return conn->scalar(sql, params).toString();
+}

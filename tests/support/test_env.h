@@ -22,6 +22,8 @@ private:
 // Runs SQL on a file directly (fixtures of old databases).
 void exec_sql(const QString& db_path, const QString& sql);
 QVariant query_scalar(const QString& db_path, const QString& sql, const QVariantList& params = {});
+// The first value of a query on the test's own database (the shared data folder), as text.
+QString stored(const QString& sql, const QVariantList& params = {});
 
 // The built program folder (set by CTest) and the path of a built executable.
 QString built_program(const QString& name);
