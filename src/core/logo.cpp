@@ -73,3 +73,13 @@ QImage read_logo_image(const QString& path) {
     cache.image = image;
     return image;
 }
+
+QImage read_logo_image_or_builtin(const QString& path) {
+    const QImage image = read_logo_image(path);
+    return image.isNull() ? read_logo_image(QStringLiteral(":/default_logo.png")) : image;
+}
+
+QImage fit_logo(const QImage& image, int size) {
+    return image.isNull() ? image
+                          : image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}

@@ -16,3 +16,12 @@ QString logo_path_for(const std::optional<QString>& configured);
 // all (and the JPEG library) during start-up; other names, or a ".png" that is something else,
 // go through the usual detection. A null image when unreadable.
 QImage read_logo_image(const QString& path);
+// read_logo_image, or the copy compiled into the program when that gives nothing.
+QImage read_logo_image_or_builtin(const QString& path);
+
+// The image scaled smoothly to fit size x size; a null image stays null.
+QImage fit_logo(const QImage& image, int size);
+
+// Window icons go to the window system at this size: window managers show them at 16 to 48
+// pixels, and the full logo would be a quarter of a megabyte sent with every window shown.
+constexpr int WINDOW_ICON_SIZE = 64;

@@ -4,23 +4,81 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
 #include <exception>
+
+namespace {
+const QString FONT_FAMILY_KEY = QStringLiteral("font-family:");
+
+QString style_sheet_file() {
+    QFile file(QStringLiteral(":/style.qss"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Where the value of the sheet's first font-family declaration lies (up to its ";").
+std::pair<qsizetype, qsizetype> font_list_span(const QString& sheet) {
+    const qsizetype key = sheet.indexOf(FONT_FAMILY_KEY);
+    if (key < 0) return {-1, -1};
+    const qsizetype begin = key + FONT_FAMILY_KEY.size();
+    const qsizetype end = sheet.indexOf(QLatin1Char(';'), begin);
+    return {begin, end < 0 ? sheet.size() : end};
+}
+}  // namespace
+
+QString program_font_family() {
+    static const QString family = [] {
+        const QString sheet = style_sheet_file();
+        const auto [begin, end] = font_list_span(sheet);
+        QStringList listed;
+        if (begin >= 0)
+            for (const QString& item : sheet.mid(begin, end - begin).split(QLatin1Char(',')))
+                listed << item.trimmed().remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+        // Only the list as the font database reads it: looking a missing name up costs what
+        // this choice saves.
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& name : listed)
+            if (installed.contains(name, Qt::CaseInsensitive)) return name;
+        return listed.isEmpty() ? QStringLiteral("sans-serif") : listed.last();
+    }();
+    return family;
+}
 
 QString FLAT_QSS() {
     static const QString text = [] {
-        QFile file(QStringLiteral(":/style.qss"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        QString sheet = style_sheet_file();
+        const auto [begin, end] = font_list_span(sheet);
+        if (begin >= 0)
+            sheet.replace(begin, end - begin,
+                          QStringLiteral(" \"") + program_font_family() + QLatin1Char('"'));
+        return sheet;
     }();
     return text;
 }
 
 HltApplication::HltApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // The same families and size as the style sheet's base rule, chosen before the first window:
-    // the splash then draws with the font every later window uses, and only one CJK font file is
-    // opened at start-up instead of the system default plus its CJK fallback and then this one.
+    std::promise<QString> chosen;
+    chosen.set_value(program_font_family());
+    m_font_family = chosen.get_future();
+    use_program_font();
+}
+
+HltApplication::HltApplication(int& argc, char** argv, std::future<void> fonts_ready)
+    : QApplication(argc, argv) {
+    // Qt's font list is global and guarded, so it may be read here while the window thread
+    // creates the first window.
+    m_font_family = std::async(std::launch::async, [ready = std::move(fonts_ready)]() mutable {
+        if (ready.valid()) ready.wait();
+        return program_font_family();
+    });
+}
+
+void HltApplication::use_program_font() {
+    if (!m_font_family.valid()) return;
+    // Set before the first window draws text: the splash then draws with the font every later
+    // window uses, and only that font's files are opened at start-up.
     QFont base = font();
-    base.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
+    base.setFamilies({m_font_family.get()});
     base.setPixelSize(13);
     setFont(base);
 }

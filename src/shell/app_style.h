@@ -3,16 +3,33 @@
 
 #include <QApplication>
 #include <QString>
+#include <future>
 
-// The style sheet (resources/style.qss, compiled into the program).
+// The style sheet (resources/style.qss, compiled into the program), its font list replaced by
+// program_font_family(). Needs the application object.
 QString FLAT_QSS();
 
+// The first family of the style sheet's font list that is installed here, else the list's
+// generic last entry. The list names the Windows fonts first; asking for a family that is not
+// installed would cost a font configuration substitution and a fallback search for every new
+// size and weight of text. Needs the application object.
+QString program_font_family();
+
 // The application object. An exception escaping an event handler is written to the crash log
-// and the program goes on running.
+// and the program goes on running. Its font is the style sheet's (program_font_family(), 13 px).
 class HltApplication : public QApplication {
 public:
+    // Chooses the font at once.
     HltApplication(int& argc, char** argv);
+    // Chooses the font on a worker thread once the font configuration read ahead by
+    // start_font_warmup() is ready (reading the font list takes a while); use_program_font()
+    // sets it, and must come before the first window draws text.
+    HltApplication(int& argc, char** argv, std::future<void> fonts_ready);
+    void use_program_font();
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::future<QString> m_font_family;
 };
 
 // Writes the crash log for the exception being handled (call inside a catch block).

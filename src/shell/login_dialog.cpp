@@ -67,12 +67,9 @@ void show_agreement_dialog(const QString& title, const QString& text, QWidget* p
 }
 
 namespace {
-QIcon logo_icon(const QString& path, QPixmap* pixmap_out) {
-    QImage image = read_logo_image(path);
-    if (image.isNull()) image = read_logo_image(QStringLiteral(":/default_logo.png"));
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    if (pixmap_out) *pixmap_out = pixmap;
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+// The window icon from a logo already scaled to WINDOW_ICON_SIZE; none for a null image.
+QIcon icon_from(const QImage& image) {
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 QLineEdit* make_edit(QWidget* parent, const QString& name, const QString& placeholder,
@@ -88,7 +85,8 @@ QLineEdit* make_edit(QWidget* parent, const QString& name, const QString& placeh
 FirstAdminDialog::FirstAdminDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("firstAdminDialog"));
     setWindowTitle(QStringLiteral("创建管理员账号"));
-    setWindowIcon(logo_icon(get_global_logo_path(), nullptr));
+    setWindowIcon(
+        icon_from(fit_logo(read_logo_image_or_builtin(get_global_logo_path()), WINDOW_ICON_SIZE)));
     setModal(true);
     setFixedSize(380, 300);
     auto* layout = new QVBoxLayout(this);
@@ -149,8 +147,7 @@ LoginDialog::LoginDialog(const LoginDialogData& data, QWidget* parent)
     setObjectName(QStringLiteral("loginDialog"));
     setWindowTitle(QString());
     setModal(true);
-    QPixmap pixmap;
-    setWindowIcon(logo_icon(data.logo_path, &pixmap));
+    setWindowIcon(icon_from(data.window_icon));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 16, 32, 12);
@@ -159,8 +156,7 @@ LoginDialog::LoginDialog(const LoginDialogData& data, QWidget* parent)
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("loginLogo"));
     logo->setAlignment(Qt::AlignCenter);
-    if (!pixmap.isNull())
-        logo->setPixmap(pixmap.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!data.logo.isNull()) logo->setPixmap(QPixmap::fromImage(data.logo));
     logo->setFixedHeight(58);
     layout->addWidget(logo);
 

@@ -362,6 +362,9 @@ LoginDialogData read_login_dialog_data() {
     const auto icon = config.constFind(QStringLiteral("app_icon_path"));
     data.logo_path =
         logo_path_for(icon == config.constEnd() ? std::nullopt : std::optional<QString>(*icon));
+    const QImage logo = read_logo_image_or_builtin(data.logo_path);
+    data.logo = fit_logo(logo, LOGIN_LOGO_SIZE);
+    data.window_icon = fit_logo(logo, WINDOW_ICON_SIZE);
     data.master.ip = config.value(QStringLiteral("master_ip"));
     data.master.port = config.value(QStringLiteral("master_port"));
     data.master.sync_key = config.value(QStringLiteral("sync_secret"));

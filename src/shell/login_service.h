@@ -3,6 +3,7 @@
 // the first login of a sub-account through the master PC, the first administrator account,
 // the change of the own account, and the remembered credentials.
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -75,9 +76,14 @@ StoredMasterAddress load_master_address();
 
 // What the login dialog shows when it opens, read on one connection. The start-up reads it on
 // the worker that prepared the database, so that the window thread meets no database work.
+constexpr int LOGIN_LOGO_SIZE = 56;  // the login dialog's logo row
 struct LoginDialogData {
     QString sys_name;   // sys_config sys_name, trimmed; empty when unset
     QString logo_path;  // as get_global_logo_path
+    // That logo (the built-in one when unreadable) scaled for the dialog's logo row and for its
+    // window icon; read here so that start-up decodes and scales it on the database worker.
+    QImage logo;
+    QImage window_icon;
     StoredMasterAddress master;
     bool needs_first_admin = false;  // as needs_first_admin()
 };

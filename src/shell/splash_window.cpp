@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -32,13 +33,7 @@ QFont sized(QFont font, int pixels, bool bold = false) {
 }
 }  // namespace
 
-SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("splashWindow"));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(420, 260);
-    m_status = QStringLiteral("正在启动...");
-
+QImage SplashWindow::read_logo() {
     QImage image;
     for (const QString& dir : {get_resource_dir(), get_app_dir()}) {
         const QString path = dir + QStringLiteral("/default_logo.png");
@@ -46,9 +41,19 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     }
     // The copy compiled into the program stands in for a missing resource folder.
     if (image.isNull()) image = read_logo_image(QStringLiteral(":/default_logo.png"));
-    if (!image.isNull())
-        m_logo =
-            QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return fit_logo(image, LOGO_ROW.height());
+}
+
+SplashWindow::SplashWindow(QWidget* parent) : SplashWindow(read_logo(), parent) {}
+
+SplashWindow::SplashWindow(const QImage& logo, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("splashWindow"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(420, 260);
+    m_status = QStringLiteral("正在启动...");
+
+    if (!logo.isNull()) m_logo = QPixmap::fromImage(logo);
 
     if (const QScreen* screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -63,7 +68,10 @@ void SplashWindow::set_progress(const QString& text, int percent) {
     QApplication::processEvents();
 }
 
-void SplashWindow::paintEvent(QPaintEvent*) {
+void SplashWindow::paintEvent(QPaintEvent* event) {
+    // A progress step repaints only the status and bar rows; laying out the other texts again
+    // for nothing would cost more than the step's own drawing.
+    const QRect dirty = event->rect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -72,23 +80,29 @@ void SplashWindow::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(CARD).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 
-    if (!m_logo.isNull()) {
-        const QSize size = m_logo.deviceIndependentSize().toSize();
-        painter.drawPixmap(LOGO_ROW.x() + (LOGO_ROW.width() - size.width()) / 2,
-                           LOGO_ROW.y() + (LOGO_ROW.height() - size.height()) / 2, m_logo);
-    } else {
-        painter.setFont(sized(font(), 48));
-        painter.setPen(QColor(0x1e, 0x29, 0x3b));
-        painter.drawText(LOGO_ROW, Qt::AlignCenter, QStringLiteral("🏘"));
+    if (dirty.intersects(LOGO_ROW)) {
+        if (!m_logo.isNull()) {
+            const QSize size = m_logo.deviceIndependentSize().toSize();
+            painter.drawPixmap(LOGO_ROW.x() + (LOGO_ROW.width() - size.width()) / 2,
+                               LOGO_ROW.y() + (LOGO_ROW.height() - size.height()) / 2, m_logo);
+        } else {
+            painter.setFont(sized(font(), 48));
+            painter.setPen(QColor(0x1e, 0x29, 0x3b));
+            painter.drawText(LOGO_ROW, Qt::AlignCenter, QStringLiteral("🏘"));
+        }
     }
 
-    painter.setFont(sized(font(), 22, true));
-    painter.setPen(QColor(0x1e, 0x3a, 0x5f));
-    painter.drawText(TITLE_ROW, Qt::AlignCenter, QStringLiteral("禾邻通"));
+    if (dirty.intersects(TITLE_ROW)) {
+        painter.setFont(sized(font(), 22, true));
+        painter.setPen(QColor(0x1e, 0x3a, 0x5f));
+        painter.drawText(TITLE_ROW, Qt::AlignCenter, QStringLiteral("禾邻通"));
+    }
 
     painter.setFont(sized(font(), 12));
-    painter.setPen(QColor(0x94, 0xa3, 0xb8));
-    painter.drawText(VERSION_ROW, Qt::AlignCenter, QStringLiteral("V") + SYS_VERSION);
+    if (dirty.intersects(VERSION_ROW)) {
+        painter.setPen(QColor(0x94, 0xa3, 0xb8));
+        painter.drawText(VERSION_ROW, Qt::AlignCenter, QStringLiteral("V") + SYS_VERSION);
+    }
     painter.setPen(QColor(0x64, 0x74, 0x8b));
     painter.drawText(STATUS_ROW, Qt::AlignCenter, m_status);
 

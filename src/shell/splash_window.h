@@ -1,6 +1,7 @@
 #pragma once
 // The start-up window with the logo, the version and a progress bar.
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -9,6 +10,11 @@ class SplashWindow : public QWidget {
 
 public:
     explicit SplashWindow(QWidget* parent = nullptr);
+    // With the logo already read by read_logo (start-up reads it on a worker thread).
+    explicit SplashWindow(const QImage& logo, QWidget* parent = nullptr);
+    // "default_logo.png" of the resource folder or the program folder (else the built-in copy),
+    // scaled to fit the logo row. Needs no application object.
+    static QImage read_logo();
     // Updates the status line and the bar, then lets the window repaint while start-up blocks.
     void set_progress(const QString& text, int percent);
     QString status_text() const { return m_status; }

@@ -149,17 +149,20 @@ int run_application(int argc, char** argv) {
         return read_login_dialog_data();
     });
 
-    HltApplication app(argc, argv);
+    // Decoding and scaling the splash logo needs no application object either.
+    std::future<QImage> splash_logo = std::async(std::launch::async, &SplashWindow::read_logo);
+
+    HltApplication app(argc, argv, std::move(fonts_ready));
     _startup_log(QStringLiteral("QApplication创建完成"));
     QObject::connect(&instance, &SingleInstance::activation_requested, &app, bring_windows_forward);
     instance.watch_handovers();
 
     install_crash_hook();
     std::future<Translators> translations = load_translations_in_background();
-    fonts_ready.wait();
     try {
-        SplashWindow splash;
+        SplashWindow splash(splash_logo.get());
         splash.show();
+        app.use_program_font();
         splash.set_progress(QStringLiteral("正在初始化..."), 5);
         _startup_log(QStringLiteral("启动画面显示"));
 
