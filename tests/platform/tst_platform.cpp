@@ -1,5 +1,6 @@
-// Platform layer: protected store, autostart entry, single instance.
+// Platform layer: protected store, autostart entry, single instance, libraries opened on use.
 #include "platform/autostart.h"
+#include "platform/lazy_library.h"
 #include "platform/open_with_desktop.h"
 #include "platform/protected_store.h"
 #include "platform/single_instance.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 // A runtime folder of the test's own for the single-instance slot; the previous one comes back
@@ -30,6 +32,31 @@ class TstPlatform : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Runs before any test calls into them: the program links neither library.
+    void initTestCase() {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        for (const char* library : {"libcrypto.so", "libzip.so", "libxlsxwriter.so"})
+            QVERIFY2(!loaded.contains(library), library);
+    }
+
+    void lazy_library_opens_on_use_and_names_what_is_missing() {
+        QCOMPARE(lazy_library_function("libc.so.6", "strlen"),
+                 reinterpret_cast<void*>(&std::strlen));
+        const auto failure = [](const char* library, const char* function) {
+            try {
+                lazy_library_function(library, function);
+            } catch (const std::runtime_error& e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        QVERIFY(failure("libhlt-absent.so.9", "f").contains(QStringLiteral("libhlt-absent.so.9")));
+        QVERIFY(failure("libc.so.6", "hlt_absent_function")
+                    .contains(QStringLiteral("hlt_absent_function")));
+    }
+
     void sealed_secret_round_trips_and_rejects_tampering() {
         const QByteArray key = machine_user_key();
         QCOMPARE(key.size(), 32);
