@@ -417,11 +417,28 @@ private Q_SLOTS:
         QCOMPARE(data.master.ip, QString("10.0.0.5"));
         QCOMPARE(data.master.port, QString());  // null counts as unset
         QCOMPARE(data.master.sync_key, QString("key-1"));
+        // The logo comes scaled for the logo row and for the window icon, which the window
+        // system gets at 64 px whatever the file's size.
+        QCOMPARE(data.logo.size(), QSize(LOGIN_LOGO_SIZE, LOGIN_LOGO_SIZE));
+        QCOMPARE(data.window_icon.size(), QSize(WINDOW_ICON_SIZE, WINDOW_ICON_SIZE));
 
         LoginDialog dialog(data);
+        QCOMPARE(dialog.windowIcon().availableSizes(),
+                 QList<QSize>{QSize(WINDOW_ICON_SIZE, WINDOW_ICON_SIZE)});
+        QCOMPARE(child<QLabel>(&dialog, "loginLogo")->pixmap().size(), data.logo.size());
         QCOMPARE(child<QLabel>(&dialog, "loginTitle")->text(), QString("幸福村委会"));
         QCOMPARE(child<QLineEdit>(&dialog, "port_edit")->text(), QString("8888"));
         QVERIFY(child<QCheckBox>(&dialog, "remote_check")->isChecked());
+
+        // A configured logo that is not an image: the built-in logo stands in.
+        QFile broken(logo);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not an image");
+        broken.close();
+        const LoginDialogData fallback = read_login_dialog_data();
+        QCOMPARE(fallback.logo_path, logo);
+        QVERIFY(!fallback.logo.isNull());
+        QVERIFY(!fallback.window_icon.isNull());
     }
 
     void first_administrator() {

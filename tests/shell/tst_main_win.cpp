@@ -28,6 +28,8 @@
 #include "sync/data_audit_page.h"
 
 #include <QTableWidget>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QtTest>
 #include <memory>
 
@@ -477,6 +479,54 @@ private Q_SLOTS:
         QVERIFY2(qAbs(full - (41 + 338)) <= 2, qPrintable(QString::number(full)));
         QCOMPARE(chunk_end(250), full);  // clamped
         QCOMPARE(splash.status_text(), QString("正在初始化数据库..."));
+    }
+
+    // A progress step repaints only the status and bar rows (y 197 to 227 of the card); what
+    // the window then holds must equal a whole new paint.
+    void splash_progress_step_repaints_like_a_whole_paint() {
+        TestDataDir env;
+        SplashWindow splash;
+        const auto whole = [&] {
+            QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            splash.render(&image);
+            return image;
+        };
+        splash.set_progress("正在初始化...", 5);
+        QImage stepped = whole();
+        splash.set_progress("正在加载登录界面...", 65);
+        const QRect rows(41, 197, 338, 30);
+        splash.render(&stepped, rows.topLeft(), QRegion(rows));
+        QCOMPARE(stepped, whole());
+    }
+
+    // The style sheet names the Windows fonts first; the program asks for the first family of
+    // its list that is installed, and gets that family.
+    void style_sheet_font_is_an_installed_family() {
+        QFile file(":/style.qss");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString raw = QString::fromUtf8(file.readAll());
+        const int key = raw.indexOf("font-family:") + int(strlen("font-family:"));
+        const QString declared = raw.mid(key, raw.indexOf(';', key) - key);
+        QStringList listed;
+        for (QString name : declared.split(','))
+            listed << name.remove('"').trimmed();
+        QCOMPARE(listed.first(), QString("Microsoft YaHei"));
+        const QStringList installed = QFontDatabase::families();
+        QString expected = listed.last();
+        for (const QString& name : listed)
+            if (installed.contains(name, Qt::CaseInsensitive)) {
+                expected = name;
+                break;
+            }
+        QCOMPARE(program_font_family(), expected);
+        QCOMPARE(QApplication::font().families(), QStringList{expected});
+        if (expected != listed.last())
+            QCOMPARE(QFontInfo(QApplication::font()).family(), expected);
+        // Only the list is replaced: putting it back gives the file.
+        const QString chosen = " \"" + expected + "\"";
+        QCOMPARE(FLAT_QSS().mid(key, chosen.size() + 1), chosen + ";");
+        QCOMPARE(QString(FLAT_QSS()).replace(key, chosen.size(), declared), raw);
     }
 
     void exception_in_a_handler_is_logged_and_the_program_goes_on() {
