@@ -68,6 +68,22 @@ void SplashWindow::set_progress(const QString& text, int percent) {
     QApplication::processEvents();
 }
 
+bool SplashWindow::event(QEvent* event) {
+    switch (event->type()) {
+        // The card looks the same in every language and under any style sheet (it draws with
+        // its own colours and pixel sizes): the repaint Qt asks for when the translations and
+        // the style sheet arrive during start-up would only draw it all again.
+        case QEvent::LanguageChange:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+            changeEvent(event);
+            return true;
+        default:
+            return QWidget::event(event);
+    }
+}
+
 void SplashWindow::paintEvent(QPaintEvent* event) {
     // A progress step repaints only the status and bar rows; laying out the other texts again
     // for nothing would cost more than the step's own drawing.

@@ -21,6 +21,7 @@ public:
     int percent() const { return m_percent; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
