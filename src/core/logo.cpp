@@ -39,7 +39,9 @@ QImage decode_logo(const QString& path) {
     return QImage(path);
 }
 
-// The last logo read: the splash and the login dialog show the same file moments apart.
+// The last logo read: the splash and the login dialog show the same file moments apart, read
+// at start-up on two threads at once; the second waits for the first's decoding instead of
+// decoding the file again.
 struct LogoCache {
     QMutex mutex;
     QString path;
@@ -59,14 +61,11 @@ QImage read_logo_image(const QString& path) {
     const QDateTime modified = info.lastModified();
     const qint64 size = info.size();
     LogoCache& cache = logo_cache();
-    {
-        QMutexLocker lock(&cache.mutex);
-        if (cache.path == path && cache.modified == modified && cache.size == size &&
-            !cache.image.isNull())
-            return cache.image;
-    }
-    const QImage image = decode_logo(path);
     QMutexLocker lock(&cache.mutex);
+    if (cache.path == path && cache.modified == modified && cache.size == size &&
+        !cache.image.isNull())
+        return cache.image;
+    const QImage image = decode_logo(path);
     cache.path = path;
     cache.modified = modified;
     cache.size = size;
