@@ -32,10 +32,12 @@ def main():
                        env=env, check=True, capture_output=True)
         ours = until_shown + [os.path.join(build, "bin", "helintong")]
         minimal = until_shown + [os.path.join(build, "bench", "minimal_dialog")]
-        compare("start-up to the login dialog vs a minimal Qt dialog", ours, minimal, runs=15,
+        # A start takes some 60 ms on a machine whose two cores the X server shares: single
+        # pairs vary by a third, so the median needs many of them.
+        compare("start-up to the login dialog vs a minimal Qt dialog", ours, minimal, runs=41,
                 env=env)
         compare("start-up to the login dialog vs a minimal Qt dialog with Chinese text", ours,
-                minimal + ["--text"], runs=15, env=env)
+                minimal + ["--text"], runs=41, env=env)
 
 
 if __name__ == "__main__":

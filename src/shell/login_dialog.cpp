@@ -195,27 +195,6 @@ LoginDialog::LoginDialog(const LoginDialogData& data, QWidget* parent)
     auto* remote_layout = new QVBoxLayout(m_remote_group);
     remote_layout->setContentsMargins(0, 0, 0, 0);
     remote_layout->setSpacing(6);
-    auto* line = new QFrame(m_remote_group);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #e2e8f0;"));
-    remote_layout->addWidget(line);
-    auto* remote_hint = new QLabel(
-        QStringLiteral("💡 同步密钥需与主账号「数据同步」页面配置的密钥一致"), m_remote_group);
-    remote_hint->setObjectName(QStringLiteral("hintText"));
-    remote_hint->setWordWrap(true);
-    remote_layout->addWidget(remote_hint);
-    auto* remote_form = new QFormLayout;
-    remote_form->setSpacing(8);
-    remote_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_ip = make_edit(m_remote_group, QStringLiteral("ip_edit"),
-                     QStringLiteral("主账号IP，如 192.168.1.100"));
-    m_port = make_edit(m_remote_group, QStringLiteral("port_edit"), QStringLiteral("端口"));
-    m_port->setText(QStringLiteral("8888"));
-    m_key = make_edit(m_remote_group, QStringLiteral("key_edit"), QStringLiteral("同步密钥"), true);
-    remote_form->addRow(QStringLiteral("主账号IP："), m_ip);
-    remote_form->addRow(QStringLiteral("端口："), m_port);
-    remote_form->addRow(QStringLiteral("同步密钥："), m_key);
-    remote_layout->addLayout(remote_form);
     layout->addWidget(m_remote_group);
 
     layout->addStretch();
@@ -258,7 +237,37 @@ LoginDialog::LoginDialog(const LoginDialogData& data, QWidget* parent)
     fill_from_stored(data);
 }
 
+void LoginDialog::ensure_remote_fields() {
+    if (m_ip) return;
+    auto* remote_layout = static_cast<QVBoxLayout*>(m_remote_group->layout());
+    auto* line = new QFrame(m_remote_group);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #e2e8f0;"));
+    remote_layout->addWidget(line);
+    auto* remote_hint = new QLabel(
+        QStringLiteral("💡 同步密钥需与主账号「数据同步」页面配置的密钥一致"), m_remote_group);
+    remote_hint->setObjectName(QStringLiteral("hintText"));
+    remote_hint->setWordWrap(true);
+    remote_layout->addWidget(remote_hint);
+    auto* remote_form = new QFormLayout;
+    remote_form->setSpacing(8);
+    remote_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_ip = make_edit(m_remote_group, QStringLiteral("ip_edit"),
+                     QStringLiteral("主账号IP，如 192.168.1.100"));
+    m_port = make_edit(m_remote_group, QStringLiteral("port_edit"), QStringLiteral("端口"));
+    m_port->setText(m_stored_master.port.isEmpty() ? QStringLiteral("8888")
+                                                   : m_stored_master.port);
+    m_key = make_edit(m_remote_group, QStringLiteral("key_edit"), QStringLiteral("同步密钥"), true);
+    m_ip->setText(m_stored_master.ip);
+    m_key->setText(m_stored_master.sync_key);
+    remote_form->addRow(QStringLiteral("主账号IP："), m_ip);
+    remote_form->addRow(QStringLiteral("端口："), m_port);
+    remote_form->addRow(QStringLiteral("同步密钥："), m_key);
+    remote_layout->addLayout(remote_form);
+}
+
 void LoginDialog::set_remote_visible(bool visible) {
+    if (visible) ensure_remote_fields();
     m_remote_group->setVisible(visible);
     setFixedSize(380, visible ? 500 : 340);
 }
@@ -270,11 +279,8 @@ void LoginDialog::fill_from_stored(const LoginDialogData& data) {
         m_remember->setChecked(true);
         if (remembered.password) m_password->setText(*remembered.password);
     }
-    const StoredMasterAddress& master = data.master;
-    m_ip->setText(master.ip);
-    if (!master.port.isEmpty()) m_port->setText(master.port);
-    m_key->setText(master.sync_key);
-    if (!master.ip.isEmpty()) m_remote->setChecked(true);
+    m_stored_master = data.master;
+    if (!m_stored_master.ip.isEmpty()) m_remote->setChecked(true);
 }
 
 int LoginDialog::exec() {
@@ -291,6 +297,7 @@ int LoginDialog::exec() {
 
 void LoginDialog::do_login() {
     try {
+        ensure_remote_fields();
         LoginInput input;
         input.username = m_user->text();
         input.password = m_password->text();

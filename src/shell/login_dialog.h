@@ -1,6 +1,8 @@
 #pragma once
 // The login dialog, the first-administrator dialog, the link label and the agreement dialog.
 
+#include "shell/login_service.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QVariant>
@@ -9,7 +11,6 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-struct LoginDialogData;
 
 // A label that looks like a link and emits clicked on a left mouse press.
 class ClickableLabel : public QLabel {
@@ -71,8 +72,12 @@ public slots:
 
 private:
     void fill_from_stored(const LoginDialogData& data);
+    // The master's address fields, built when first needed: most logins are local, and the
+    // fields are a good part of the dialog's building time at start-up.
+    void ensure_remote_fields();
 
     bool m_needs_first_admin = false;
+    StoredMasterAddress m_stored_master;  // what the remote fields start with
 
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;

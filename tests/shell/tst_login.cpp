@@ -390,6 +390,24 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(&dialog, "port_edit")->text(), QString("9999"));
     }
 
+    // Without a stored address the remote fields are built only when the box is ticked; they
+    // still start with the stored port and key.
+    void remote_fields_built_later_start_with_the_stored_values() {
+        TestDataDir env;
+        init_db();
+        QVERIFY(set_sys_config("master_port", "9999"));
+        QVERIFY(set_sys_config("sync_secret", "key-1"));
+        LoginDialog dialog;
+        QVERIFY(!child<QCheckBox>(&dialog, "remote_check")->isChecked());
+        QVERIFY(!dialog.findChild<QLineEdit*>("port_edit"));
+        child<QCheckBox>(&dialog, "remote_check")->setChecked(true);
+        QVERIFY(child<QWidget>(&dialog, "remote_group")->isVisibleTo(&dialog));
+        QVERIFY(child<QLineEdit>(&dialog, "ip_edit")->text().isEmpty());
+        QCOMPARE(child<QLineEdit>(&dialog, "port_edit")->text(), QString("9999"));
+        QCOMPARE(child<QLineEdit>(&dialog, "key_edit")->text(), QString("key-1"));
+        QVERIFY(child<QLineEdit>(&dialog, "key_edit")->isVisibleTo(&dialog));
+    }
+
     // What the dialog shows is read in one go (at start-up on the database worker); the result
     // must match the single-value readers it replaces.
     void login_dialog_data_matches_the_stored_values() {
