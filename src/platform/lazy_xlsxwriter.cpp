@@ -17,8 +17,7 @@ XLSX_FORWARD(void, format_set_align, (lxw_format * format, uint8_t alignment), (
 XLSX_FORWARD(void, format_set_bg_color, (lxw_format * format, lxw_color_t color), (format, color))
 XLSX_FORWARD(void, format_set_bold, (lxw_format * format), (format))
 XLSX_FORWARD(void, format_set_border, (lxw_format * format, uint8_t style), (format, style))
-XLSX_FORWARD(void, format_set_font_color, (lxw_format * format, lxw_color_t color),
-             (format, color))
+XLSX_FORWARD(void, format_set_font_color, (lxw_format * format, lxw_color_t color), (format, color))
 XLSX_FORWARD(void, format_set_font_size, (lxw_format * format, double size), (format, size))
 XLSX_FORWARD(void, format_set_italic, (lxw_format * format), (format))
 XLSX_FORWARD(void, format_set_pattern, (lxw_format * format, uint8_t index), (format, index))

@@ -255,8 +255,7 @@ void LoginDialog::ensure_remote_fields() {
     m_ip = make_edit(m_remote_group, QStringLiteral("ip_edit"),
                      QStringLiteral("主账号IP，如 192.168.1.100"));
     m_port = make_edit(m_remote_group, QStringLiteral("port_edit"), QStringLiteral("端口"));
-    m_port->setText(m_stored_master.port.isEmpty() ? QStringLiteral("8888")
-                                                   : m_stored_master.port);
+    m_port->setText(m_stored_master.port.isEmpty() ? QStringLiteral("8888") : m_stored_master.port);
     m_key = make_edit(m_remote_group, QStringLiteral("key_edit"), QStringLiteral("同步密钥"), true);
     m_ip->setText(m_stored_master.ip);
     m_key->setText(m_stored_master.sync_key);

@@ -37,7 +37,8 @@ private Q_SLOTS:
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray loaded = maps.readAll();
-        for (const char* library : {"libcrypto.so", "libzip.so", "libxlsxwriter.so"})
+        for (const char* library :
+             {"libcrypto.so", "libzip.so", "libxlsxwriter.so", "libsqlite3.so"})
             QVERIFY2(!loaded.contains(library), library);
     }
 

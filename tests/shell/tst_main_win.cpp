@@ -27,9 +27,9 @@
 #include <QTreeWidget>
 #include "sync/data_audit_page.h"
 
-#include <QTableWidget>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
@@ -509,8 +509,7 @@ private Q_SLOTS:
         const int key = raw.indexOf("font-family:") + int(strlen("font-family:"));
         const QString declared = raw.mid(key, raw.indexOf(';', key) - key);
         QStringList listed;
-        for (QString name : declared.split(','))
-            listed << name.remove('"').trimmed();
+        for (QString name : declared.split(',')) listed << name.remove('"').trimmed();
         QCOMPARE(listed.first(), QString("Microsoft YaHei"));
         const QStringList installed = QFontDatabase::families();
         QString expected = listed.last();
@@ -521,8 +520,7 @@ private Q_SLOTS:
             }
         QCOMPARE(program_font_family(), expected);
         QCOMPARE(QApplication::font().families(), QStringList{expected});
-        if (expected != listed.last())
-            QCOMPARE(QFontInfo(QApplication::font()).family(), expected);
+        if (expected != listed.last()) QCOMPARE(QFontInfo(QApplication::font()).family(), expected);
         // Only the list is replaced: putting it back gives the file.
         const QString chosen = " \"" + expected + "\"";
         QCOMPARE(FLAT_QSS().mid(key, chosen.size() + 1), chosen + ";");
