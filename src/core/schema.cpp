@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -341,6 +342,12 @@ void seed_resident_group_column(SqliteConnection& conn) {
               {CURRENT_USER.get(), QStringLiteral("所属村组"), order_index});
 }
 
+void run_write_test(SqliteConnection& conn) {
+    conn.exec_script(QStringLiteral(
+        "BEGIN; CREATE TABLE IF NOT EXISTS _write_test (id INTEGER); DROP TABLE _write_test; "
+        "COMMIT;"));
+}
+
 void move_unwritable_database_aside(const QString& path) {
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner |
                                     QFileDevice::WriteOwner | QFileDevice::ReadUser |
@@ -357,14 +364,27 @@ void move_unwritable_database_aside(const QString& path) {
                   QStringLiteral(" 并新建数据库"));
 }
 
+// A connection to the database file after the write test, run on that same connection: a
+// second one would read the whole schema again after the test changed it. An unwritable file
+// is moved aside first, as check_db_writable's callers do.
+std::unique_ptr<SqliteConnection> writable_connection(const QString& path) {
+    try {
+        auto conn =
+            std::make_unique<SqliteConnection>(path, SqliteConnection::LONG_BUSY_TIMEOUT_MS);
+        run_write_test(*conn);
+        return conn;
+    } catch (const std::exception&) {
+    }
+    move_unwritable_database_aside(path);
+    return std::make_unique<SqliteConnection>(path, SqliteConnection::LONG_BUSY_TIMEOUT_MS);
+}
+
 }  // namespace
 
 bool check_db_writable(const QString& path) {
     try {
         SqliteConnection conn(path, SqliteConnection::LONG_BUSY_TIMEOUT_MS);
-        conn.exec_script(QStringLiteral(
-            "BEGIN; CREATE TABLE IF NOT EXISTS _write_test (id INTEGER); DROP TABLE _write_test; "
-            "COMMIT;"));
+        run_write_test(conn);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -374,9 +394,8 @@ bool check_db_writable(const QString& path) {
 void init_db() {
     migrate_database();
     const QString path = DB_NAME();
-    if (!check_db_writable(path)) move_unwritable_database_aside(path);
-
-    SqliteConnection conn(path, SqliteConnection::LONG_BUSY_TIMEOUT_MS);
+    const std::unique_ptr<SqliteConnection> connection = writable_connection(path);
+    SqliteConnection& conn = *connection;
     conn.begin();
     SchemaState schema(conn);
 
