@@ -347,35 +347,38 @@ void save_remembered_login(bool remember, const QString& username, const QString
 LoginDialogData read_login_dialog_data() {
     LoginDialogData data;
     QHash<QString, QString> config;
-    std::unique_ptr<SqliteConnection> conn;
-    try {
-        conn = open_db();
-        for (const DbRow& row :
-             conn->query(QStringLiteral("SELECT key, value FROM sys_config WHERE key IN "
-                                        "('sys_name','app_icon_path','master_ip','master_port',"
-                                        "'sync_secret')")))
-            if (!row[1].isNull()) config.insert(row[0].toString(), row[1].toString());
-    } catch (const std::exception&) {
-        // Unreadable values count as unset, as get_sys_config gives them.
+    {
+        // On the shared connection, which start-up thus opens (and reads the schema for) on
+        // the database worker rather than later on the window thread.
+        const std::lock_guard<std::mutex> lock(db_lock());
+        try {
+            for (const DbRow& row : get_db_conn().query(
+                     QStringLiteral("SELECT key, value FROM sys_config WHERE key IN "
+                                    "('sys_name','app_icon_path','master_ip','master_port',"
+                                    "'sync_secret')")))
+                if (!row[1].isNull()) config.insert(row[0].toString(), row[1].toString());
+        } catch (const std::exception&) {
+            // Unreadable values count as unset, as get_sys_config gives them.
+        }
+        try {
+            const QVariant accounts =
+                get_db_conn().scalar(QStringLiteral("SELECT COUNT(*) FROM sys_user"));
+            data.needs_first_admin = accounts.toLongLong() == 0;
+        } catch (const std::exception& e) {
+            debug_log(QStringLiteral("[登录] 读取账号表失败: ") + QString::fromUtf8(e.what()));
+            data.needs_first_admin = false;
+        }
     }
     data.sys_name = config.value(QStringLiteral("sys_name")).trimmed();
     const auto icon = config.constFind(QStringLiteral("app_icon_path"));
     data.logo_path =
         logo_path_for(icon == config.constEnd() ? std::nullopt : std::optional<QString>(*icon));
-    const QImage logo = read_logo_image_or_builtin(data.logo_path);
-    data.logo = fit_logo(logo, LOGIN_LOGO_SIZE);
-    data.window_icon = fit_logo(logo, WINDOW_ICON_SIZE);
     data.master.ip = config.value(QStringLiteral("master_ip"));
     data.master.port = config.value(QStringLiteral("master_port"));
     data.master.sync_key = config.value(QStringLiteral("sync_secret"));
-    try {
-        if (!conn) conn = open_db();
-        data.needs_first_admin =
-            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sys_user")).toLongLong() == 0;
-    } catch (const std::exception& e) {
-        debug_log(QStringLiteral("[登录] 读取账号表失败: ") + QString::fromUtf8(e.what()));
-        data.needs_first_admin = false;
-    }
+    const QImage logo = read_logo_image_or_builtin(data.logo_path);
+    data.logo = fit_logo(logo, LOGIN_LOGO_SIZE);
+    data.window_icon = fit_logo(logo, WINDOW_ICON_SIZE);
     return data;
 }
 
