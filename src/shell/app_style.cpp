@@ -57,10 +57,7 @@ QString FLAT_QSS() {
 }
 
 HltApplication::HltApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    std::promise<QString> chosen;
-    chosen.set_value(program_font_family());
-    m_font_family = chosen.get_future();
-    use_program_font();
+    set_program_font(program_font_family());
 }
 
 HltApplication::HltApplication(int& argc, char** argv, std::future<void> fonts_ready)
@@ -74,11 +71,14 @@ HltApplication::HltApplication(int& argc, char** argv, std::future<void> fonts_r
 }
 
 void HltApplication::use_program_font() {
-    if (!m_font_family.valid()) return;
+    if (m_font_family.valid()) set_program_font(m_font_family.get());
+}
+
+void HltApplication::set_program_font(const QString& family) {
     // Set before the first window draws text: the splash then draws with the font every later
     // window uses, and only that font's files are opened at start-up.
     QFont base = font();
-    base.setFamilies({m_font_family.get()});
+    base.setFamilies({family});
     base.setPixelSize(13);
     setFont(base);
 }

@@ -29,6 +29,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void set_program_font(const QString& family);
+
     std::future<QString> m_font_family;
 };
 

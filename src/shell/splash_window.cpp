@@ -69,19 +69,13 @@ void SplashWindow::set_progress(const QString& text, int percent) {
 }
 
 bool SplashWindow::event(QEvent* event) {
-    switch (event->type()) {
-        // The card looks the same in every language and under any style sheet (it draws with
-        // its own colours and pixel sizes): the repaint Qt asks for when the translations and
-        // the style sheet arrive during start-up would only draw it all again.
-        case QEvent::LanguageChange:
-        case QEvent::StyleChange:
-        case QEvent::PaletteChange:
-        case QEvent::FontChange:
-            changeEvent(event);
-            return true;
-        default:
-            return QWidget::event(event);
+    // The card reads the same in every language: the whole repaint Qt asks for when start-up
+    // installs the translations would only draw it again.
+    if (event->type() == QEvent::LanguageChange) {
+        changeEvent(event);
+        return true;
     }
+    return QWidget::event(event);
 }
 
 void SplashWindow::paintEvent(QPaintEvent* event) {
