@@ -33,14 +33,7 @@ void set_register_table_pull(TablePullFn pull) {
 
 GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColumn>& columns_,
                                    const QString& table_name_, QWidget* parent)
-    : QWidget(parent),
-      title(title_),
-      table_name(table_name_),
-      default_columns(columns_),
-      columns(columns_) {
-    setObjectName(QStringLiteral("genericTablePage"));
-    apply_layout();
-    GenericTablePage::setup_ui();
+    : GenericTablePage(title_, columns_, table_name_, parent, NoInitialListing{}) {
     GenericTablePage::load_data();
 }
 
@@ -248,8 +241,12 @@ void GenericTablePage::update_selected_count() {
     selected_count_label->setText(QStringLiteral("已选%1行").arg(selected_row_count()));
 }
 
+QHash<QString, QString> GenericTablePage::new_record_values() const {
+    return {};
+}
+
 void GenericTablePage::add_record() {
-    GenericAddDialog dlg(columns, table_name, std::nullopt, {}, this);
+    GenericAddDialog dlg(columns, table_name, std::nullopt, new_record_values(), this);
     if (dlg.exec() != QDialog::Accepted) return;
     load_data();
     DataChange change;

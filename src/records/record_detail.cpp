@@ -31,13 +31,14 @@ QLabel* caption_label(const QString& label, QWidget* parent) {
     return caption;
 }
 
-QFrame* separator(QWidget* parent) {
+}  // namespace
+
+QFrame* make_separator(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
 }
-}  // namespace
 
 void set_record_dialog_icon(QWidget* dialog) {
     const QString logo = main_window_logo_path();
@@ -70,7 +71,7 @@ PageDetailDialog::PageDetailDialog(const QString& title, const LabelValues& deta
     head->addWidget(m_save_btn);
     head->addWidget(close_btn);
     layout->addLayout(head);
-    layout->addWidget(separator(this));
+    layout->addWidget(make_separator(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -160,7 +161,7 @@ void _show_generic_record_detail(const QString& table_name, const QList<ModuleCo
     head->addWidget(edit_btn);
     head->addWidget(close_btn);
     layout->addLayout(head);
-    layout->addWidget(separator(&dialog));
+    layout->addWidget(make_separator(&dialog));
 
     auto* scroll = new QScrollArea(&dialog);
     scroll->setWidgetResizable(true);

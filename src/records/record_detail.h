@@ -8,9 +8,13 @@
 #include <QDialog>
 #include <functional>
 
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+// A sunken horizontal line between the sections of a detail dialog.
+QFrame* make_separator(QWidget* parent);
 
 class PageDetailDialog : public QDialog {
     Q_OBJECT

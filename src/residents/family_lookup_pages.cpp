@@ -2,7 +2,6 @@
 
 #include "core/console.h"
 #include "core/database.h"
-#include "records/generic_add_dialog.h"
 #include "records/register_table_model.h"
 #include "residents/family_links.h"
 #include "residents/record_tables.h"
@@ -45,15 +44,8 @@ void WomenPage::load_data() {
     show_listing(std::move(*listing));
 }
 
-void WomenPage::add_record() {
-    GenericAddDialog dlg(columns, table_name, std::nullopt,
-                         {{QStringLiteral("性别"), QStringLiteral("女")}}, this);
-    if (dlg.exec() != QDialog::Accepted) return;
-    load_data();
-    DataChange change;
-    change.dlg = &dlg;
-    on_data_changed(QStringLiteral("add"), change);
-    log_record_added(title);
+QHash<QString, QString> WomenPage::new_record_values() const {
+    return {{QStringLiteral("性别"), QStringLiteral("女")}};
 }
 
 // ---- FamilyMemberLookupPage ----

@@ -19,8 +19,10 @@ public:
 public slots:
     // Residents whose gender is exactly "女".
     void load_data() override;
+
+protected:
     // The editor opens with "性别" set to "女".
-    void add_record() override;
+    QHash<QString, QString> new_record_values() const override;
 };
 
 class FamilyMemberLookupPage : public GenericTablePage {

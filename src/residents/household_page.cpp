@@ -24,17 +24,6 @@ QString error_text(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-const QList<ModuleColumn>& moved_out_detail_columns() {
-    static const QList<ModuleColumn> columns = {
-        {QStringLiteral("姓名"), QStringLiteral("name")},
-        {QStringLiteral("性别"), QStringLiteral("gender")},
-        {QStringLiteral("联系电话"), QStringLiteral("phone")},
-        {QStringLiteral("现住址"), QStringLiteral("current_address")},
-        {QStringLiteral("关联户主"), QStringLiteral("household_name")},
-        {QStringLiteral("与户主关系"), QStringLiteral("relation")}};
-    return columns;
-}
-
 const QList<ModuleColumn>& relation_detail_columns() {
     static const QList<ModuleColumn> columns = {
         {QStringLiteral("户主1"), QStringLiteral("household_name_1")},
@@ -42,13 +31,6 @@ const QList<ModuleColumn>& relation_detail_columns() {
         {QStringLiteral("户主2"), QStringLiteral("household_name_2")},
         {QStringLiteral("备注"), QStringLiteral("description")}};
     return columns;
-}
-
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
 }
 }  // namespace
 
@@ -80,8 +62,8 @@ HouseholdPage::HouseholdPage(const QString& title_, const QList<ModuleColumn>& c
 void HouseholdPage::load_data() {
     // Households follow the residents: every house number is derived before the listing (in
     // one pass; households no resident carries any more stay as they are).
-    if (auto listing = derive_and_list_households(
-            table_name, columns, search_edit ? search_edit->text() : QString()))
+    if (auto listing = derive_and_list_households(table_name, columns,
+                                                  search_edit ? search_edit->text() : QString()))
         show_listing(std::move(*listing));
 }
 
@@ -123,7 +105,7 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
         const QList<FamilyMember> members = family_by_exact_house_no(*conn, house_no);
         layout->addWidget(
             make_section_heading(dialog, QStringLiteral("👨👩👧👦 家庭成员（双击行查看居民详情）")));
-        layout->addWidget(separator(dialog));
+        layout->addWidget(make_separator(dialog));
         if (members.isEmpty()) {
             layout->addWidget(make_hint_label(dialog, QStringLiteral("暂无家庭成员")));
             return;

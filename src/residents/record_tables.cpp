@@ -52,3 +52,14 @@ QLabel* make_hint_label(QWidget* parent, const QString& text) {
     label->setWordWrap(true);
     return label;
 }
+
+const QList<ModuleColumn>& moved_out_detail_columns() {
+    static const QList<ModuleColumn> columns = {
+        {QStringLiteral("姓名"), QStringLiteral("name")},
+        {QStringLiteral("性别"), QStringLiteral("gender")},
+        {QStringLiteral("联系电话"), QStringLiteral("phone")},
+        {QStringLiteral("现住址"), QStringLiteral("current_address")},
+        {QStringLiteral("关联户主"), QStringLiteral("household_name")},
+        {QStringLiteral("与户主关系"), QStringLiteral("relation")}};
+    return columns;
+}

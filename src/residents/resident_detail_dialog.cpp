@@ -286,15 +286,9 @@ void ResidentDetailDialog::add_moved_out_section(SqliteConnection& conn, QVBoxLa
                     QStringLiteral("现住址"), QStringLiteral("与户主关系")},
                    rows);
     connect(m_moved_out_table, &QTableWidget::cellDoubleClicked, this, [this, ids](int row, int) {
-        const QList<ModuleColumn> columns{
-            {QStringLiteral("姓名"), QStringLiteral("name")},
-            {QStringLiteral("性别"), QStringLiteral("gender")},
-            {QStringLiteral("联系电话"), QStringLiteral("phone")},
-            {QStringLiteral("现住址"), QStringLiteral("current_address")},
-            {QStringLiteral("关联户主"), QStringLiteral("household_name")},
-            {QStringLiteral("与户主关系"), QStringLiteral("relation")}};
-        open_record_detail(QStringLiteral("moved_out_children"), columns, ids.value(row),
-                           QStringLiteral("迁出子女"), this, [this] { reopen_after_edit(); });
+        open_record_detail(QStringLiteral("moved_out_children"), moved_out_detail_columns(),
+                           ids.value(row), QStringLiteral("迁出子女"), this,
+                           [this] { reopen_after_edit(); });
     });
     body->addWidget(m_moved_out_table);
     body->addWidget(hint(parent, QStringLiteral("💡 迁出子女信息，可在迁出子女模块中编辑")));
