@@ -225,6 +225,18 @@ QList<ColumnEntry> load_header_entries(const QString& user_name, const QString& 
                           columns_of(table_name));
 }
 
+QString duplicate_visible_label(const QList<ColumnEntry>& entries) {
+    QSet<QString> seen;
+    for (const ColumnEntry& entry : entries) {
+        if (!entry.visible) continue;
+        const QString label =
+            entry.display_name.trimmed().isEmpty() ? entry.column_key : entry.display_name.trimmed();
+        if (seen.contains(label)) return label;
+        seen.insert(label);
+    }
+    return QString();
+}
+
 QString unique_custom_key(qint64 unix_seconds, const QSet<QString>& taken) {
     const QString base = CUSTOM_KEY_PREFIX + QString::number(unix_seconds);
     QString key = base;

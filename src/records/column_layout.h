@@ -64,6 +64,10 @@ QList<ColumnEntry> load_header_entries(const QString& user_name, const QString& 
 // "custom_" + the Unix seconds; when that key is taken, "_2", "_3", ... is appended, so two
 // columns added within one second stay two columns.
 QString unique_custom_key(qint64 unix_seconds, const QSet<QString>& taken);
+// A label that two visible entries share (a cleared label counts as its key), else empty: the
+// editor and the import tell columns apart by label, so a layout must not repeat one.
+QString duplicate_visible_label(const QList<ColumnEntry>& entries);
+
 // A new key for `table_name` at the clock's present second, unique against `keys_in_dialog` and
 // against every key stored for that table by any user, in column_config or custom_data (values
 // of a removed column must not reappear under a new column).

@@ -1,7 +1,9 @@
 #include "records/generic_add_dialog.h"
 
 #include "core/clock.h"
+#include "core/column_kinds.h"
 #include "core/logs.h"
+#include "records/choice_combo.h"
 #include "records/master_services.h"
 #include "records/record_detail.h"
 #include "records/supporters_hook.h"
@@ -20,6 +22,7 @@
 #include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString SUPPORTERS = QStringLiteral("赡养抚养扶养人");
@@ -29,25 +32,6 @@ const char* EDITOR_QSS = R"(
 QLabel#editorHeading { font-size: 18px; font-weight: bold; color: #1e293b; }
 QLabel#linkName { color: #334155; }
 )";
-
-QStringList choices_for(const QString& table, const QString& label) {
-    if (table == QStringLiteral("student") && label == QStringLiteral("就读阶段"))
-        return {QStringLiteral("幼儿园"), QStringLiteral("小学"), QStringLiteral("初中"),
-                QStringLiteral("高中"), QStringLiteral("大学")};
-    if (table == QStringLiteral("moved_out_children") && label == QStringLiteral("性别"))
-        return {QStringLiteral("男"), QStringLiteral("女")};
-    if (table == QStringLiteral("moved_out_children") && label == QStringLiteral("与户主关系"))
-        return {QStringLiteral("女儿"), QStringLiteral("儿子"), QStringLiteral("其他")};
-    if (table == QStringLiteral("family_relations") && label == QStringLiteral("关系类型"))
-        return {QStringLiteral("父子"), QStringLiteral("母子"), QStringLiteral("兄弟"),
-                QStringLiteral("叔侄"), QStringLiteral("祖孙"), QStringLiteral("其他")};
-    return {};
-}
-
-bool has_completion(const QString& table, const QString& label) {
-    return (table == QStringLiteral("household") && label == QStringLiteral("户主")) ||
-           (table == QStringLiteral("student") && label == QStringLiteral("监护人"));
-}
 
 // Which resident field fills an input of a given label ("📋 从居民信息中选择").
 QString resident_field_for(const QString& label) {
@@ -119,7 +103,7 @@ GenericAddDialog::GenericAddDialog(const QList<ModuleColumn>& columns_, const QS
 
     QStringList labels;
     for (const ModuleColumn& column : columns) labels << column.label;
-    if (table_name != QStringLiteral("resident") &&
+    if (table_name != resident_source_table() &&
         (labels.contains(QStringLiteral("姓名")) || labels.contains(QStringLiteral("户主姓名")) ||
          labels.contains(QStringLiteral("户主")))) {
         auto* pick = new QPushButton(QStringLiteral("📋 从居民信息中选择"), this);
@@ -134,26 +118,25 @@ GenericAddDialog::GenericAddDialog(const QList<ModuleColumn>& columns_, const QS
     auto* body = new QWidget(scroll);
     auto* form = new QFormLayout(body);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QString group_column = edited_group_column(table_name);
     for (const ModuleColumn& column : columns) {
-        if (column.label == QStringLiteral("所属村组")) continue;  // the group row chooses it
-        // A label may appear twice in a stale layout; the first input serves it.
-        if (input(column.label)) continue;
-        QWidget* widget = make_input(column, m_edit_data.value(column.label));
-        inputs << qMakePair(column.label, widget);
+        if (!group_column.isEmpty() && column.column == group_column)
+            continue;  // the group row chooses it
+        // A key may appear twice in a stale layout; the first input serves it.
+        if (std::any_of(inputs.cbegin(), inputs.cend(),
+                        [&column](const Input& in) { return in.key == column.column; }))
+            continue;
+        QWidget* widget = make_input(column, m_edit_data.value(column.column));
+        inputs << Input{column.column, column.label, widget};
         form->addRow(column.label + QStringLiteral("："), widget);
     }
-    if (table_name == QStringLiteral("resident")) {
+    if (!group_column.isEmpty()) {
         group_combo = new QComboBox(body);
         group_combo->setObjectName(QStringLiteral("group_combo"));
-        group_combo->addItem(QStringLiteral("（不设置/未分组）"), QStringLiteral("0"));
-        bool ok = false;
-        const qint64 stored =
-            m_edit_data.value(QStringLiteral("group_id")).trimmed().toLongLong(&ok);
-        for (const auto& [id, name] : load_group_choices()) {
-            group_combo->addItem(name, QString::number(id));
-            if (editing && ok && id == stored)
-                group_combo->setCurrentIndex(group_combo->count() - 1);
-        }
+        fill_choice_combo(group_combo,
+                          group_choice_entries(load_group_choices(),
+                                               editing ? m_edit_data.value(group_column)
+                                                       : QString()));
         form->addRow(QStringLiteral("所属组："), group_combo);
     }
     scroll->setWidget(body);
@@ -191,30 +174,21 @@ QWidget* GenericAddDialog::make_input(const ModuleColumn& column, const QString&
         });
         return button;
     }
-    if (table_name == QStringLiteral("moved_out_children") && label == QStringLiteral("关联户主")) {
-        household = {m_edit_data.value(QStringLiteral("household_id")), initial};
-        return make_link_input(label, &household);
+    const ColumnKind kind = column_kind(table_name, column.column);
+    if (kind == ColumnKind::HouseholdReference) {
+        ResidentLink& link = links[column.column];
+        link = {m_edit_data.value(household_id_column(table_name, column.column)), initial};
+        return make_link_input(label, &link);
     }
-    if (table_name == QStringLiteral("family_relations") &&
-        (label == QStringLiteral("户主1") || label == QStringLiteral("户主2"))) {
-        const bool first = label == QStringLiteral("户主1");
-        ResidentLink* link = first ? &household_1 : &household_2;
-        *link = {m_edit_data.value(first ? QStringLiteral("household_id_1")
-                                         : QStringLiteral("household_id_2")),
-                 initial};
-        return make_link_input(label, link);
-    }
-    const QStringList choices = choices_for(table_name, label);
+    const QStringList choices = column_choices(table_name, column.column);
     if (!choices.isEmpty()) {
         auto* combo = new QComboBox(this);
-        combo->addItems(choices);
-        const int at = int(choices.indexOf(initial));
-        combo->setCurrentIndex(at >= 0 ? at : 0);
+        fill_choice_combo(combo, fixed_choice_entries(choices, initial, edit_id.has_value()));
         return combo;
     }
     auto* edit = new QLineEdit(initial, this);
     edit->setCursorPosition(0);
-    if (has_completion(table_name, label)) {
+    if (kind == ColumnKind::ResidentName) {
         edit->setPlaceholderText(QStringLiteral("输入居民姓名搜索..."));
         attach_resident_completion(edit, label);
     } else {
@@ -262,6 +236,7 @@ void GenericAddDialog::attach_resident_completion(QLineEdit* edit, const QString
     for (int i = 0; i < m_residents.size(); ++i) {
         const QString entry = completion_entry(m_residents.at(i));
         if (!by_entry->contains(entry)) entries << entry;
+        m_completion_names.insert(entry, m_residents.at(i).value(QStringLiteral("name")));
         by_entry->insert(entry, i);  // the resident read last wins
     }
     auto* completer = new QCompleter(new QStringListModel(entries, edit), edit);
@@ -285,8 +260,8 @@ void GenericAddDialog::attach_resident_completion(QLineEdit* edit, const QString
 }
 
 QWidget* GenericAddDialog::input(const QString& label) const {
-    for (const auto& [name, widget] : inputs)
-        if (name == label) return widget;
+    for (const Input& in : inputs)
+        if (in.label == label) return in.widget;
     return nullptr;
 }
 
@@ -303,19 +278,22 @@ void GenericAddDialog::set_text_box(const QString& label, const QString& text) {
 
 EditorInputs GenericAddDialog::collect_inputs() const {
     EditorInputs collected;
-    for (const auto& [label, widget] : inputs) {
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            collected.texts.insert(label, edit->text());
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            collected.texts.insert(label, combo->currentText());
-            collected.choice_labels.insert(label);
+    for (const Input& in : inputs) {
+        if (auto* edit = qobject_cast<QLineEdit*>(in.widget)) {
+            collected.texts.insert(in.key, edit->text());
+        } else if (auto* combo = qobject_cast<QComboBox*>(in.widget)) {
+            collected.texts.insert(in.key, combo->currentData().toString());
+            collected.choice_keys.insert(in.key);
         }
+    }
+    if (edit_id) {
+        collected.editing = true;
+        collected.initial = m_edit_data;
     }
     collected.supporters_json = supporters_json;
     if (group_combo) collected.group_id = group_combo->currentData().toString();
-    collected.household = household;
-    collected.household_1 = household_1;
-    collected.household_2 = household_2;
+    for (const auto& [column, link] : links) collected.links.insert(column, link);
+    collected.completion_names = m_completion_names;
     return collected;
 }
 
@@ -334,7 +312,7 @@ void GenericAddDialog::save() {
 
 QStringList GenericAddDialog::apply_resident(const QHash<QString, QString>& resident) {
     QStringList filled;
-    for (const auto& [label, widget] : inputs) {
+    for (const auto& [key, label, widget] : inputs) {
         const QString field = resident_field_for(label);
         if (field.isEmpty()) continue;
         const QString value = resident.value(field);

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QHash>
+#include <map>
 #include <optional>
 
 class QComboBox;
@@ -19,7 +20,8 @@ class GenericAddDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `edit_data`: label -> text, plus group_id, household_id, household_id_1/_2 in edit mode.
+    // `edit_data`: column key -> text, plus the link id columns in edit mode; a new record's
+    // starting values otherwise.
     GenericAddDialog(const QList<ModuleColumn>& columns, const QString& table_name,
                      std::optional<qint64> edit_id, const QHash<QString, QString>& edit_data,
                      QWidget* parent = nullptr);
@@ -27,13 +29,20 @@ public:
     QList<ModuleColumn> columns;
     QString table_name;
     std::optional<qint64> edit_id;  // the saved record's id after acceptance
-    // label -> input widget, in form order (QLineEdit, QComboBox, the link's name label, or the
-    // supporters button).
-    QList<QPair<QString, QWidget*>> inputs;
+    // One input per column key, in form order: a QLineEdit, a QComboBox, the link's box, or the
+    // supporters button.
+    struct Input {
+        QString key;
+        QString label;
+        QWidget* widget = nullptr;
+    };
+    QList<Input> inputs;
     QString supporters_json;
-    ResidentLink household, household_1, household_2;
-    QComboBox* group_combo = nullptr;  // "所属组" of resident
+    // Household reference column -> the chosen resident (a map: the inputs keep pointers).
+    std::map<QString, ResidentLink> links;
+    QComboBox* group_combo = nullptr;  // "所属组": the table's group column
 
+    // The input of the first column shown with this label; null when none.
     QWidget* input(const QString& label) const;
     // The text of a text box or choice; empty for other inputs.
     QString input_text(const QString& label) const;
@@ -55,6 +64,7 @@ private:
     QHash<QString, QString> m_edit_data;
     QList<QHash<QString, QString>> m_residents;  // read once for the completion lists
     bool m_residents_loaded = false;
+    QHash<QString, QString> m_completion_names;  // completion entry -> resident name
 };
 
 // The resident list shown by the picker: a filtered view over the loaded residents.

@@ -118,7 +118,7 @@ protected:
     virtual void setup_ui();
     // Called after a change made on this page; does nothing here.
     virtual void on_data_changed(const QString& action, const DataChange& change);
-    // What the editor of a new record starts with (label -> text); nothing here.
+    // What the editor of a new record starts with (column key -> text); nothing here.
     virtual QHash<QString, QString> new_record_values() const;
     // Extra sections of the detail dialog below the field rows; does nothing here.
     virtual void build_extra_detail_content(const LabelValues& detail_data, QVBoxLayout* layout);

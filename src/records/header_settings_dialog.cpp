@@ -214,6 +214,13 @@ void HeaderSettingsDialog::add_column() {
     collect_state();
     QStringList keys;
     for (const ColumnEntry& entry : m_entries) keys << entry.column_key;
+    for (const ColumnEntry& entry : m_entries) {
+        if (entry.visible && (entry.display_name == name || entry.column_key == name)) {
+            prompts().warning(this, QStringLiteral("提示"),
+                              QStringLiteral("已有名为「%1」的列，请换一个名称").arg(name));
+            return;
+        }
+    }
     ColumnEntry entry;
     entry.column_key = new_custom_column_key(m_table_name, keys);
     entry.display_name = name;
@@ -236,5 +243,11 @@ void HeaderSettingsDialog::request_reset() {
 
 void HeaderSettingsDialog::save() {
     collect_state();
+    const QString repeated = duplicate_visible_label(m_entries);
+    if (!repeated.isEmpty()) {
+        prompts().warning(this, QStringLiteral("提示"),
+                          QStringLiteral("列名「%1」重复，请修改后再保存").arg(repeated));
+        return;
+    }
     accept();
 }

@@ -184,9 +184,7 @@ void _show_generic_record_detail(const QString& table_name, const QList<ModuleCo
 
     QObject::connect(close_btn, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(edit_btn, &QPushButton::clicked, &dialog, [&] {
-        QHash<QString, QString> edit_data = values.linked_ids;
-        for (const auto& [label, value] : values.detail_data) edit_data.insert(label, value);
-        GenericAddDialog editor(columns, table_name, record_id, edit_data, &dialog);
+        GenericAddDialog editor(columns, table_name, record_id, values.edit_data, &dialog);
         if (editor.exec() != QDialog::Accepted) return;
         dialog.accept();
         if (on_edited) on_edited();

@@ -1,6 +1,7 @@
 #include "records/record_store.h"
 
 #include "core/clock.h"
+#include "core/column_kinds.h"
 #include "core/console.h"
 #include "core/current_user.h"
 #include "core/database.h"
@@ -34,21 +35,12 @@ QString custom_value(SqliteConnection& conn, const QString& table, qint64 record
         {table, record_id, key}));
 }
 
-// Extra stored values the editor needs to keep a record's links.
-QStringList linked_id_columns(const QString& table) {
-    if (table == QStringLiteral("resident")) return {QStringLiteral("group_id")};
-    if (table == QStringLiteral("moved_out_children")) return {QStringLiteral("household_id")};
-    if (table == QStringLiteral("family_relations"))
-        return {QStringLiteral("household_id_1"), QStringLiteral("household_id_2")};
-    return {};
-}
-
 // Stored values of the link columns of a record (empty text for NULL).
 QHash<QString, QString> read_linked_ids(SqliteConnection& conn, const QString& table,
                                         qint64 record_id) {
     QHash<QString, QString> linked;
     const QStringList existing = table_columns(conn, table);
-    for (const QString& link : linked_id_columns(table)) {
+    for (const QString& link : link_id_columns(table)) {
         if (!existing.contains(link)) continue;
         linked.insert(link,
                       text_of(conn.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
@@ -69,9 +61,13 @@ DetailValues load_detail(const QString& table, const QList<ModuleColumn>& column
             result.message = QStringLiteral("未找到该记录");
             return result;
         }
-        for (int i = 0; i < columns.size(); ++i)
-            result.detail_data << qMakePair(columns.at(i).label, values->at(i));
         result.linked_ids = read_linked_ids(*conn, table, record_id);
+        result.edit_data = result.linked_ids;
+        for (int i = 0; i < columns.size(); ++i) {
+            result.detail_data << qMakePair(columns.at(i).label, values->at(i));
+            if (!columns.at(i).column.isEmpty())
+                result.edit_data.insert(columns.at(i).column, values->at(i));
+        }
         result.status = ReadStatus::Ok;
     } catch (const std::exception& e) {
         if (!failure_prefix.isEmpty()) console_print(failure_prefix + error_text(e));
@@ -104,9 +100,77 @@ QStringList register_columns(SqliteConnection& conn, const QString& table) {
     return columns;
 }
 
-QString cut_before_paren(const QString& value) {
-    const int paren = int(value.indexOf(QStringLiteral("（")));
-    return paren < 0 ? value : value.left(paren);
+// Values to save, split by where they are stored.
+struct StoredValues {
+    ColumnValues real;    // columns of the register table
+    ColumnValues custom;  // custom columns, kept in custom_data
+};
+
+// Throws for a column the table lacks; the stamp and the id are never taken from the values.
+StoredValues split_values(const QString& table, const QStringList& existing,
+                          const ColumnValues& pairs) {
+    StoredValues values;
+    for (const auto& pair : unique_columns(pairs)) {
+        if (is_custom_key(pair.first)) {
+            values.custom << pair;
+        } else if (pair.first == QStringLiteral("sync_stamp") ||
+                   pair.first == QStringLiteral("id")) {
+            continue;
+        } else if (!existing.contains(pair.first)) {
+            throw DbError(QStringLiteral("表%1没有字段%2").arg(table, pair.first));
+        } else {
+            values.real << pair;
+        }
+    }
+    return values;
+}
+
+// Inserts (no id) or updates the record with its custom values, inside the caller's
+// transaction, so that a failing custom value leaves no half-saved record. Returns the id.
+qint64 write_record(SqliteConnection& conn, const QString& table, std::optional<qint64> edit_id,
+                    const StoredValues& values, const QString& stamp) {
+    qint64 record_id = 0;
+    if (edit_id) {
+        record_id = *edit_id;
+        QStringList sets;
+        QVariantList params;
+        for (const auto& pair : values.real) {
+            sets << quote_identifier(pair.first) + QStringLiteral(" = ?");
+            params << bound_text(pair.second);
+        }
+        sets << QStringLiteral("sync_stamp = ?");
+        params << stamp << record_id;
+        conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                      .arg(quote_identifier(table), sets.join(QStringLiteral(", "))),
+                  params);
+        if (conn.changes() == 0) throw DbError(QStringLiteral("未找到该记录"));
+    } else {
+        QStringList names;
+        QStringList marks;
+        QVariantList params;
+        for (const auto& pair : values.real) {
+            names << quote_identifier(pair.first);
+            marks << QStringLiteral("?");
+            params << bound_text(pair.second);
+        }
+        names << QStringLiteral("sync_stamp");
+        marks << QStringLiteral("?");
+        params << stamp;
+        conn.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quote_identifier(table), names.join(QStringLiteral(", ")),
+                           marks.join(QStringLiteral(", "))),
+                  params);
+        record_id = conn.last_insert_id();
+    }
+    for (const auto& pair : values.custom) {
+        conn.exec(QStringLiteral("DELETE FROM custom_data WHERE table_name = ? AND "
+                                 "record_id = ? AND column_key = ?"),
+                  {table, record_id, pair.first});
+        conn.exec(QStringLiteral("INSERT INTO custom_data (table_name, record_id, "
+                                 "column_key, value) VALUES (?, ?, ?, ?)"),
+                  {table, record_id, pair.first, bound_text(pair.second)});
+    }
+    return record_id;
 }
 
 }  // namespace
@@ -156,7 +220,8 @@ EditValues load_edit_values(const QString& table, const QList<ModuleColumn>& col
             return result;
         }
         for (int i = 0; i < columns.size(); ++i) {
-            result.edit_data.insert(columns.at(i).label, values->at(i));
+            if (!columns.at(i).column.isEmpty())
+                result.edit_data.insert(columns.at(i).column, values->at(i));
             if (columns.at(i).label == HOUSE_NO_LABEL) result.old_house_no = values->at(i);
         }
         result.edit_data.insert(read_linked_ids(*conn, table, record_id));
@@ -183,23 +248,17 @@ OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& col
         auto conn = open_db();
         const QStringList existing = register_columns(*conn, table);
         ColumnValues pairs;
-        for (int i = 0; i < columns.size() && i < texts.size(); ++i)
-            if (is_real_column(columns.at(i)) && existing.contains(columns.at(i).column))
-                pairs << qMakePair(columns.at(i).column, texts.at(i).trimmed());
-        pairs = unique_columns(pairs);
-        QStringList sets;
-        QVariantList params;
-        for (const auto& pair : pairs) {
-            if (pair.first == QStringLiteral("sync_stamp")) continue;
-            sets << quote_identifier(pair.first) + QStringLiteral(" = ?");
-            params << bound_text(pair.second);
+        for (int i = 0; i < columns.size() && i < texts.size(); ++i) {
+            const QString& key = columns.at(i).column;
+            // Custom values are saved too: the detail offers them for editing.
+            if ((is_real_column(columns.at(i)) && existing.contains(key)) ||
+                (!key.isEmpty() && is_custom_key(key)))
+                pairs << qMakePair(key, texts.at(i).trimmed());
         }
-        sets << QStringLiteral("sync_stamp = ?");
-        params << get_sync_stamp() << record_id;
-        conn->exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
-                       .arg(quote_identifier(table), sets.join(QStringLiteral(", "))),
-                   params);
-        if (conn->changes() == 0) return {false, QStringLiteral("未找到该记录")};
+        const StoredValues values = split_values(table, existing, pairs);
+        DbTransaction transaction(*conn);
+        write_record(*conn, table, record_id, values, get_sync_stamp());
+        transaction.commit();
         return {true, QStringLiteral("保存成功")};
     } catch (const std::exception& e) {
         return {false, error_text(e)};
@@ -211,38 +270,46 @@ OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& col
 ColumnValues collect_editor_pairs(const QString& table, const QList<ModuleColumn>& columns,
                                   const EditorInputs& inputs) {
     ColumnValues pairs;
+    const auto unchanged = [&inputs](const QString& key, const QString& value) {
+        return inputs.editing && inputs.initial.contains(key) &&
+               inputs.initial.value(key) == value;
+    };
+    const QString group_column = edited_group_column(table);
+    QSet<QString> seen;
     for (const ModuleColumn& column : columns) {
-        const QString& label = column.label;
-        if (label == QStringLiteral("所属村组")) continue;  // chosen in the group row instead
-        if (label == QStringLiteral("赡养抚养扶养人")) {
-            if (!column.column.isEmpty()) pairs << qMakePair(column.column, inputs.supporters_json);
+        const QString& key = column.column;
+        if (key.isEmpty() || seen.contains(key)) continue;
+        seen.insert(key);
+        if (key == group_column) continue;  // chosen in the group row instead
+        if (column.label == QStringLiteral("赡养抚养扶养人")) {
+            if (!unchanged(key, inputs.supporters_json))
+                pairs << qMakePair(key, inputs.supporters_json);
             continue;
         }
-        if (table == QStringLiteral("moved_out_children") && label == QStringLiteral("关联户主")) {
-            pairs << qMakePair(QStringLiteral("household_name"), inputs.household.name)
-                  << qMakePair(QStringLiteral("household_id"), inputs.household.id);
+        if (column_kind(table, key) == ColumnKind::HouseholdReference) {
+            const QString id_column = household_id_column(table, key);
+            const ResidentLink& link = inputs.links.value(key);
+            if (!unchanged(key, link.name) || !unchanged(id_column, link.id))
+                pairs << qMakePair(key, link.name) << qMakePair(id_column, link.id);
             continue;
         }
-        if (table == QStringLiteral("family_relations") &&
-            (label == QStringLiteral("户主1") || label == QStringLiteral("户主2"))) {
-            const bool first = label == QStringLiteral("户主1");
-            const ResidentLink& link = first ? inputs.household_1 : inputs.household_2;
-            const QString suffix = first ? QStringLiteral("_1") : QStringLiteral("_2");
-            pairs << qMakePair(QStringLiteral("household_name") + suffix, link.name)
-                  << qMakePair(QStringLiteral("household_id") + suffix, link.id);
-            continue;
-        }
-        if (column.column.isEmpty() || !inputs.texts.contains(label)) continue;
-        QString value = inputs.texts.value(label);
-        if (!inputs.choice_labels.contains(label)) value = value.trimmed();
-        if ((table == QStringLiteral("household") && label == QStringLiteral("户主")) ||
-            (table == QStringLiteral("student") && label == QStringLiteral("监护人")))
-            value = cut_before_paren(value);  // a completion entry "name（ID）" saves the name
-        pairs << qMakePair(column.column, value);
+        if (!inputs.texts.contains(key)) continue;
+        QString value = inputs.texts.value(key);
+        if (unchanged(key, value)) continue;
+        if (!inputs.choice_keys.contains(key)) value = value.trimmed();
+        // A completion entry "name（ID）" saves the name; any other bracket is the user's own.
+        if (column_kind(table, key) == ColumnKind::ResidentName)
+            value = inputs.completion_names.value(value, value);
+        pairs << qMakePair(key, value);
     }
-    if (table == QStringLiteral("resident"))
-        pairs << qMakePair(QStringLiteral("group_id"),
-                           inputs.group_id.isEmpty() ? QStringLiteral("0") : inputs.group_id);
+    if (!group_column.isEmpty()) {
+        const QString group_id = inputs.group_id.isEmpty() ? QStringLiteral("0") : inputs.group_id;
+        const QString stored = inputs.initial.value(group_column).trimmed();
+        const bool same = group_id == stored ||
+                          (group_id == QStringLiteral("0") && stored.isEmpty());
+        if (!(inputs.editing && inputs.initial.contains(group_column) && same))
+            pairs << qMakePair(group_column, group_id);
+    }
     return pairs;
 }
 
@@ -253,73 +320,14 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
         auto conn = open_db();
         const QStringList existing = register_columns(*conn, table);
 
-        ColumnValues real;
-        ColumnValues custom;
-        for (const auto& pair : unique_columns(pairs)) {
-            if (is_custom_key(pair.first)) {
-                custom << pair;
-            } else if (pair.first == QStringLiteral("sync_stamp") ||
-                       pair.first == QStringLiteral("id")) {
-                continue;  // the editor sets the stamp; the id is never a field
-            } else if (!existing.contains(pair.first)) {
-                throw DbError(QStringLiteral("表%1没有字段%2").arg(table, pair.first));
-            } else {
-                real << pair;
-            }
-        }
-
+        const StoredValues values = split_values(table, existing, pairs);
         const QString stamp = get_sync_stamp();
         DbTransaction transaction(*conn);
-        if (edit_id) {
-            result.record_id = *edit_id;
-            if (!real.isEmpty()) {
-                QStringList sets;
-                QVariantList params;
-                for (const auto& pair : real) {
-                    sets << quote_identifier(pair.first) + QStringLiteral(" = ?");
-                    params << bound_text(pair.second);
-                }
-                sets << QStringLiteral("sync_stamp = ?");
-                params << stamp << *edit_id;
-                conn->exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
-                               .arg(quote_identifier(table), sets.join(QStringLiteral(", "))),
-                           params);
-                if (conn->changes() == 0) throw DbError(QStringLiteral("未找到该记录"));
-            } else if (!conn->query_one(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?")
-                                            .arg(quote_identifier(table)),
-                                        {*edit_id})) {
-                throw DbError(QStringLiteral("未找到该记录"));
-            }
-        } else {
-            QStringList names;
-            QStringList marks;
-            QVariantList params;
-            for (const auto& pair : real) {
-                names << quote_identifier(pair.first);
-                marks << QStringLiteral("?");
-                params << bound_text(pair.second);
-            }
-            names << QStringLiteral("sync_stamp");
-            marks << QStringLiteral("?");
-            params << stamp;
-            conn->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(quote_identifier(table), names.join(QStringLiteral(", ")),
-                                marks.join(QStringLiteral(", "))),
-                       params);
-            result.record_id = conn->last_insert_id();
-        }
-        for (const auto& pair : custom) {
-            conn->exec(QStringLiteral("DELETE FROM custom_data WHERE table_name = ? AND "
-                                      "record_id = ? AND column_key = ?"),
-                       {table, result.record_id, pair.first});
-            conn->exec(QStringLiteral("INSERT INTO custom_data (table_name, record_id, "
-                                      "column_key, value) VALUES (?, ?, ?, ?)"),
-                       {table, result.record_id, pair.first, bound_text(pair.second)});
-        }
+        result.record_id = write_record(*conn, table, edit_id, values, stamp);
         transaction.commit();
 
         if (edit_id) result.submitted << qMakePair(QStringLiteral("id"), QVariant(*edit_id));
-        for (const auto& pair : real)
+        for (const auto& pair : values.real)
             result.submitted << qMakePair(pair.first, QVariant(pair.second));
         if (!edit_id) result.submitted << qMakePair(QStringLiteral("sync_stamp"), QVariant(stamp));
         result.ok = true;
@@ -333,6 +341,9 @@ SaveRecordResult save_record(const QString& table, std::optional<qint64> edit_id
 QString submit_saved_record(MasterServices* services, const QString& table,
                             const SaveRecordResult& saved) {
     if (!saved.ok) return QString();
+    // An edit that changed no stored column has nothing for the master.
+    if (saved.submitted.size() == 1 && saved.submitted.first().first == QStringLiteral("id"))
+        return QString();
     try {
         if (!master_is_connected(services)) return QString();
         const MasterResult sent = services->submit_data_to_master(table, saved.submitted);
@@ -376,7 +387,7 @@ DeleteResult delete_records(const QString& table, const QVector<qint64>& ids) {
         auto conn = open_db();
         const QStringList existing = register_columns(*conn, table);
         const bool has_house_no = existing.contains(QStringLiteral("house_no"));
-        const bool keep_house_nos = table == QStringLiteral("resident");
+        const bool keep_house_nos = table == resident_source_table();
         const QString quoted = quote_identifier(table);
         const QString lookup =
             has_house_no ? QStringLiteral("SELECT id, house_no FROM %1 WHERE id = ?").arg(quoted)

@@ -35,7 +35,7 @@ std::optional<QVector<QString>> read_record_values(SqliteConnection& conn, const
 struct EditValues {
     ReadStatus status = ReadStatus::Failed;
     QString message;                    // "未找到该记录", or the error text
-    QHash<QString, QString> edit_data;  // label -> text, plus group_id / household_id(_1, _2)
+    QHash<QString, QString> edit_data;  // column key -> text, plus the link id columns
     QString old_house_no;  // the stored "门牌号" value (empty without such a column)
 };
 EditValues load_edit_values(const QString& table, const QList<ModuleColumn>& columns,
@@ -49,6 +49,7 @@ struct DetailValues {
     // Stored links the editor keeps when opened from a detail: household_id of
     // moved_out_children, household_id_1/_2 of family_relations, group_id of resident.
     QHash<QString, QString> linked_ids;
+    QHash<QString, QString> edit_data;  // what the editor starts from: key -> text, links too
 };
 // The page detail: real and custom columns.
 DetailValues load_detail_values(const QString& table, const QList<ModuleColumn>& columns,
@@ -76,14 +77,20 @@ struct ResidentLink {
     QString name;
 };
 
-// What the editor's inputs hold when "保存" is pressed.
+// What the editor's inputs hold when "保存" is pressed. Inputs belong to column keys: two
+// columns may carry one label.
 struct EditorInputs {
-    QHash<QString, QString> texts;  // label -> text of a text box or choice
-    QSet<QString> choice_labels;    // labels whose input is a choice (not trimmed)
+    QHash<QString, QString> texts;  // column key -> text of a text box or choice
+    QSet<QString> choice_keys;      // keys whose input is a choice (not trimmed)
     QString supporters_json;  // kept JSON of "赡养抚养扶养人" (empty when none was set)
-    QString group_id = QStringLiteral("0");  // "所属组" of resident; "0" for no group
-    ResidentLink household;                  // "关联户主" of moved_out_children
-    ResidentLink household_1, household_2;   // "户主1" / "户主2" of family_relations
+    QString group_id = QStringLiteral("0");  // the group row's choice; "0" for no group
+    QHash<QString, ResidentLink> links;      // household reference column -> chosen resident
+    QHash<QString, QString> completion_names;  // entry of a resident completion list -> name
+    // Editing: the values the inputs started from (key -> text, link ids included). A column
+    // whose input still holds its starting value is not written, so that a change saved
+    // meanwhile by someone else is not reverted.
+    QHash<QString, QString> initial;
+    bool editing = false;
 };
 // Column/value pairs in form order, custom keys included.
 using ColumnValues = QList<QPair<QString, QString>>;

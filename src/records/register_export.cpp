@@ -1,4 +1,5 @@
 // Export of a register and the import template.
+#include "core/column_kinds.h"
 #include "core/current_user.h"
 #include "core/database.h"
 #include "core/logs.h"
@@ -13,12 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString GROUP_COLUMN = QStringLiteral("group_id");
-
-bool has_group_names(const QString& table) {
-    return table == QStringLiteral("resident") || table == QStringLiteral("children");
-}
 
 // xlsx column width in characters for a label.
 double label_width(const QString& label, int minimum) {
@@ -116,7 +111,7 @@ int write_records(const RegisterPageInfo& page, TableSink& sink, const TransferP
         if (is_custom_key(key)) {
             is_custom[c] = true;
             customs[c] = custom_values(*conn, page.table_name, key);
-        } else if (key == GROUP_COLUMN && has_group_names(page.table_name) &&
+        } else if (column_kind(page.table_name, key) == ColumnKind::GroupReference &&
                    query.source.at(c) > 0) {
             is_group[c] = true;
         }
@@ -211,10 +206,13 @@ QStringList template_labels(const RegisterPageInfo& page) {
     QSet<QString> stored_keys;
     for (const ColumnEntry& entry : stored) {
         stored_keys.insert(entry.column_key);
-        if (!entry.display_name.isEmpty())
-            labels << entry.display_name;
-        else if (!entry.column_key.isEmpty())
-            labels << entry.column_key;
+        // A cleared label falls back as on the page: the registry's label, then the key; so a
+        // filled template matches the page's columns on import.
+        QString label = entry.display_name;
+        for (const ModuleColumn& column : page.default_columns)
+            if (label.isEmpty() && column.column == entry.column_key) label = column.label;
+        if (label.isEmpty()) label = entry.column_key;
+        if (!label.isEmpty()) labels << label;
     }
     for (const ModuleColumn& column : page.default_columns)
         if (!column.column.isEmpty() && !stored_keys.contains(column.column))

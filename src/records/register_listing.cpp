@@ -1,5 +1,6 @@
 #include "records/register_listing.h"
 
+#include "core/column_kinds.h"
 #include "core/console.h"
 #include "core/database.h"
 #include "core/paths.h"
@@ -328,8 +329,7 @@ std::optional<RegisterListing> list_register(const QString& table,
         }
 
         // Shown forms of two special columns.
-        const bool has_groups =
-            table == QStringLiteral("resident") || table == QStringLiteral("children");
+        const bool has_groups = !group_reference_column(table).isEmpty();
         std::optional<QHash<QString, QString>> group_names;
         for (int col = 0; col < column_count; ++col) {
             const QString& label = columns.at(col).label;

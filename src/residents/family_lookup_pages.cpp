@@ -45,7 +45,7 @@ void WomenPage::load_data() {
 }
 
 QHash<QString, QString> WomenPage::new_record_values() const {
-    return {{QStringLiteral("性别"), QStringLiteral("女")}};
+    return {{QStringLiteral("gender"), QStringLiteral("女")}};
 }
 
 // ---- FamilyMemberLookupPage ----

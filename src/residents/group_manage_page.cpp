@@ -95,6 +95,8 @@ GroupManagePage::GroupManagePage(const QString& sub_name, const QList<ModuleColu
          &GroupManagePage::members_of_selected},
         {QStringLiteral("📊 按组统计"), QStringLiteral("btnWarning"),
          &GroupManagePage::show_statistics},
+        {QStringLiteral("🔗 关联导入组名"), QStringLiteral("btnPurple"),
+         &GroupManagePage::link_imported_group_names},
         {QStringLiteral("🔄 刷新"), QStringLiteral("btnDefault"), &GroupManagePage::refresh},
         {QStringLiteral("📥 导出"), QStringLiteral("btnInfo"), &GroupManagePage::export_csv}};
     for (const auto& [text, style, slot] : actions) {
@@ -172,6 +174,37 @@ void GroupManagePage::delete_selected() {
 void GroupManagePage::members_of_selected() {
     const int row = selected_row();
     if (row >= 0) show_members(row);
+}
+
+void GroupManagePage::link_imported_group_names() {
+    try {
+        auto conn = open_db();
+        const QList<UnlinkedGroupName> names = unlinked_group_names(*conn);
+        if (names.isEmpty()) {
+            prompts().information(this, QStringLiteral("提示"),
+                                  QStringLiteral("没有需要关联的组名：居民的所属组都已关联到小组。"));
+            return;
+        }
+        QStringList lines;
+        qint64 residents = 0;
+        for (const UnlinkedGroupName& unlinked : names) {
+            lines << QStringLiteral("「%1」：%2 人").arg(unlinked.name).arg(unlinked.residents);
+            residents += unlinked.residents;
+        }
+        const QString text =
+            QStringLiteral("以下组名是导入时写入的，尚未关联到村组管理中的小组：\n\n") +
+            lines.join(QLatin1Char('\n')) +
+            QStringLiteral("\n\n将为尚不存在的组名新建小组，并把这 %1 位居民关联到对应小组。"
+                           "确定继续？")
+                .arg(residents);
+        if (!prompts().question(this, QStringLiteral("关联导入组名"), text)) return;
+        const qint64 changed = link_named_groups(*conn);
+        prompts().information(this, QStringLiteral("关联完成"),
+                              QStringLiteral("已关联 %1 位居民").arg(changed));
+    } catch (const std::exception& e) {
+        prompts().critical(this, QStringLiteral("关联失败"), error_text(e));
+    }
+    refresh();
 }
 
 void GroupManagePage::add_group() {

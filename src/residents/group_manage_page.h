@@ -34,6 +34,8 @@ public slots:
     void show_members(int row);
     void show_statistics();
     void export_csv();
+    // Creates the groups named in residents' group_id and links those residents to them.
+    void link_imported_group_names();
     // The toolbar's actions on the selected row.
     void edit_selected();
     void delete_selected();

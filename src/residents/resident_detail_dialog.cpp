@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/current_user.h"
 #include "core/database.h"
+#include "records/choice_combo.h"
 #include "records/record_store.h"
 #include "residents/family_links.h"
 #include "residents/id_card_photo_section.h"
@@ -141,13 +142,8 @@ void ResidentDetailDialog::build(SqliteConnection& conn) {
         if (!field.is_custom && field.column == GROUP_ID) {
             m_group_choice = new QComboBox(content);
             m_group_choice->setObjectName(QStringLiteral("group_choice"));
-            m_group_choice->addItem(QStringLiteral("（不设置/未分组）"), qint64(0));
-            for (const auto& group : groups) m_group_choice->addItem(group.second, group.first);
             // Preselected by id: two groups may carry the same name.
-            bool numeric = false;
-            const qint64 stored = field.value.trimmed().toLongLong(&numeric);
-            const int index = numeric && stored != 0 ? m_group_choice->findData(stored) : 0;
-            m_group_choice->setCurrentIndex(index < 0 ? 0 : index);
+            fill_choice_combo(m_group_choice, group_choice_entries(groups, field.value));
             m_group_choice->setEnabled(false);
             row->addWidget(m_group_choice, 1);
             m_edits << nullptr;
@@ -355,9 +351,8 @@ void ResidentDetailDialog::save() {
     if (!m_edit_mode) return;
     QStringList texts;
     for (QLineEdit* edit : m_edits) texts << (edit ? edit->text() : QString());
-    const QString group_id = m_group_choice
-                                 ? QString::number(m_group_choice->currentData().toLongLong())
-                                 : QStringLiteral("0");
+    const QString group_id =
+        m_group_choice ? m_group_choice->currentData().toString() : QStringLiteral("0");
     const ResidentDetailSave saved = save_resident_detail(m_resident_id, m_fields, texts, group_id);
     if (!saved.ok) {
         prompts().critical(this, QStringLiteral("保存失败"), saved.message);

@@ -3,6 +3,8 @@
 #include "core/clock.h"
 #include "core/sqlite_db.h"
 
+#include <QMap>
+
 namespace {
 // group_id is TEXT; compared with an INTEGER-affinity value (a column or a CAST) SQLite
 // compares numerically, so "3" and "03" both belong to group 3.
@@ -65,6 +67,44 @@ qint64 count_group_members(SqliteConnection& conn, qint64 group_id) {
         .scalar(QStringLiteral("SELECT COUNT(*) FROM resident WHERE group_id = CAST(? AS INTEGER)"),
                 {group_id})
         .toLongLong();
+}
+
+QList<UnlinkedGroupName> unlinked_group_names(SqliteConnection& conn) {
+    QMap<QString, qint64> counts;
+    for (const DbRow& row : conn.query(QStringLiteral(
+             "SELECT TRIM(group_id), COUNT(*) FROM resident WHERE group_id IS NOT NULL "
+             "AND typeof(group_id) = 'text' GROUP BY TRIM(group_id)"))) {
+        const QString name = row.text(0);
+        bool numeric = false;
+        name.toLongLong(&numeric);
+        if (name.isEmpty() || numeric) continue;
+        counts[name] += row[1].toLongLong();
+    }
+    QList<UnlinkedGroupName> names;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        names << UnlinkedGroupName{it.key(), it.value()};
+    return names;
+}
+
+qint64 link_named_groups(SqliteConnection& conn) {
+    DbTransaction tx(conn);
+    qint64 changed = 0;
+    const QString stamp = get_sync_stamp();
+    for (const UnlinkedGroupName& unlinked : unlinked_group_names(conn)) {
+        const QVariant existing = conn.scalar(
+            QStringLiteral("SELECT id FROM village_groups WHERE group_name = ? ORDER BY id LIMIT 1"),
+            {unlinked.name});
+        const qint64 group_id =
+            existing.isNull() ? save_village_group(conn, std::nullopt, unlinked.name, QString(),
+                                                   QString(), QString())
+                              : existing.toLongLong();
+        conn.exec(QStringLiteral("UPDATE resident SET group_id = ?, sync_stamp = ? "
+                                 "WHERE typeof(group_id) = 'text' AND TRIM(group_id) = ?"),
+                  {QString::number(group_id), stamp, unlinked.name});
+        changed += conn.changes();
+    }
+    tx.commit();
+    return changed;
 }
 
 void delete_village_group(SqliteConnection& conn, qint64 group_id) {

@@ -34,6 +34,18 @@ QList<GroupMember> list_group_members(SqliteConnection& conn, qint64 group_id,
                                       const QString& keyword = QString());
 void remove_group_member(SqliteConnection& conn, qint64 resident_id);
 
+// A group name that residents carry in group_id instead of a group's id: an import made while
+// the office had no such group keeps the name as it stood in the file.
+struct UnlinkedGroupName {
+    QString name;
+    qint64 residents = 0;
+};
+// Every such name (trimmed; empty values, "0" and numbers are not names), in name order.
+QList<UnlinkedGroupName> unlinked_group_names(SqliteConnection& conn);
+// Points the residents of every unlinked name at the group of that name, creating the groups
+// that do not exist yet, in one transaction. Returns how many residents changed.
+qint64 link_named_groups(SqliteConnection& conn);
+
 // The text of the per-group statistics box.
 QString group_statistics_text(SqliteConnection& conn);
 

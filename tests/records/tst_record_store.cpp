@@ -55,8 +55,10 @@ private slots:
     void unknown_column_fails_without_writing();
     void editor_pairs_data();
     void editor_pairs();
+    void editor_pairs_keep_typed_brackets();
     void edit_values_and_detail();
     void detail_save_and_supporters();
+    void failing_custom_value_saves_nothing();
     void submission_to_master();
     void delete_batch_skips_removed_rows();
     void delete_failure_commits_nothing();
@@ -87,7 +89,7 @@ void TestRecordStore::add_with_all_inputs_empty() {
     const auto pairs = collect_editor_pairs(
         "low_income", LOW_INCOME,
         EditorInputs{
-            {{"姓名", QString()}, {"家庭住址", "  "}, {"备注2", ""}}, {}, {}, "0", {}, {}, {}});
+            {{"name", QString()}, {"address", "  "}, {"custom_1", ""}}, {}, {}, "0", {}, {}, {}});
     const auto saved = save_record("low_income", std::nullopt, pairs);
     QVERIFY2(saved.ok, qPrintable(saved.message));
     QCOMPARE(query_scalar(db(),
@@ -200,25 +202,41 @@ void TestRecordStore::editor_pairs() {
     for (const QString& pair : labels)
         columns << ModuleColumn{pair.section('=', 0, 0), pair.section('=', 1)};
     EditorInputs inputs;
-    inputs.texts = {{"户主", " 张三（110101） "},
-                    {"联系电话", "138"},
-                    {"监护人", "张三（1）"},
-                    {"就读阶段", " 小学 "},
-                    {"姓名", " 王五 "},
-                    {"备注2", "自定义"},
-                    {"空", "x"},
-                    {"所属村组", "9"}};
-    inputs.choice_labels = {"就读阶段"};
+    inputs.texts = {{"head_name", " 张三（110101） "},
+                    {"phone", "138"},
+                    {"guardian", "张三（1）"},
+                    {"stage", " 小学 "},
+                    {"name", " 王五 "},
+                    {"custom_9", "自定义"},
+                    {"", "x"},
+                    {"group_id", "9"}};
+    inputs.choice_keys = {"stage"};
     inputs.supporters_json = "[]";
     inputs.group_id = "3";
-    inputs.household = {"7", "赵六"};
-    inputs.household_1 = {"1", "甲"};
-    inputs.household_2 = {"2", "乙"};
+    inputs.links = {{"household_name", {"7", "赵六"}},
+                    {"household_name_1", {"1", "甲"}},
+                    {"household_name_2", {"2", "乙"}}};
+    inputs.completion_names = {{"张三（110101）", "张三"}, {"张三（1）", "张三"}};
     QStringList got;
     for (const auto& pair : collect_editor_pairs(table, columns, inputs))
         got << pair.first + "=" + pair.second;
     if (table == "low_income") got.first() = got.first().trimmed();
     QCOMPARE(got, expected);
+}
+
+void TestRecordStore::editor_pairs_keep_typed_brackets() {
+    // Only an entry of the completion list loses its "（ID）"; a bracket the clerk typed stays.
+    const QList<ModuleColumn> columns{{"户主", "head_name"}};
+    EditorInputs inputs;
+    inputs.completion_names = {{"李四（110）", "李四"}};
+    for (const QString& typed : {QStringLiteral("李四（已故）"), QStringLiteral("王五（外婆）"),
+                                 QStringLiteral("李四（11）")}) {
+        inputs.texts = {{"head_name", typed}};
+        QCOMPARE(collect_editor_pairs("household", columns, inputs).value(0).second, typed);
+    }
+    inputs.texts = {{"head_name", "李四（110）"}};
+    QCOMPARE(collect_editor_pairs("household", columns, inputs).value(0).second,
+             QStringLiteral("李四"));
 }
 
 void TestRecordStore::edit_values_and_detail() {
@@ -232,9 +250,9 @@ void TestRecordStore::edit_values_and_detail() {
         {"姓名", "name"}, {"联系电话", "phone"}, {"门牌号", "house_no"}, {"备注2", "custom_1"}};
     const auto values = load_edit_values("resident", columns, 5);
     QCOMPARE(values.status, ReadStatus::Ok);
-    QCOMPARE(values.edit_data.value("联系电话"), QString(""));
-    QVERIFY(!values.edit_data.value("联系电话").isNull());
-    QCOMPARE(values.edit_data.value("备注2"), QString("值"));
+    QCOMPARE(values.edit_data.value("phone"), QString(""));
+    QVERIFY(!values.edit_data.value("phone").isNull());
+    QCOMPARE(values.edit_data.value("custom_1"), QString("值"));
     QCOMPARE(values.edit_data.value("group_id"), QString("3"));
     QCOMPARE(values.old_house_no, QString("12号"));
 
@@ -257,12 +275,15 @@ void TestRecordStore::edit_values_and_detail() {
 
 void TestRecordStore::detail_save_and_supporters() {
     exec_sql(db(), "INSERT INTO low_income (id, name, address) VALUES (1, 'a', 'b')");
-    const auto saved = save_detail_values("low_income", LOW_INCOME, 1, {" 新名 ", "新址", "忽略"});
+    const auto saved = save_detail_values("low_income", LOW_INCOME, 1, {" 新名 ", "新址", " 自定 "});
     QVERIFY(saved.ok);
     QCOMPARE(saved.message, QString("保存成功"));
     QCOMPARE(query_scalar(db(), "SELECT name || address || sync_stamp FROM low_income").toString(),
              QString("新名新址2026-03-01 08:00:00"));
-    QCOMPARE(query_scalar(db(), "SELECT COUNT(*) FROM custom_data").toInt(), 0);
+    // The detail offers custom values for editing, so saving writes them too.
+    QCOMPARE(query_scalar(db(), "SELECT record_id || column_key || value FROM custom_data")
+                 .toString(),
+             QString("1custom_1自定"));
     QVERIFY(!save_detail_values("low_income", LOW_INCOME, 2, {"x", "y", "z"}).ok);
 
     const QString json = "[{\"name\": \"张三\", \"idcard\": \"\", \"relation\": \"儿子\"}]";
@@ -272,6 +293,21 @@ void TestRecordStore::detail_save_and_supporters() {
     QCOMPARE(read_supporters("low_income", 1), json);
     QVERIFY(read_supporters("low_income", 9).isEmpty());
     QVERIFY(!save_supporters("household", 1, json).ok);  // no such column
+}
+
+void TestRecordStore::failing_custom_value_saves_nothing() {
+    // A refused custom value must not leave the register row behind, nor count as saved.
+    exec_sql(db(),
+             "INSERT INTO low_income (id, name) VALUES (1, '旧');"
+             "CREATE TRIGGER refuse BEFORE INSERT ON custom_data "
+             "BEGIN SELECT RAISE(ABORT, '拒绝'); END");
+    const auto added =
+        save_record("low_income", std::nullopt, {{"name", "新人"}, {"custom_1", "v"}});
+    QVERIFY(!added.ok);
+    QVERIFY(added.message.contains("拒绝"));
+    QVERIFY(!save_detail_values("low_income", LOW_INCOME, 1, {"新", "址", "v"}).ok);
+    QCOMPARE(query_scalar(db(), "SELECT group_concat(name) FROM low_income").toString(),
+             QString("旧"));
 }
 
 void TestRecordStore::submission_to_master() {
@@ -298,7 +334,7 @@ void TestRecordStore::submission_to_master() {
     master.throw_error = false;
     master.fail_submit = false;
     EditorInputs inputs;
-    inputs.texts = {{"姓名", " 王五 "}, {"门牌号", "8号"}};
+    inputs.texts = {{"name", " 王五 "}, {"house_no", "8号"}};
     inputs.group_id = "2";
     const QList<ModuleColumn> columns{
         {"姓名", "name"}, {"门牌号", "house_no"}, {"所属村组", "group_id"}};

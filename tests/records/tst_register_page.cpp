@@ -213,7 +213,8 @@ private slots:
                 QCOMPARE(dlg->windowTitle(), QStringLiteral("编辑记录"));
                 auto* stage = qobject_cast<QComboBox*>(dlg->input(QStringLiteral("就读阶段")));
                 QVERIFY(stage);
-                QCOMPARE(stage->currentText(), QStringLiteral("幼儿园"));
+                // A stage the list lacks stays chosen (imports bring such values).
+                QCOMPARE(stage->currentText(), QStringLiteral("研究生"));
                 QCOMPARE(dlg->input_text(QStringLiteral("就读学校")), QString());  // NULL
                 QCOMPARE(dlg->input_text(QStringLiteral("姓名")), QStringLiteral("小明"));
                 button(dlg, QStringLiteral("保存"))->click();
@@ -221,8 +222,10 @@ private slots:
             &ran);
         page->edit_record();
         QVERIFY(ran);
-        QCOMPARE(db_text(*env, "SELECT study_stage || '|' || school FROM student"),
-                 QStringLiteral("幼儿园|"));
+        // Saved untouched: the stage is kept and the NULL school is not written as text.
+        QCOMPARE(db_text(*env,
+                         "SELECT study_stage || '|' || COALESCE(school, 'NULL') FROM student"),
+                 QStringLiteral("研究生|NULL"));
         QCOMPARE(db_text(*env, "SELECT op_desc FROM sys_log WHERE op_type = '编辑'"),
                  QStringLiteral("在学生管理编辑记录"));
     }
@@ -295,6 +298,30 @@ private slots:
         QVERIFY(!resident_dlg.input(QStringLiteral("所属村组")));
     }
 
+    // Inputs belong to column keys: a custom column named like a register column keeps its own
+    // value, and a save writes only what the clerk changed, so a change stored meanwhile stays.
+    void editor_writes_only_changed_columns() {
+        exec_sql(env->db_path(),
+                 "INSERT INTO disabled (id, name, phone, remark, dis_type) "
+                 "VALUES (1, '刘一', '130', '旧备注', '肢体');"
+                 "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+                 "VALUES ('disabled', 1, 'custom_1', '自定义备注')");
+        const ModuleEntry& entry = module("残疾人");
+        QList<ModuleColumn> columns = entry.columns;
+        columns << ModuleColumn{QStringLiteral("备注"), QStringLiteral("custom_1")};
+        const EditValues values = load_edit_values(entry.table, columns, 1);
+        GenericAddDialog dlg(columns, entry.table, 1, values.edit_data);
+        QCOMPARE(dlg.inputs.size(), columns.size());  // both 备注 columns have an input
+        qobject_cast<QLineEdit*>(dlg.input(QStringLiteral("手机号")))->setText(QStringLiteral("139"));
+        // Meanwhile a peer's submission changes another field of the same record.
+        exec_sql(env->db_path(), "UPDATE disabled SET dis_type = '视力' WHERE id = 1");
+        dlg.save();
+        QCOMPARE(db_text(*env, "SELECT phone || '|' || remark || '|' || dis_type FROM disabled"),
+                 QStringLiteral("139|旧备注|视力"));
+        QCOMPARE(db_text(*env, "SELECT value FROM custom_data WHERE column_key = 'custom_1'"),
+                 QStringLiteral("自定义备注"));
+    }
+
     void relation_links_choose_and_clear() {
         exec_sql(
             env->db_path(),
@@ -304,9 +331,10 @@ private slots:
         const ModuleEntry& entry = module("家庭关系");
         const EditValues values = load_edit_values(entry.table, entry.columns, 9);
         GenericAddDialog dlg(entry.columns, entry.table, 9, values.edit_data);
-        QCOMPARE(dlg.household_1.id, QStringLiteral("3"));
+        QCOMPARE(dlg.links.at(QStringLiteral("household_name_1")).id, QStringLiteral("3"));
+        // A stored type the list lacks stays chosen, so saving keeps it.
         QCOMPARE(qobject_cast<QComboBox*>(dlg.input(QStringLiteral("关系类型")))->currentText(),
-                 QStringLiteral("父子"));  // an unknown stored type shows the first choice
+                 QStringLiteral("表亲"));
         QWidget* first = dlg.input(QStringLiteral("户主1"));
         QWidget* second = dlg.input(QStringLiteral("户主2"));
         QCOMPARE(second->findChild<QLabel*>()->text(), QStringLiteral("（未选择）"));
@@ -329,6 +357,8 @@ private slots:
                          "SELECT household_name_1 || '|' || household_id_1 || '|' || "
                          "household_name_2 || '|' || household_id_2 FROM family_relations"),
                  QStringLiteral("||钱七|4"));
+        QCOMPARE(db_text(*env, "SELECT relation_type FROM family_relations"),
+                 QStringLiteral("表亲"));
     }
 
     void delete_with_row_removed_meanwhile() {
@@ -465,6 +495,32 @@ private slots:
             QStringLiteral("0"));
     }
 
+    // Two visible columns with one label would share one input of the editor and one header of
+    // the import: the dialog refuses a repeated label, whether added or typed over another.
+    void column_dialog_refuses_repeated_labels() {
+        std::unique_ptr<GenericTablePage> page(make_page("残疾人"));
+        bool ran = false;
+        on_dialog<HeaderSettingsDialog>(
+            [](HeaderSettingsDialog* dlg) {
+                const int rows = dlg->table->rowCount();
+                dlg->new_column_edit->setText(QStringLiteral("备注"));
+                dlg->add_column();
+                QCOMPARE(dlg->table->rowCount(), rows);
+                qobject_cast<QLineEdit*>(dlg->table->cellWidget(5, 1))
+                    ->setText(QStringLiteral("手机号"));  // 残疾证号 relabelled
+                dlg->save();
+                QVERIFY(dlg->isVisible());
+                dlg->reject();
+            },
+            &ran);
+        page->open_header_settings();
+        QVERIFY(ran);
+        QCOMPARE(scripted->messages(),
+                 (QStringList{"warning|提示|已有名为「备注」的列，请换一个名称",
+                              "warning|提示|列名「手机号」重复，请修改后再保存"}));
+        QCOMPARE(headers(*page), module("残疾人").labels());
+    }
+
     void detail_edit_cancel_save() {
         exec_sql(env->db_path(), "INSERT INTO low_income (name, phone) VALUES ('甲', '130')");
         std::unique_ptr<GenericTablePage> page(make_page("低保户"));
@@ -541,7 +597,8 @@ private slots:
                 QCOMPARE(detail->windowTitle(), QStringLiteral("迁出子女 - 详情查看"));
                 on_dialog<GenericAddDialog>(
                     [](GenericAddDialog* dlg) {
-                        QCOMPARE(dlg->household.id, QStringLiteral("12"));
+                        QCOMPARE(dlg->links.at(QStringLiteral("household_name")).id,
+                                 QStringLiteral("12"));
                         QCOMPARE(qobject_cast<QComboBox*>(dlg->input(QStringLiteral("性别")))
                                      ->currentText(),
                                  QStringLiteral("女"));
@@ -571,7 +628,12 @@ private slots:
         page->table->setCurrentIndex(page->model->index(0, 0));
         bool ran = false;
         on_dialog<GenericAddDialog>(
-            [](GenericAddDialog* dlg) { button(dlg, QStringLiteral("保存"))->click(); }, &ran);
+            [](GenericAddDialog* dlg) {
+                qobject_cast<QLineEdit*>(dlg->input(QStringLiteral("姓名")))
+                    ->setText(QStringLiteral("b"));
+                button(dlg, QStringLiteral("保存"))->click();
+            },
+            &ran);
         page->edit_record();
         QVERIFY(ran);
         // The record stays saved locally; the refusal is shown as a warning.

@@ -328,7 +328,8 @@ void TestRegisterTransfer::template_follows_stored_layout() {
            << ColumnEntry{page.default_columns.at(0).column, "", true, false, 2};
     QVERIFY(save_column_config("admin", "low_income", layout));
     page = page_of("低保户");
-    QStringList expected{"证件", "custom_9", page.default_columns.at(0).column};
+    // A cleared label is written as the page shows it: the registry's label, else the key.
+    QStringList expected{"证件", "custom_9", "姓名"};
     for (const ModuleColumn& column : page.default_columns.mid(2)) expected << column.label;
     QCOMPARE(template_labels(page), expected);
     // Without any label there is nothing to write.

@@ -122,6 +122,37 @@ private Q_SLOTS:
         QCOMPARE(page->status_label()->text(), QStringLiteral("共 1 个小组"));
     }
 
+    // Residents imported before their groups existed carry the group's name; the page offers to
+    // create those groups and link them, saying how many residents change.
+    void imported_group_names_linked() {
+        TestDataDir env;
+        init_db();
+        ScriptedPrompts scripted;
+        exec_sql(env.db_path(),
+                 "INSERT INTO village_groups (group_name) VALUES ('二组');"
+                 "INSERT INTO resident (name, group_id) VALUES ('a', '一组'), ('b', ' 一组 '), "
+                 "('c', '二组'), ('d', '1'), ('e', '0'), ('f', ''), ('g', '9')");
+        std::unique_ptr<GroupManagePage> page(make_page());
+        QPushButton* link = button(page.get(), QStringLiteral("🔗 关联导入组名"));
+        scripted.answers << QMessageBox::No;
+        link->click();
+        QCOMPARE(scripted.shown.last().text,
+                 QStringLiteral("以下组名是导入时写入的，尚未关联到村组管理中的小组：\n\n"
+                                "「一组」：2 人\n「二组」：1 人\n\n"
+                                "将为尚不存在的组名新建小组，并把这 3 位居民关联到对应小组。"
+                                "确定继续？"));
+        QCOMPARE(stored("SELECT COUNT(*) FROM village_groups"), QStringLiteral("1"));
+        scripted.answers << QMessageBox::Yes;
+        link->click();
+        QCOMPARE(scripted.shown.last().text, QStringLiteral("已关联 3 位居民"));
+        QCOMPARE(stored("SELECT group_concat(name || '=' || group_id, ',') FROM resident"),
+                 QStringLiteral("a=2,b=2,c=1,d=1,e=0,f=,g=9"));
+        QCOMPARE(page->status_label()->text(), QStringLiteral("共 2 个小组"));
+        link->click();
+        QCOMPARE(scripted.shown.last().text,
+                 QStringLiteral("没有需要关联的组名：居民的所属组都已关联到小组。"));
+    }
+
     void new_group_and_empty_name() {
         TestDataDir env;
         init_db();

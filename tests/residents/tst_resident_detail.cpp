@@ -1,8 +1,10 @@
 // The resident detail on the real dialog: fields from the stored layout, tags, the family by
 // normalised house number, linked records, edit mode and saving, the ID-card photo section.
 #include "core/database.h"
+#include "core/module_registry.h"
 #include "core/schema.h"
 #include "records/column_layout.h"
+#include "records/generic_add_dialog.h"
 #include "residents/id_card_photo_section.h"
 #include "residents/record_detail_hook.h"
 #include "residents/resident_detail_dialog.h"
@@ -249,6 +251,49 @@ private Q_SLOTS:
         QTest::newRow("untouched, layout") << true << -1 << "3";
         QTest::newRow("other group") << false << 2 << "2";
         QTest::newRow("no group") << true << 0 << "0";
+    }
+
+    // A group value the choice does not know (a name from an import, an id of a removed group)
+    // is shown as its own entry and survives saving another field, in the detail and the editor.
+    void unknown_group_value_kept() {
+        QFETCH(QString, stored_group);
+        TestDataDir env;
+        init_db();
+        ScriptedPrompts scripted;
+        exec_sql(env.db_path(), "INSERT INTO village_groups (group_name) VALUES ('二组')");
+        const qint64 id =
+            add_resident(QStringLiteral("孙八"), QString(), QStringLiteral(", group_id"),
+                         QStringLiteral(", '%1'").arg(stored_group));
+        const QString shown = stored_group + QStringLiteral("（未在村组管理中）");
+
+        ResidentDetailDialog dialog(id);
+        QCOMPARE(dialog.group_choice()->currentText(), shown);
+        dialog.toggle_edit();
+        dialog.field_edit(QStringLiteral("姓名"))->setText(QStringLiteral("孙捌"));
+        dialog.save();
+        QCOMPARE(stored("SELECT name || '|' || group_id FROM resident WHERE id=?", {id}),
+                 QStringLiteral("孙捌|") + stored_group);
+
+        const ModuleEntry& entry = *find_module(QStringLiteral("居民信息"));
+        const EditValues values = load_edit_values(entry.table, entry.columns, id);
+        GenericAddDialog editor(entry.columns, entry.table, id, values.edit_data);
+        QCOMPARE(editor.group_combo->currentText(), shown);
+        qobject_cast<QLineEdit*>(editor.input(QStringLiteral("联系电话")))
+            ->setText(QStringLiteral("139"));
+        editor.save();
+        QCOMPARE(stored("SELECT phone || '|' || group_id FROM resident WHERE id=?", {id}),
+                 QStringLiteral("139|") + stored_group);
+        // Choosing a group still replaces it.
+        GenericAddDialog again(entry.columns, entry.table, id,
+                               load_edit_values(entry.table, entry.columns, id).edit_data);
+        again.group_combo->setCurrentIndex(1);
+        again.save();
+        QCOMPARE(stored("SELECT group_id FROM resident WHERE id=?", {id}), QStringLiteral("1"));
+    }
+    void unknown_group_value_kept_data() {
+        QTest::addColumn<QString>("stored_group");
+        QTest::newRow("group name from an import") << QStringLiteral("一组");
+        QTest::newRow("id of no group") << QStringLiteral("7");
     }
 
     void stored_layout_fields_and_saving() {
