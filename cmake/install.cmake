@@ -2,6 +2,8 @@
 # portable files, beside its executable; so the executables live with their resources in one
 # program folder under lib/, and bin/ holds links to them (the links resolve to that folder).
 include(GNUInstallDirs)
+# Installing needs only the two programs, not the tests and benchmarks of "all".
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(HLT_PROGRAM_DIR lib/helintong)
 
 install(TARGETS helintong helintong-cli RUNTIME DESTINATION ${HLT_PROGRAM_DIR})
