@@ -1,5 +1,6 @@
 // Saves pictures of the start-up windows for a visual check: run under xvfb-run with an output
 // folder, e.g. `xvfb-run -a build/bench/ui_shots /tmp/shots`. Uses a throw-away data folder.
+#include "accounts/accounts.h"
 #include "core/current_user.h"
 #include "core/database.h"
 #include "core/module_registry.h"
@@ -9,7 +10,6 @@
 #include "records/header_settings_dialog.h"
 #include "records/record_detail.h"
 #include "records/register_table_model.h"
-#include "shell/accounts.h"
 #include "shell/app_style.h"
 #include "shell/change_account.h"
 #include "shell/login_dialog.h"

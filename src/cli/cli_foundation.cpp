@@ -1,6 +1,7 @@
 // init, info and user add.
 #include "cli/cli.h"
 
+#include "accounts/accounts.h"
 #include "core/database.h"
 #include "core/json_text.h"
 #include "core/module_registry.h"
@@ -8,7 +9,6 @@
 #include "core/schema.h"
 #include "core/table_stats.h"
 #include "core/version.h"
-#include "shell/accounts.h"
 
 #include <termios.h>
 #include <unistd.h>

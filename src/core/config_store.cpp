@@ -10,11 +10,29 @@ namespace {
 // cheap insurance for the command-line tool and tests.
 std::mutex g_cache_mutex;
 std::map<QString, ConfigValue> g_config_cache;
+quint64 g_cache_generation = 0;  // db_generation() the cache was filled at
+
+// Empties the cache when the shared connection was closed since it was filled. Call with
+// g_cache_mutex held.
+void drop_stale_cache(quint64 generation) {
+    if (g_cache_generation == generation) return;
+    g_config_cache.clear();
+    g_cache_generation = generation;
+}
+
+// Stores one value read at generation, unless the connection was closed meanwhile.
+void cache_value(quint64 generation, const QString& key, const ConfigValue& value) {
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    drop_stale_cache(db_generation());
+    if (g_cache_generation == generation) g_config_cache[key] = value;
+}
 }  // namespace
 
 ConfigValue get_config(const QString& key, const ConfigValue& default_value) {
+    const quint64 generation = db_generation();
     {
         std::lock_guard<std::mutex> lock(g_cache_mutex);
+        drop_stale_cache(generation);
         auto it = g_config_cache.find(key);
         if (it != g_config_cache.end()) return it->second;
     }
@@ -28,12 +46,12 @@ ConfigValue get_config(const QString& key, const ConfigValue& default_value) {
     } catch (const std::exception&) {
         return default_value;
     }
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    g_config_cache[key] = value;
+    cache_value(generation, key, value);
     return value;
 }
 
 bool set_config(const QString& key, const QString& value) {
+    const quint64 generation = db_generation();
     try {
         std::lock_guard<std::mutex> lock(db_lock());
         SqliteConnection& conn = get_db_conn();
@@ -45,8 +63,7 @@ bool set_config(const QString& key, const QString& value) {
                       QString::fromUtf8(e.what()));
         return false;
     }
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    g_config_cache[key] = value;
+    cache_value(generation, key, value);
     return true;
 }
 

@@ -1,13 +1,14 @@
 #include "core/database.h"
 
-#include "core/config_store.h"
 #include "core/console.h"
-#include "core/enabled_modules.h"
 #include "core/paths.h"
+
+#include <atomic>
 
 namespace {
 std::mutex g_db_lock;
 std::unique_ptr<SqliteConnection> g_db_conn;
+std::atomic<quint64> g_generation{0};
 }  // namespace
 
 std::unique_ptr<SqliteConnection> open_db(int busy_timeout_ms) {
@@ -28,8 +29,11 @@ void close_db_conn() {
         std::lock_guard<std::mutex> lock(g_db_lock);
         g_db_conn.reset();
     }
-    invalidate_config_cache();
-    invalidate_enabled_modules_cache();
+    ++g_generation;
+}
+
+quint64 db_generation() {
+    return g_generation;
 }
 
 namespace {

@@ -15,9 +15,13 @@ std::unique_ptr<SqliteConnection> open_db(
 // The shared connection, opened on DB_NAME on first use. Use only while holding db_lock().
 SqliteConnection& get_db_conn();
 std::mutex& db_lock();
-// Closes the shared connection and empties the caches (the data folder changed, or the
-// database file was replaced); the next use opens it again.
+// Closes the shared connection (the data folder changed, or the database file was replaced);
+// the next use opens it again, and the caches of database values start afresh.
 void close_db_conn();
+// Counts the closings of the shared connection. A cache of database values keeps the count it
+// was filled at and empties itself when the count has moved on, so the database needs to know
+// nothing about its caches.
+quint64 db_generation();
 
 // Runs one statement on the shared connection. nullopt on any error (printed), which differs
 // from an empty result.

@@ -1,9 +1,9 @@
 #include "core/enabled_modules.h"
 
 #include "core/config_store.h"
+#include "core/database.h"
 #include "core/json_text.h"
 #include "core/module_registry.h"
-#include "dashboard/dashboard_cards.h"
 
 #include <mutex>
 #include <optional>
@@ -11,6 +11,21 @@
 namespace {
 std::mutex g_mutex;
 std::optional<QStringList> g_enabled_modules_cache;
+quint64 g_cache_generation = 0;  // db_generation() the cache was filled at
+
+// The cached list when it was filled since the shared connection was last closed. Call with
+// g_mutex held.
+const std::optional<QStringList>& fresh_cache() {
+    if (g_cache_generation != db_generation()) g_enabled_modules_cache.reset();
+    return g_enabled_modules_cache;
+}
+
+void fill_cache(quint64 generation, const QStringList& names) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (generation != db_generation()) return;  // closed meanwhile: the value may be stale
+    g_enabled_modules_cache = names;
+    g_cache_generation = generation;
+}
 const QString ENABLED_KEY = QStringLiteral("enabled_modules");
 }  // namespace
 
@@ -28,23 +43,23 @@ QStringList normalize_module_list(const QStringList& names) {
 }
 
 QStringList get_enabled_modules() {
+    const quint64 generation = db_generation();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_enabled_modules_cache) return *g_enabled_modules_cache;
+        if (const auto& cached = fresh_cache()) return *cached;
     }
     QStringList result = module_names();
     if (const ConfigValue stored = get_config(ENABLED_KEY)) {
         if (const auto list = json_loads_list(*stored)) result = normalize_module_list(*list);
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_enabled_modules_cache = result;
+    fill_cache(generation, result);
     return result;
 }
 
 void set_enabled_modules(const QStringList& names) {
+    const quint64 generation = db_generation();
     set_config(ENABLED_KEY, json_dumps_list(names));
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_enabled_modules_cache = names;
+    fill_cache(generation, names);
 }
 
 bool is_module_enabled(const QString& name) {
@@ -54,10 +69,4 @@ bool is_module_enabled(const QString& name) {
 void invalidate_enabled_modules_cache() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_enabled_modules_cache.reset();
-}
-
-QString get_module_icon(const QString& module_name) {
-    for (const DashboardCard& card : DASHBOARD_CARDS)
-        if (card.target_module == module_name) return card.icon;
-    return QStringLiteral("📌");
 }

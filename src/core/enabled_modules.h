@@ -1,6 +1,6 @@
 #pragma once
 // The list of enabled modules (sys_config enabled_modules), which hides registers from the
-// sidebar without touching their data, and the module icons.
+// sidebar without touching their data.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,3 @@ QStringList get_enabled_modules();
 void set_enabled_modules(const QStringList& names);
 bool is_module_enabled(const QString& name);
 void invalidate_enabled_modules_cache();
-
-// The emoji of the dashboard card that targets the module, "📌" when no card does.
-QString get_module_icon(const QString& module_name);

@@ -14,14 +14,11 @@ QString get_global_logo_path() {
 }
 
 QString logo_path_for(const std::optional<QString>& configured) {
-    const QString app_dir = get_app_dir();
     if (configured && !configured->isEmpty()) {
-        const QString path = QDir::isAbsolutePath(*configured)
-                                 ? *configured
-                                 : QDir::cleanPath(app_dir + QLatin1Char('/') + *configured);
+        const QString path = resolve_app_file(*configured);
         if (QFileInfo(path).isFile()) return path;
     }
-    for (const QString& dir : {app_dir, get_resource_dir()}) {
+    for (const QString& dir : {get_app_dir(), get_resource_dir()}) {
         const QString path = dir + QStringLiteral("/default_logo.png");
         if (QFileInfo(path).isFile()) return path;
     }

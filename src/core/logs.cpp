@@ -37,7 +37,7 @@ void append_line(const QString& path, const QString& line) {
 void debug_log(const QString& message) {
     const QString line = stamped(message);
     console_print(line);
-    append_line(get_app_dir() + QStringLiteral("/debug.log"), line);
+    append_line(get_writable_app_dir() + QStringLiteral("/debug.log"), line);
 }
 
 void debug_log_lines(const QStringList& messages) {
@@ -46,7 +46,7 @@ void debug_log_lines(const QStringList& messages) {
     for (const QString& message : messages) text += stamped(message) + QLatin1Char('\n');
     text.chop(1);
     console_print(text);
-    append_line(get_app_dir() + QStringLiteral("/debug.log"), text);
+    append_line(get_writable_app_dir() + QStringLiteral("/debug.log"), text);
 }
 
 void write_sync_log(const QString& message) {

@@ -8,7 +8,8 @@
 // a failure is printed and the logged operation is not disturbed.
 void add_log(const QString& op_user, const QString& op_type, const QString& op_desc,
              const QString& op_module = QString(), const QString& op_ip = QString());
-// Appends "[yyyy-MM-dd HH:mm:ss] message" to "debug.log" in the program folder and prints it.
+// Appends "[yyyy-MM-dd HH:mm:ss] message" to "debug.log" in the program folder (see
+// get_writable_app_dir) and prints it.
 void debug_log(const QString& message);
 // The same for many messages at once, with one file open (a batch that logs a line per row).
 void debug_log_lines(const QStringList& messages);

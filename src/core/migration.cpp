@@ -52,6 +52,14 @@ bool copy_file_safely(const QString& src, const QString& dst) {
     }
     return true;
 }
+
+// base itself when free, else base.1, base.2 …: an earlier backup is never overwritten.
+QString unused_backup_path(const QString& base) {
+    QString path = base;
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = base + QLatin1Char('.') + QString::number(n);
+    return path;
+}
 }  // namespace
 
 QStringList _find_old_databases() {
@@ -86,15 +94,24 @@ QStringList _find_old_databases() {
     return result;
 }
 
-bool _is_database_empty(const QString& path) {
+AccountPresence database_accounts(const QString& path) {
     try {
+        // SQLite retries a locked file for the whole busy timeout before it gives up.
         SqliteConnection conn(path, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS,
                               SqliteConnection::Mode::ReadOnly);
-        if (!table_exists(conn, QStringLiteral("sys_user"))) return true;
-        return !conn.query_one(QStringLiteral("SELECT 1 FROM sys_user LIMIT 1")).has_value();
+        if (!table_exists(conn, QStringLiteral("sys_user"))) return AccountPresence::None;
+        return conn.query_one(QStringLiteral("SELECT 1 FROM sys_user LIMIT 1"))
+                   ? AccountPresence::Present
+                   : AccountPresence::None;
+    } catch (const DbError& e) {
+        return e.is_busy() ? AccountPresence::Busy : AccountPresence::None;
     } catch (const std::exception&) {
-        return true;
+        return AccountPresence::None;
     }
+}
+
+bool _is_database_empty(const QString& path) {
+    return database_accounts(path) == AccountPresence::None;
 }
 
 qint64 _count_business_data(const QString& path) {
@@ -157,12 +174,22 @@ bool migrate_database() {
         print(QStringLiteral("当前数据库不存在，已复制旧数据库"));
         return true;
     }
-    if (_is_database_empty(current)) {
-        if (!copy_file_safely(current, current + QStringLiteral(".empty_backup"))) return false;
-        if (!copy_file_safely(old_db, current)) return false;
-        print(QStringLiteral("当前数据库没有账号，已备份并替换为旧数据库"));
-        return true;
+    switch (database_accounts(current)) {
+        case AccountPresence::Busy:
+            print(
+                QStringLiteral("当前数据库正被其他程序使用（已锁定），无法确认其中是否有账号，"
+                               "已停止迁移，当前数据库保持不变。请关闭其他使用该数据库的程序"
+                               "（如同步服务）后重新启动。"));
+            return false;
+        case AccountPresence::Present:
+            print(QStringLiteral("当前数据库已有账号，不做替换"));
+            return false;
+        case AccountPresence::None:
+            break;
     }
-    print(QStringLiteral("当前数据库已有账号，不做替换"));
-    return false;
+    const QString backup = unused_backup_path(current + QStringLiteral(".empty_backup"));
+    if (!copy_file_safely(current, backup)) return false;
+    if (!copy_file_safely(old_db, current)) return false;
+    print(QStringLiteral("当前数据库没有账号，已备份到 %1 并替换为旧数据库").arg(backup));
+    return true;
 }

@@ -1,5 +1,8 @@
 #include "core/module_registry.h"
 
+#include <cstring>
+#include <utility>
+
 namespace {
 struct RawColumn {
     const char* label;
@@ -57,7 +60,24 @@ const RawModule RAW_MODULES[] = {
     {"综合治理", "矛盾调解", "dispute", {{"当事人", "party"}, {"纠纷类型", "dispute_type"}, {"发生时间", "happen_time"}, {"调解人", "mediator"}, {"调解结果", "result"}, {"状态", "status"}}},
     {"综合治理", "待办提醒", "todo_list", {{"标题", "title"}, {"内容", "content"}, {"截止时间", "end_time"}, {"状态", "status"}, {"优先级", "level"}}},
 };
+
+// Modules with an icon of their own; the others show the pin.
+const std::pair<const char*, const char*> MODULE_ICONS[] = {
+    {"居民信息", "👤"}, {"居户档案", "🏠"}, {"学生管理", "🎓"}, {"高龄老人", "👴"},
+    {"死亡月报", "📋"}, {"党员管理", "🚩"}, {"低保户", "🏷️"}, {"残疾人", "♿"},
+    {"特困供养户", "🤝"}, {"监测户", "📊"}, {"养老金发放", "💰"}, {"资产登记", "🏢"},
+    {"资源台账", "📁"}, {"资金账户", "💳"}, {"经济合同", "📄"}, {"报账单", "📋"},
+    {"退役军人", "🎖️"}, {"现役军人", "🪖"}, {"矛盾调解", "⚖️"}, {"待办提醒", "⏰"},
+    {"安全住房", "🏠"}, {"宅基地", "🏡"},
+};
 // clang-format on
+const char DEFAULT_MODULE_ICON[] = "📌";
+
+QString icon_for(const char* name) {
+    for (const auto& [module, icon] : MODULE_ICONS)
+        if (std::strcmp(module, name) == 0) return QString::fromUtf8(icon);
+    return QString::fromUtf8(DEFAULT_MODULE_ICON);
+}
 
 QList<ModuleEntry> build_registry() {
     QList<ModuleEntry> modules;
@@ -66,6 +86,7 @@ QList<ModuleEntry> build_registry() {
         entry.category = QString::fromUtf8(raw.category);
         entry.name = QString::fromUtf8(raw.name);
         entry.table = QString::fromUtf8(raw.table);
+        entry.icon = icon_for(raw.name);
         for (const RawColumn& column : raw.columns)
             entry.columns.push_back(
                 {QString::fromUtf8(column.label), QString::fromUtf8(column.column)});
@@ -105,6 +126,11 @@ const ModuleEntry* find_module(const QString& name) {
     for (const ModuleEntry& entry : MODULES)
         if (entry.name == name) return &entry;
     return nullptr;
+}
+
+QString get_module_icon(const QString& module_name) {
+    const ModuleEntry* entry = find_module(module_name);
+    return entry ? entry->icon : QString::fromUtf8(DEFAULT_MODULE_ICON);
 }
 
 QStringList module_names() {

@@ -16,6 +16,7 @@ struct ModuleEntry {
     QString name;
     QString table;
     QList<ModuleColumn> columns;  // display order; the label map
+    QString icon;                 // emoji of the module's sidebar entry and home-page card
 
     QStringList labels() const;
     QStringList column_names() const;
@@ -27,6 +28,8 @@ struct ModuleEntry {
 extern const QList<ModuleEntry> MODULES;
 
 const ModuleEntry* find_module(const QString& name);
+// The module's icon, "📌" for a name outside the registry.
+QString get_module_icon(const QString& module_name);
 QStringList module_names();
 // Categories in order of first occurrence (the sidebar groups).
 QStringList module_categories();

@@ -5,11 +5,22 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace {
 QMutex g_mutex;
 QString g_override;
 QString g_created;  // the data folder last made sure of, to skip the file-system check
+QString g_app_dir_override;
+QString g_probed_app_dir;  // the program folder last probed, and whether it took a file
+bool g_probed_writable = false;
+
+// Whether a file can be created in dir by this process. Trying is the only answer that holds
+// for read-only mounts, access lists and permissions alike.
+bool can_create_files_in(const QString& dir) {
+    QTemporaryFile probe(dir + QStringLiteral("/.write_probe_XXXXXX"));
+    return probe.open();
+}
 }  // namespace
 
 QString app_data_dir() {
@@ -45,6 +56,10 @@ bool has_data_dir_override() {
 }
 
 QString get_app_dir() {
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_app_dir_override.isEmpty()) return g_app_dir_override;
+    }
 #ifdef Q_OS_LINUX
     // The executable's folder, as the application object would give it, but known without
     // that object: start-up work on other threads asks for it while the application is still
@@ -55,6 +70,32 @@ QString get_app_dir() {
 #endif
     const QString dir = QCoreApplication::applicationDirPath();
     return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+void set_app_dir_override(const QString& dir) {
+    QMutexLocker lock(&g_mutex);
+    g_app_dir_override = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QString get_writable_app_dir() {
+    const QString app_dir = get_app_dir();
+    bool writable;
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_probed_app_dir != app_dir) {
+            g_probed_writable = can_create_files_in(app_dir);
+            g_probed_app_dir = app_dir;
+        }
+        writable = g_probed_writable;
+    }
+    return writable ? app_dir : DB_DIR();
+}
+
+QString resolve_app_file(const QString& relative) {
+    if (QDir::isAbsolutePath(relative)) return QDir::cleanPath(relative);
+    const QString written = QDir::cleanPath(get_writable_app_dir() + QLatin1Char('/') + relative);
+    if (QFileInfo::exists(written)) return written;
+    return QDir::cleanPath(get_app_dir() + QLatin1Char('/') + relative);
 }
 
 QString get_resource_dir() {

@@ -15,7 +15,19 @@ QString DB_NAME();
 // returns to the default.
 void set_data_dir_override(const QString& dir);
 bool has_data_dir_override();
-// The folder of the running executable.
+// The folder of the running executable (or the folder chosen with set_app_dir_override).
 QString get_app_dir();
+// Uses DIR as the program folder from now on (tests: a private program folder). An empty DIR
+// returns to the executable's folder.
+void set_app_dir_override(const QString& dir);
+// The folder where the program writes the files that belong in its program folder (debug.log,
+// custom_form_files, icons, certificate templates and output, sync temporaries): the program
+// folder when the program may create files in it (a portable copy, the build tree), else the
+// data folder (an installed, read-only copy). Decided once per program folder.
+QString get_writable_app_dir();
+// A reference relative to the program folder as stored by earlier versions
+// ("custom_form_files/…", "icons/app_icon.png"): the file below get_writable_app_dir() when it
+// is there, else below the program folder. Absolute paths are returned cleaned.
+QString resolve_app_file(const QString& relative);
 // The program's resource folder: "resources" beside the executable.
 QString get_resource_dir();

@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
-DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+DbError::DbError(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), m_code(code) {}
+
+bool DbError::is_busy() const {
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
 
 DbRow::DbRow(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
     : m_names(std::move(names)), m_values(std::move(values)) {}
@@ -20,11 +25,12 @@ DbStatement::DbStatement(SqliteConnection& conn, const QString& sql)
 
 DbStatement::DbStatement(sqlite3* db, const QString& sql) : m_db(db) {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(message);
+        throw DbError(message, rc);
     }
     if (!m_stmt) throw DbError(QStringLiteral("empty statement"));
 }
@@ -79,7 +85,7 @@ void DbStatement::bind_all(const QVariantList& params) {
 }
 
 void DbStatement::check(int rc) const {
-    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), rc);
 }
 
 void DbStatement::bind_text(int pos, const QByteArray& utf8) {
@@ -101,7 +107,7 @@ bool DbStatement::step() {
     if (rc == SQLITE_DONE) return false;
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_stmt);
-    throw DbError(message);
+    throw DbError(message, rc);
 }
 
 void DbStatement::run() {
@@ -193,7 +199,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busy_timeout_ms, Mod
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw DbError(message);
+        throw DbError(message, rc);
     }
     sqlite3_busy_timeout(m_db, busy_timeout_ms);
     sqlite3_extended_result_codes(m_db, 0);
@@ -237,10 +243,11 @@ void SqliteConnection::exec(const QString& sql, const QVariantList& params) {
 
 void SqliteConnection::exec_script(const QString& sql) {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
-        throw DbError(message);
+        throw DbError(message, rc);
     }
 }
 

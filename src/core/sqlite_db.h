@@ -16,8 +16,15 @@ struct sqlite3_stmt;
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message);
+    // code: SQLite's result code when SQLite reported the failure, else 0.
+    explicit DbError(const QString& message, int code = 0);
     QString text() const { return QString::fromUtf8(what()); }
+    int code() const { return m_code; }
+    // Another connection held a lock past the busy timeout: the file is in use, not damaged.
+    bool is_busy() const;
+
+private:
+    int m_code = 0;
 };
 
 // One result row, addressable by position and by column name.

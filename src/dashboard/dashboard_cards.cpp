@@ -2,32 +2,32 @@
 
 namespace {
 struct RawCard {
-    const char *group, *id, *label, *icon, *table, *color, *target;
+    const char *group, *id, *label, *table, *color, *target;
 };
 // clang-format off
 const RawCard RAW_CARDS[] = {
-    {"基础数据", "resident", "总人口", "👤", "resident", "#5B7FFF", "居民信息"},
-    {"基础数据", "household", "总户数", "🏠", "household", "#66BB6A", "居户档案"},
-    {"基础数据", "student", "学生总数", "🎓", "student", "#26C6DA", "学生管理"},
-    {"基础数据", "elderly", "高龄老人", "👴", "elderly", "#FFA726", "高龄老人"},
-    {"基础数据", "death_report", "死亡登记", "📋", "death_report", "#90A4AE", "死亡月报"},
-    {"党建民政", "party_member", "党员", "🚩", "party_member", "#EC407A", "党员管理"},
-    {"党建民政", "low_income", "低保户", "🏷️", "low_income", "#66BB6A", "低保户"},
-    {"党建民政", "disabled", "残疾人", "♿", "disabled", "#FFA726", "残疾人"},
-    {"党建民政", "special_support", "特困供养", "🤝", "special_support", "#AB47BC", "特困供养户"},
-    {"党建民政", "monitor_household", "监测户", "📊", "monitor_household", "#FF7043", "监测户"},
-    {"党建民政", "pension", "养老金发放", "💰", "pension", "#AB47BC", "养老金发放"},
-    {"三资管理", "fixed_asset", "资产登记", "🏢", "fixed_asset", "#26C6DA", "资产登记"},
-    {"三资管理", "resource", "资源台账", "📁", "resource", "#FFA726", "资源台账"},
-    {"三资管理", "fund", "资金账户", "💳", "fund", "#66BB6A", "资金账户"},
-    {"三资管理", "contract", "经济合同", "📄", "contract", "#AB47BC", "经济合同"},
-    {"三资管理", "village_report", "报账单", "📋", "village_report", "#FF7043", "报账单"},
-    {"军人事务", "veteran", "退役军人", "🎖️", "veteran", "#EC407A", "退役军人"},
-    {"军人事务", "active_soldier", "现役军人", "🪖", "active_soldier", "#5B7FFF", "现役军人"},
-    {"综合治理", "dispute", "矛盾调解", "⚖️", "dispute", "#EF5350", "矛盾调解"},
-    {"综合治理", "todo", "待办提醒", "⏰", "todo_list", "#FFCA28", "待办提醒"},
-    {"综合治理", "safety_housing", "安全住房", "🏠", "safe_housing", "#66BB6A", "安全住房"},
-    {"综合治理", "homestead", "宅基地", "🏡", "homestead", "#26C6DA", "宅基地"},
+    {"基础数据", "resident", "总人口", "resident", "#5B7FFF", "居民信息"},
+    {"基础数据", "household", "总户数", "household", "#66BB6A", "居户档案"},
+    {"基础数据", "student", "学生总数", "student", "#26C6DA", "学生管理"},
+    {"基础数据", "elderly", "高龄老人", "elderly", "#FFA726", "高龄老人"},
+    {"基础数据", "death_report", "死亡登记", "death_report", "#90A4AE", "死亡月报"},
+    {"党建民政", "party_member", "党员", "party_member", "#EC407A", "党员管理"},
+    {"党建民政", "low_income", "低保户", "low_income", "#66BB6A", "低保户"},
+    {"党建民政", "disabled", "残疾人", "disabled", "#FFA726", "残疾人"},
+    {"党建民政", "special_support", "特困供养", "special_support", "#AB47BC", "特困供养户"},
+    {"党建民政", "monitor_household", "监测户", "monitor_household", "#FF7043", "监测户"},
+    {"党建民政", "pension", "养老金发放", "pension", "#AB47BC", "养老金发放"},
+    {"三资管理", "fixed_asset", "资产登记", "fixed_asset", "#26C6DA", "资产登记"},
+    {"三资管理", "resource", "资源台账", "resource", "#FFA726", "资源台账"},
+    {"三资管理", "fund", "资金账户", "fund", "#66BB6A", "资金账户"},
+    {"三资管理", "contract", "经济合同", "contract", "#AB47BC", "经济合同"},
+    {"三资管理", "village_report", "报账单", "village_report", "#FF7043", "报账单"},
+    {"军人事务", "veteran", "退役军人", "veteran", "#EC407A", "退役军人"},
+    {"军人事务", "active_soldier", "现役军人", "active_soldier", "#5B7FFF", "现役军人"},
+    {"综合治理", "dispute", "矛盾调解", "dispute", "#EF5350", "矛盾调解"},
+    {"综合治理", "todo", "待办提醒", "todo_list", "#FFCA28", "待办提醒"},
+    {"综合治理", "safety_housing", "安全住房", "safe_housing", "#66BB6A", "安全住房"},
+    {"综合治理", "homestead", "宅基地", "homestead", "#26C6DA", "宅基地"},
 };
 // clang-format on
 
@@ -35,9 +35,8 @@ QList<DashboardCard> build_cards() {
     QList<DashboardCard> cards;
     for (const RawCard& raw : RAW_CARDS)
         cards.push_back({QString::fromUtf8(raw.group), QString::fromUtf8(raw.id),
-                         QString::fromUtf8(raw.label), QString::fromUtf8(raw.icon),
-                         QString::fromUtf8(raw.table), QString::fromUtf8(raw.color),
-                         QString::fromUtf8(raw.target)});
+                         QString::fromUtf8(raw.label), QString::fromUtf8(raw.table),
+                         QString::fromUtf8(raw.color), QString::fromUtf8(raw.target)});
     return cards;
 }
 }  // namespace

@@ -8,10 +8,9 @@ struct DashboardCard {
     QString group;
     QString id;  // the key stored in the dashboard configuration
     QString label;
-    QString icon;
     QString table;  // the table whose rows the card counts
     QString color;
-    QString target_module;
+    QString target_module;  // its icon is the module's (get_module_icon)
 };
 
 extern const QList<DashboardCard> DASHBOARD_CARDS;

@@ -1,19 +1,9 @@
 #include "office/pdf_text.h"
 
-#include "core/program_module.h"
+#include "core/program_plugin.h"
+#include "office/pdf_text_plugin.h"
 
 #include <QFileInfo>
-
-namespace {
-using PageTexts = bool (*)(const QString*, QStringList*, QString*);
-
-// The PDF module, loaded on the first PDF.
-PageTexts pdf_backend() {
-    static const auto function = reinterpret_cast<PageTexts>(
-        program_module_function(QStringLiteral("hlt_pdf"), "hlt_pdf_page_texts"));
-    return function;
-}
-}  // namespace
 
 std::optional<QStringList> pdf_page_texts(const QString& path, QString* error) {
     auto fail = [&](const QString& message) -> std::optional<QStringList> {
@@ -21,10 +11,11 @@ std::optional<QStringList> pdf_page_texts(const QString& path, QString* error) {
         return std::nullopt;
     };
     if (!QFileInfo(path).isFile()) return fail(QStringLiteral("文件不存在：") + path);
-    const PageTexts page_texts = pdf_backend();
-    if (!page_texts) return fail(QStringLiteral("缺少PDF读取组件 hlt_pdf，无法读取PDF文件"));
+    // Loaded on the first PDF; the plugin object is thread-safe (one document per call).
+    static PdfTextPlugin* const plugin = program_plugin<PdfTextPlugin>(QStringLiteral("hlt_pdf"));
+    if (!plugin) return fail(QStringLiteral("缺少PDF读取组件 hlt_pdf，无法读取PDF文件"));
     QStringList pages;
     QString message;
-    if (!page_texts(&path, &pages, &message)) return fail(message);
+    if (!plugin->page_texts(path, &pages, &message)) return fail(message);
     return pages;
 }

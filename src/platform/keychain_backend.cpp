@@ -1,4 +1,4 @@
-// The Secret Service side of the protected store, built as a module (see keychain_backend.h):
+// The Secret Service side of the protected store, built as a plugin (see keychain_backend.h):
 // qtkeychain is not loaded by program starts that never touch a stored secret.
 #include "platform/keychain_backend.h"
 
@@ -6,27 +6,36 @@
 #include <QEventLoop>
 #include <QTimer>
 
+class SecretServiceKeychain : public QObject, public KeychainPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID HLT_KEYCHAIN_PLUGIN_IID)
+    Q_INTERFACES(KeychainPlugin)
+
+public:
+    KeychainOutcome run(KeychainOp op, const QString& service, const QString& key, QByteArray* data,
+                        int timeout_ms) override;
+};
+
 // Runs one keychain job to its end or to the time limit in a local event loop. The job deletes
 // itself when done, so one abandoned at the limit cannot touch freed state later.
-extern "C" Q_DECL_EXPORT KeychainOutcome hlt_keychain_run(KeychainOp op, const QString* service,
-                                                          const QString* key, QByteArray* data,
-                                                          int timeout_ms) {
+KeychainOutcome SecretServiceKeychain::run(KeychainOp op, const QString& service,
+                                           const QString& key, QByteArray* data, int timeout_ms) {
     QKeychain::Job* job = nullptr;
     switch (op) {
         case KeychainOp::Read:
-            job = new QKeychain::ReadPasswordJob(*service);
+            job = new QKeychain::ReadPasswordJob(service);
             break;
         case KeychainOp::Write: {
-            auto* write = new QKeychain::WritePasswordJob(*service);
+            auto* write = new QKeychain::WritePasswordJob(service);
             write->setBinaryData(*data);
             job = write;
             break;
         }
         case KeychainOp::Delete:
-            job = new QKeychain::DeletePasswordJob(*service);
+            job = new QKeychain::DeletePasswordJob(service);
             break;
     }
-    job->setKey(*key);
+    job->setKey(key);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     bool finished = false;
@@ -47,3 +56,5 @@ extern "C" Q_DECL_EXPORT KeychainOutcome hlt_keychain_run(KeychainOp op, const Q
     if (error == QKeychain::EntryNotFound) return KeychainOutcome::NotFound;
     return KeychainOutcome::Failed;
 }
+
+#include "keychain_backend.moc"

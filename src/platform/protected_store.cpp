@@ -1,12 +1,9 @@
 #include "platform/protected_store.h"
 
 #include "core/console.h"
-#include "core/program_module.h"
+#include "core/crypto.h"
+#include "core/program_plugin.h"
 #include "platform/keychain_backend.h"
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +18,6 @@
 
 namespace {
 const QByteArray MAGIC = QByteArrayLiteral("HLT1");
-constexpr int NONCE_BYTES = 12;
-constexpr int TAG_BYTES = 16;
 const QString KEYCHAIN_SERVICE = QStringLiteral("HeLinSys");
 const QString PROBE_KEY = QStringLiteral("probe");
 
@@ -70,27 +65,28 @@ private:
     QString m_dir;
 };
 
-// The Secret Service module, loaded when the keychain is first asked.
-KeychainRun keychain_module() {
-    static const auto function = reinterpret_cast<KeychainRun>(
-        program_module_function(QStringLiteral("hlt_keychain"), "hlt_keychain_run"));
-    return function;
+// The Secret Service plugin, loaded when the keychain is first asked.
+KeychainPlugin* keychain_plugin() {
+    static KeychainPlugin* const plugin =
+        program_plugin<KeychainPlugin>(QStringLiteral("hlt_keychain"));
+    return plugin;
 }
 
 class KeychainStore : public ProtectedStore {
 public:
-    explicit KeychainStore(KeychainRun run) : m_run(run) {}
+    explicit KeychainStore(KeychainPlugin* keychain) : m_keychain(keychain) {}
     QString backend_name() const override { return QStringLiteral("keychain"); }
 
     bool save(const QString& name, const QByteArray& secret) override {
         QByteArray data = secret;
-        return m_run(KeychainOp::Write, &KEYCHAIN_SERVICE, &name, &data, 5000) ==
+        return m_keychain->run(KeychainOp::Write, KEYCHAIN_SERVICE, name, &data, 5000) ==
                KeychainOutcome::Done;
     }
 
     std::optional<QByteArray> load(const QString& name) override {
         QByteArray data;
-        if (m_run(KeychainOp::Read, &KEYCHAIN_SERVICE, &name, &data, 5000) != KeychainOutcome::Done)
+        if (m_keychain->run(KeychainOp::Read, KEYCHAIN_SERVICE, name, &data, 5000) !=
+            KeychainOutcome::Done)
             return std::nullopt;
         return data;
     }
@@ -98,12 +94,12 @@ public:
     bool remove(const QString& name) override {
         QByteArray none;
         const KeychainOutcome outcome =
-            m_run(KeychainOp::Delete, &KEYCHAIN_SERVICE, &name, &none, 5000);
+            m_keychain->run(KeychainOp::Delete, KEYCHAIN_SERVICE, name, &none, 5000);
         return outcome == KeychainOutcome::Done || outcome == KeychainOutcome::NotFound;
     }
 
 private:
-    KeychainRun m_run;
+    KeychainPlugin* m_keychain;
 };
 
 QMutex g_store_mutex;
@@ -126,63 +122,24 @@ QByteArray machine_user_key() {
     const QByteArray user = qgetenv("USERNAME");
 #endif
     const QByteArray info = QByteArrayLiteral("helintong protected store v1|uid=") + user;
-    QByteArray key(32, '\0');
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), machine.constData(), int(machine.size()),
-         reinterpret_cast<const unsigned char*>(info.constData()), size_t(info.size()),
-         reinterpret_cast<unsigned char*>(key.data()), &length);
-    return key;
+    return hmac_sha256(machine, info);
 }
 
 QByteArray seal_secret(const QByteArray& plain, const QByteArray& key) {
-    if (key.size() != 32) return {};
-    QByteArray nonce(NONCE_BYTES, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), NONCE_BYTES) != 1) return {};
-    QByteArray cipher(plain.size(), '\0');
-    QByteArray tag(TAG_BYTES, '\0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0;
-    bool ok =
-        ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                  reinterpret_cast<const unsigned char*>(key.constData()),
-                                  reinterpret_cast<const unsigned char*>(nonce.constData())) == 1;
-    ok = ok && EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &len,
-                                 reinterpret_cast<const unsigned char*>(plain.constData()),
-                                 int(plain.size())) == 1;
-    int tail = 0;
-    ok = ok && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + len,
-                                   &tail) == 1;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, TAG_BYTES, tag.data()) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) return {};
-    return MAGIC + nonce + cipher + tag;
+    try {
+        const QByteArray nonce = random_bytes(AES_GCM_NONCE_BYTES);
+        const QByteArray cipher = aes256_gcm_seal(key, nonce, plain);
+        if (cipher.isEmpty()) return {};
+        return MAGIC + nonce + cipher;
+    } catch (const CryptoError&) {
+        return {};
+    }
 }
 
 std::optional<QByteArray> open_secret(const QByteArray& sealed, const QByteArray& key) {
-    if (key.size() != 32 || !sealed.startsWith(MAGIC) ||
-        sealed.size() < MAGIC.size() + NONCE_BYTES + TAG_BYTES)
-        return std::nullopt;
-    const QByteArray nonce = sealed.mid(MAGIC.size(), NONCE_BYTES);
-    const QByteArray cipher = sealed.mid(MAGIC.size() + NONCE_BYTES,
-                                         sealed.size() - MAGIC.size() - NONCE_BYTES - TAG_BYTES);
-    QByteArray tag = sealed.right(TAG_BYTES);
-    QByteArray plain(cipher.size(), '\0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0;
-    bool ok =
-        ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                  reinterpret_cast<const unsigned char*>(key.constData()),
-                                  reinterpret_cast<const unsigned char*>(nonce.constData())) == 1;
-    ok = ok && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
-                                 reinterpret_cast<const unsigned char*>(cipher.constData()),
-                                 int(cipher.size())) == 1;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, TAG_BYTES, tag.data()) == 1;
-    int tail = 0;
-    ok = ok &&
-         EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &tail) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) return std::nullopt;
-    return plain;
+    if (!sealed.startsWith(MAGIC)) return std::nullopt;
+    return aes256_gcm_open(key, sealed.mid(MAGIC.size(), AES_GCM_NONCE_BYTES),
+                           sealed.mid(MAGIC.size() + AES_GCM_NONCE_BYTES));
 }
 
 std::unique_ptr<ProtectedStore> make_file_protected_store(const QString& dir) {
@@ -192,12 +149,13 @@ std::unique_ptr<ProtectedStore> make_file_protected_store(const QString& dir) {
 std::unique_ptr<ProtectedStore> make_keychain_protected_store() {
     // Without a session bus there is no Secret Service to ask.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
-    const KeychainRun run = keychain_module();
-    if (!run) return nullptr;
+    KeychainPlugin* const keychain = keychain_plugin();
+    if (!keychain) return nullptr;
     QByteArray none;
-    const KeychainOutcome probe = run(KeychainOp::Read, &KEYCHAIN_SERVICE, &PROBE_KEY, &none, 2000);
+    const KeychainOutcome probe =
+        keychain->run(KeychainOp::Read, KEYCHAIN_SERVICE, PROBE_KEY, &none, 2000);
     if (probe != KeychainOutcome::Done && probe != KeychainOutcome::NotFound) return nullptr;
-    return std::make_unique<KeychainStore>(run);
+    return std::make_unique<KeychainStore>(keychain);
 }
 
 ProtectedStore& protected_store() {

@@ -1,6 +1,6 @@
 #include "shell/change_account.h"
 
-#include "shell/login_service.h"
+#include "accounts/login_service.h"
 #include "shell/prompts.h"
 
 #include <QFormLayout>

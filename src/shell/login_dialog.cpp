@@ -1,8 +1,8 @@
 #include "shell/login_dialog.h"
 
+#include "accounts/login_service.h"
 #include "core/logo.h"
 #include "core/version.h"
-#include "shell/login_service.h"
 #include "shell/prompts.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The login dialog, the first-administrator dialog, the link label and the agreement dialog.
 
-#include "shell/login_service.h"
+#include "accounts/login_service.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -137,9 +137,7 @@ QString main_window_logo_path() {
     const QString app_dir = get_app_dir();
     const ConfigValue configured = get_sys_config(QStringLiteral("app_icon_path"));
     if (configured && !configured->isEmpty()) {
-        const QString path = QDir::isAbsolutePath(*configured)
-                                 ? *configured
-                                 : QDir::cleanPath(app_dir + QLatin1Char('/') + *configured);
+        const QString path = resolve_app_file(*configured);
         if (QFileInfo(path).isFile()) return path;
     }
     for (const QString& dir : {app_dir, get_resource_dir()})

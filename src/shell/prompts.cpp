@@ -1,6 +1,6 @@
 #include "shell/prompts.h"
 
-#include "shell/login_service.h"
+#include "accounts/login_service.h"
 #include "shell/message_dialog.h"
 
 #include <QFileDialog>

@@ -1,5 +1,6 @@
 #include "shell/startup_sequence.h"
 
+#include "accounts/login_service.h"
 #include "core/console.h"
 #include "core/paths.h"
 #include "core/schema.h"
@@ -8,7 +9,6 @@
 #include "platform/single_instance.h"
 #include "shell/app_style.h"
 #include "shell/login_dialog.h"
-#include "shell/login_service.h"
 #include "shell/main_win.h"
 #include "shell/splash_window.h"
 

@@ -1,18 +1,8 @@
 #include "sync/http_client.h"
 
-#include "core/program_module.h"
 #include "sync/http_transport.h"
 
 #include <QUrl>
-
-namespace {
-// The transport module, loaded on the first request.
-HttpSend http_transport() {
-    static const auto function = reinterpret_cast<HttpSend>(
-        program_module_function(QStringLiteral("hlt_http"), "hlt_http_send"));
-    return function;
-}
-}  // namespace
 
 HttpResponse sync_http_request(const QString& method, const QString& url, const QByteArray& body,
                                const HttpHeaders& headers, int timeout_ms,
@@ -35,11 +25,6 @@ HttpResponse sync_http_request(const QString& method, const QString& url, const 
         out.error = QStringLiteral("不支持的请求方法: ") + method;
         return out;
     }
-    const HttpSend send = http_transport();
-    if (!send) {
-        out.error = QStringLiteral("缺少网络组件 hlt_http，无法连接");
-        return out;
-    }
     HttpCall call;
     call.host = parsed.host();
     call.port = port;
@@ -51,6 +36,6 @@ HttpResponse sync_http_request(const QString& method, const QString& url, const 
     call.body = body;
     call.content_type = content_type;
     call.timeout_ms = timeout_ms;
-    send(&call, &out);
+    http_send(call, &out);
     return out;
 }

@@ -1,4 +1,3 @@
-// The transport of the HTTP client, built as a module (see http_transport.h).
 #include "sync/http_transport.h"
 
 #include <httplib.h>
@@ -13,22 +12,22 @@ void set_timeouts(httplib::Client& client, int timeout_ms) {
 }
 }  // namespace
 
-extern "C" Q_DECL_EXPORT void hlt_http_send(const HttpCall* call, HttpResponse* out) {
+void http_send(const HttpCall& call, HttpResponse* out) {
     try {
-        httplib::Client client(call->host.toStdString(), call->port);
-        set_timeouts(client, call->timeout_ms);
+        httplib::Client client(call.host.toStdString(), call.port);
+        set_timeouts(client, call.timeout_ms);
         client.set_keep_alive(false);
         httplib::Headers request_headers;
-        for (const auto& [name, value] : call->headers)
+        for (const auto& [name, value] : call.headers)
             request_headers.emplace(name.toStdString(), value.toStdString());
-        const std::string path = call->target.toStdString();
-        const std::string payload(call->body.constData(), size_t(call->body.size()));
-        const std::string type = call->content_type.toStdString();
+        const std::string path = call.target.toStdString();
+        const std::string payload(call.body.constData(), size_t(call.body.size()));
+        const std::string type = call.content_type.toStdString();
         auto send = [&]() -> httplib::Result {
-            if (call->verb == QStringLiteral("GET")) return client.Get(path, request_headers);
-            if (call->verb == QStringLiteral("POST"))
+            if (call.verb == QStringLiteral("GET")) return client.Get(path, request_headers);
+            if (call.verb == QStringLiteral("POST"))
                 return client.Post(path, request_headers, payload, type);
-            if (call->verb == QStringLiteral("PUT"))
+            if (call.verb == QStringLiteral("PUT"))
                 return client.Put(path, request_headers, payload, type);
             return client.Delete(path, request_headers, payload, type);
         };

@@ -1,6 +1,5 @@
 #pragma once
-// The call between the HTTP client and its transport module (cpp-httplib with OpenSSL), which
-// is loaded on the first request so that neither library is loaded by every program start.
+// The HTTP client's transport: cpp-httplib kept out of the client's header.
 
 #include "sync/http_client.h"
 
@@ -15,5 +14,5 @@ struct HttpCall {
     int timeout_ms = 8000;
 };
 
-// Exported by the module as extern "C" "hlt_http_send".
-using HttpSend = void (*)(const HttpCall*, HttpResponse*);
+// Sends the request and fills out: the status and body, or the transport error.
+void http_send(const HttpCall& call, HttpResponse* out);

@@ -1,12 +1,12 @@
 #include "sync/sync_handler.h"
 
+#include "accounts/password_hash.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/database.h"
 #include "core/json_text.h"
 #include "core/logs.h"
 #include "core/paths.h"
-#include "shell/password_hash.h"
 #include "sync/sync_protocol.h"
 #include "sync/sync_submit.h"
 #include "sync/sync_values.h"

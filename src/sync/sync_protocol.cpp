@@ -5,10 +5,6 @@
 #include "core/database.h"
 #include "core/module_registry.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -106,20 +102,19 @@ std::string decode_quoted_printable(const std::string& text) {
 }
 }  // namespace
 
-bool constant_time_equal(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size()) return false;
-    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
-}
-
 QString generate_sync_secret() {
     constexpr int alphabet = int(sizeof(SECRET_ALPHABET) - 1);
     QString secret;
-    while (secret.size() < SECRET_LENGTH) {
-        unsigned char byte = 0;
-        if (RAND_bytes(&byte, 1) != 1) return QString();
-        // Rejection sampling keeps every letter equally likely.
-        if (byte >= 256 - 256 % alphabet) continue;
-        secret += QLatin1Char(SECRET_ALPHABET[byte % alphabet]);
+    try {
+        while (secret.size() < SECRET_LENGTH) {
+            const unsigned char byte = static_cast<unsigned char>(random_bytes(1).at(0));
+            // Rejection sampling keeps every letter equally likely.
+            if (byte >= 256 - 256 % alphabet) continue;
+            secret += QLatin1Char(SECRET_ALPHABET[byte % alphabet]);
+        }
+    } catch (const CryptoError& e) {
+        console_print(QStringLiteral("[同步密钥] ") + QString::fromUtf8(e.what()));
+        return QString();
     }
     return secret;
 }
@@ -153,14 +148,9 @@ QString get_sync_secret() {
 }
 
 QString sync_token_for(const QString& secret) {
-    const QByteArray key = secret.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.constData(), key.size(),
-         reinterpret_cast<const unsigned char*>(SYNC_TOKEN_MESSAGE), SYNC_TOKEN_MESSAGE_LENGTH,
-         digest, &length);
     return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+        hmac_sha256(secret.toUtf8(), QByteArray(SYNC_TOKEN_MESSAGE, SYNC_TOKEN_MESSAGE_LENGTH))
+            .toHex());
 }
 
 QString get_sync_token() {

@@ -2,6 +2,8 @@
 // The shared pieces of the LAN sync protocol: the secret and its token, the table whitelist,
 // and the parsing of untrusted request parts (query strings, multipart bodies, file paths).
 // Nothing here touches the network; the server and the fuzz targets use the same functions.
+#include "core/crypto.h"  // constant_time_equal for the token checks
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -24,8 +26,6 @@ QString generate_sync_secret();
 // HMAC-SHA256 of SYNC_TOKEN_MESSAGE keyed with the secret, 64 lowercase hex characters.
 QString sync_token_for(const QString& secret);
 QString get_sync_token();
-// Compares two byte strings in constant time for equal lengths.
-bool constant_time_equal(const QByteArray& a, const QByteArray& b);
 
 const QSet<QString>& get_sync_table_whitelist();
 bool is_valid_sync_table(const QString& name);

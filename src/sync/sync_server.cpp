@@ -285,7 +285,7 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     m_online_users->clear();
     auto impl = std::make_shared<Impl>();
     impl->online_users = m_online_users;
-    impl->context.program_dir = program_dir.isEmpty() ? get_app_dir() : program_dir;
+    impl->context.program_dir = program_dir.isEmpty() ? get_writable_app_dir() : program_dir;
     impl->context.online_users = m_online_users.get();
     SyncHttpServer& server = impl->server;
     server.deadline_seconds = m_deadline_seconds;

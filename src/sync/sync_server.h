@@ -38,7 +38,7 @@ public:
     SyncServer& operator=(const SyncServer&) = delete;
 
     // Binds HOST:PORT (address reuse on) and serves on a background thread. PROGRAM_DIR holds
-    // custom_form_files (default: the program folder).
+    // custom_form_files (default: get_writable_app_dir()).
     SyncStartResult start(const QString& host, int port, const QString& program_dir = QString());
     // Shuts the socket down and joins the thread for at most 3 seconds.
     void stop();

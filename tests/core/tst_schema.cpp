@@ -334,6 +334,68 @@ private Q_SLOTS:
         QCOMPARE(resident_count(env.db_path() + ".empty_backup"), 300);
     }
 
+    // A file that is not a database, or a damaged one, counts as empty as before and is kept
+    // aside; an earlier backup of a former event is never overwritten.
+    void unreadable_current_database_is_kept_aside_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("earlier_backup");
+        QTest::newRow("not a database") << "whole file" << false;
+        QTest::newRow("damaged first page") << "first page" << false;
+        QTest::newRow("no account, earlier backup kept") << "" << true;
+    }
+    void unreadable_current_database_is_kept_aside() {
+        QFETCH(QString, damage);
+        QFETCH(bool, earlier_backup);
+        TestDataDir env;
+        make_database(env.root() + "/village.db", true, 500);
+        make_database(env.db_path(), !damage.isEmpty(), 300);
+        if (!damage.isEmpty()) {
+            QFile file(env.db_path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            // The first page holds the schema; its first 100 bytes are the file header.
+            QVERIFY(file.seek(damage == "whole file" ? 0 : 100));
+            file.write(QByteArray(4096 - int(file.pos()), '\x5a'));
+        }
+        QFile original(env.db_path());
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray original_bytes = original.readAll();
+        original.close();
+        const QString backup = env.db_path() + ".empty_backup";
+        if (earlier_backup) {
+            QFile first(backup);
+            QVERIFY(first.open(QIODevice::WriteOnly));
+            first.write("first event");
+        }
+        QVERIFY(migrate_database());
+        QCOMPARE(resident_count(env.db_path()), 500);
+        QFile kept(earlier_backup ? backup + ".1" : backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), original_bytes);
+        if (earlier_backup) {
+            QFile first(backup);
+            QVERIFY(first.open(QIODevice::ReadOnly));
+            QCOMPARE(first.readAll(), QByteArray("first event"));
+        }
+    }
+
+    // Another connection (the sync server writing, say) holds the current database locked
+    // past the busy timeout: it is not taken for empty, and the migration stops without
+    // touching it.
+    void locked_current_database_stops_the_migration() {
+        TestDataDir env;
+        make_database(env.root() + "/village.db", true, 500);
+        make_database(env.db_path(), true, 300);
+        {
+            SqliteConnection writer(env.db_path());
+            writer.exec_script("BEGIN EXCLUSIVE; INSERT INTO resident (name) VALUES ('new');");
+            QCOMPARE(database_accounts(env.db_path()), AccountPresence::Busy);
+            QVERIFY(!migrate_database());
+        }
+        QCOMPARE(resident_count(env.db_path()), 300);
+        QVERIFY(!QFileInfo::exists(env.db_path() + ".empty_backup"));
+        QCOMPARE(database_accounts(env.db_path()), AccountPresence::Present);
+    }
+
     void missing_database_is_copied_with_its_timestamp() {
         TestDataDir env;
         const QString old_db = env.root() + "/old/village.db";

@@ -1,6 +1,9 @@
-// Platform layer: protected store, autostart entry, single instance, libraries opened on use.
+// Platform layer: protected store, autostart entry, single instance, the program's plugins.
+#include "core/paths.h"
+#include "core/program_plugin.h"
+#include "office/pdf_text_plugin.h"
 #include "platform/autostart.h"
-#include "platform/lazy_library.h"
+#include "platform/keychain_backend.h"
 #include "platform/open_with_desktop.h"
 #include "platform/protected_store.h"
 #include "platform/single_instance.h"
@@ -15,9 +18,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
-#include <stdexcept>
 
 namespace {
+bool loaded(const char* library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 // A runtime folder of the test's own for the single-instance slot; the previous one comes back
 // when the test ends, also when it fails.
 struct PrivateRuntimeDir {
@@ -32,30 +39,25 @@ class TstPlatform : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Runs before any test calls into them: the program links neither library.
-    void initTestCase() {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray loaded = maps.readAll();
-        for (const char* library :
-             {"libcrypto.so", "libzip.so", "libxlsxwriter.so", "libsqlite3.so"})
-            QVERIFY2(!loaded.contains(library), library);
-    }
+    // Runs before any test calls into them: the plugins' libraries are not linked.
+    void initTestCase() { QVERIFY(!loaded("libpoppler")); }
 
-    void lazy_library_opens_on_use_and_names_what_is_missing() {
-        QCOMPARE(lazy_library_function("libc.so.6", "strlen"),
-                 reinterpret_cast<void*>(&std::strlen));
-        const auto failure = [](const char* library, const char* function) {
-            try {
-                lazy_library_function(library, function);
-            } catch (const std::runtime_error& e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
-        };
-        QVERIFY(failure("libhlt-absent.so.9", "f").contains(QStringLiteral("libhlt-absent.so.9")));
-        QVERIFY(failure("libc.so.6", "hlt_absent_function")
-                    .contains(QStringLiteral("hlt_absent_function")));
+    void plugins_are_found_by_name_and_interface_version() {
+        QCOMPARE(program_plugin_dir(), qEnvironmentVariable("HLT_TEST_PLUGIN_DIR"));
+        // Another interface, or another version of this one, is refused from the file's
+        // metadata before the plugin is loaded.
+        QCOMPARE(program_plugin_object(QStringLiteral("hlt_keychain"), "org.helintong.Keychain/0"),
+                 nullptr);
+        QCOMPARE(program_plugin<PdfTextPlugin>(QStringLiteral("hlt_keychain")), nullptr);
+        QVERIFY(!loaded("libqt6keychain"));
+        QCOMPARE(program_plugin<PdfTextPlugin>(QStringLiteral("hlt_absent")), nullptr);
+        QVERIFY(program_plugin<KeychainPlugin>(QStringLiteral("hlt_keychain")));
+        QVERIFY(loaded("libqt6keychain"));
+        // Without the test's folder the program folder alone is searched, where a test
+        // executable has no plugins.
+        const ScopedEnv unset("HLT_TEST_PLUGIN_DIR", QByteArray());
+        QCOMPARE(program_plugin_dir(), get_app_dir());
+        QCOMPARE(program_plugin<PdfTextPlugin>(QStringLiteral("hlt_pdf")), nullptr);
     }
 
     void sealed_secret_round_trips_and_rejects_tampering() {
@@ -115,8 +117,7 @@ private Q_SLOTS:
 
     void autostart_entry_is_written_and_removed() {
         QTemporaryDir dir;
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        const ScopedEnv config_home("XDG_CONFIG_HOME", dir.path().toUtf8());
         QVERIFY(!is_autostart_enabled());
         const QString program = dir.path() + "/程序 \"目录\"/helintong";
         QVERIFY(set_autostart(true, program).ok);
@@ -131,7 +132,6 @@ private Q_SLOTS:
         QVERIFY(set_autostart(false, program).ok);
         QVERIFY(!is_autostart_enabled());
         QVERIFY(set_autostart(false, program).ok);  // already off
-        qputenv("XDG_CONFIG_HOME", saved);
     }
 
     void open_with_desktop_refuses_what_it_cannot_open_data() {

@@ -1,15 +1,15 @@
 // Login, first administrator, remote first login, remembered credentials, own account change.
+#include "accounts/accounts.h"
+#include "accounts/login_service.h"
+#include "accounts/password_hash.h"
 #include "core/config_store.h"
 #include "core/database.h"
 #include "core/logo.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "platform/protected_store.h"
-#include "shell/accounts.h"
 #include "shell/change_account.h"
 #include "shell/login_dialog.h"
-#include "shell/login_service.h"
-#include "shell/password_hash.h"
 #include "shell/prompts.h"
 #include "support/test_env.h"
 

@@ -1,5 +1,6 @@
 // The main window: sidebar per role, switching by name and alias, sidebar state, search hook,
 // dictionary captions; the styled message dialog and the crash hook of the application.
+#include "accounts/accounts.h"
 #include "core/config_store.h"
 #include "core/current_user.h"
 #include "core/enabled_modules.h"
@@ -7,7 +8,6 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "platform/protected_store.h"
-#include "shell/accounts.h"
 #include "shell/app_style.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"

@@ -1,9 +1,9 @@
 // Start-up: the timing log, the background start-up information, and the real program's
 // single-instance hand-over.
+#include "accounts/accounts.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/startup.h"
-#include "shell/accounts.h"
 #include "support/test_env.h"
 
 #include <QProcess>

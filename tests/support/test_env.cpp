@@ -28,6 +28,25 @@ TestDataDir::~TestDataDir() {
         qputenv("APPDATA", m_saved_appdata);
 }
 
+namespace {
+void put_env(const char* name, const QByteArray& value) {
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
+    : m_name(name), m_saved(qgetenv(name)) {
+    if (!qEnvironmentVariableIsSet(name)) m_saved = QByteArray();
+    put_env(name, value);
+}
+
+ScopedEnv::~ScopedEnv() {
+    put_env(m_name, m_saved);
+}
+
 QString TestDataDir::data_dir() const {
     return m_dir.path() + QStringLiteral("/禾邻通");
 }

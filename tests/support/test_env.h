@@ -19,6 +19,20 @@ private:
     QByteArray m_saved_appdata;
 };
 
+// Sets an environment variable (a null value unsets it) until the end of the scope, also when
+// the test fails.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+};
+
 // Runs SQL on a file directly (fixtures of old databases).
 void exec_sql(const QString& db_path, const QString& sql);
 QVariant query_scalar(const QString& db_path, const QString& sql, const QVariantList& params = {});

@@ -2,9 +2,9 @@
 // static files, uploads, logs, the database copy, limits on hostile requests, ports.
 #include "sync_fixture.h"
 
+#include "accounts/accounts.h"
 #include "core/clock.h"
 #include "core/config_store.h"
-#include "shell/accounts.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,8 +1,6 @@
-#include "shell/password_hash.h"
+#include "accounts/password_hash.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "core/crypto.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -10,25 +8,6 @@
 namespace {
 constexpr int SALT_BYTES = 16;
 constexpr int DIGEST_BYTES = 32;
-
-QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
-    QByteArray out(length, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), length,
-                          reinterpret_cast<unsigned char*>(out.data())) != 1)
-        return {};
-    return out;
-}
-
-bool equal_constant_time(const QByteArray& a, const QByteArray& b) {
-    if (a.size() != b.size()) {
-        // Still spend the comparison so that the length is all that leaks.
-        CRYPTO_memcmp(a.constData(), a.constData(), size_t(a.size()));
-        return false;
-    }
-    return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
-}
 
 bool is_lower_hex(const QString& text) {
     if (text.isEmpty() || text.size() % 2) return false;
@@ -42,10 +21,10 @@ bool is_lower_hex(const QString& text) {
 }  // namespace
 
 QString hash_password(const QString& password) {
-    QByteArray salt(SALT_BYTES, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), SALT_BYTES);
+    const QByteArray salt = random_bytes(SALT_BYTES);
     const QByteArray digest =
-        pbkdf2(password.toUtf8(), salt, PASSWORD_HASH_ITERATIONS, DIGEST_BYTES);
+        pbkdf2_sha256(password.toUtf8(), salt, PASSWORD_HASH_ITERATIONS, DIGEST_BYTES);
+    if (digest.isEmpty()) throw CryptoError("密码加密失败");
     return QStringLiteral("pbkdf2$%1$%2$%3")
         .arg(PASSWORD_HASH_ITERATIONS)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(digest.toHex()));
@@ -65,8 +44,9 @@ bool verify_password(const QString& stored, const QString& typed) {
             return false;
         const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
         const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
-        const QByteArray actual = pbkdf2(typed.toUtf8(), salt, iterations, int(expected.size()));
-        return !actual.isEmpty() && equal_constant_time(actual, expected);
+        const QByteArray actual =
+            pbkdf2_sha256(typed.toUtf8(), salt, iterations, int(expected.size()));
+        return !actual.isEmpty() && constant_time_equal(actual, expected);
     }
-    return equal_constant_time(stored.toUtf8(), typed.toUtf8());
+    return constant_time_equal(stored.toUtf8(), typed.toUtf8());
 }

@@ -1,12 +1,12 @@
-#include "shell/login_service.h"
+#include "accounts/login_service.h"
 
+#include "accounts/password_hash.h"
 #include "core/config_store.h"
 #include "core/database.h"
 #include "core/logo.h"
 #include "core/logs.h"
 #include "core/paths.h"
 #include "platform/protected_store.h"
-#include "shell/password_hash.h"
 #include "sync/http_client.h"
 
 #include <QFile>

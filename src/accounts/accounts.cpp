@@ -1,8 +1,8 @@
-#include "shell/accounts.h"
+#include "accounts/accounts.h"
 
+#include "accounts/password_hash.h"
 #include "core/database.h"
 #include "core/json_text.h"
-#include "shell/password_hash.h"
 
 AccountResult create_account(const QString& username, const QString& password, const QString& role,
                              const std::optional<QStringList>& modules, qint64 parent_id) {

@@ -1,5 +1,5 @@
 // Stored password form and its check.
-#include "shell/password_hash.h"
+#include "accounts/password_hash.h"
 
 #include <QtTest>
 
