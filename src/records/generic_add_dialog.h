@@ -9,6 +9,7 @@
 #include <QHash>
 #include <optional>
 
+class AppContext;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,9 +21,11 @@ class GenericAddDialog : public QDialog {
 
 public:
     // `edit_data`: label -> text, plus group_id, household_id, household_id_1/_2 in edit mode.
+    // With a `context` the record is submitted to a connected master and the supporters button
+    // opens the supporters dialog; without one neither happens.
     GenericAddDialog(const QList<ModuleColumn>& columns, const QString& table_name,
                      std::optional<qint64> edit_id, const QHash<QString, QString>& edit_data,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, AppContext* context = nullptr);
 
     QList<ModuleColumn> columns;
     QString table_name;
@@ -53,6 +56,7 @@ private:
     void set_text_box(const QString& label, const QString& text);
 
     QHash<QString, QString> m_edit_data;
+    AppContext* m_context = nullptr;
     QList<QHash<QString, QString>> m_residents;  // read once for the completion lists
     bool m_residents_loaded = false;
 };
