@@ -15,6 +15,7 @@
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
 #include "shell/app_style.h"
+#include "shell/main_win.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,6 +161,16 @@ int main(int argc, char** argv) {
     {
         FamilyMemberDialog family(QStringLiteral("430101196708230022"));
         save(&family, out, QStringLiteral("family_members"));
+    }
+    {
+        // The two residents pages inside the main window, for comparing the frame around them.
+        MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(1440, 860);
+        window.switch_to_page_by_name(QStringLiteral("居民信息"));
+        save(&window, out, QStringLiteral("main_residents"));
+        window.switch_to_page_by_name(QStringLiteral("居户档案"));
+        save(&window, out, QStringLiteral("main_households"));
     }
     return 0;
 }

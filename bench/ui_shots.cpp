@@ -15,6 +15,7 @@
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/message_dialog.h"
+#include "shell/sidebar.h"
 #include "shell/splash_window.h"
 
 #include <QApplication>
@@ -131,9 +132,9 @@ int main(int argc, char** argv) {
     {
         MainWin admin(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
         admin.resize(1280, 800);
-        admin.menu_tree->expandAll();
+        admin.sidebar->menu_tree->expandAll();
         save(&admin, out, QStringLiteral("main_admin"));
-        admin.menu_tree->collapseAll();
+        admin.sidebar->menu_tree->collapseAll();
         admin.switch_to_page_by_name(QStringLiteral("修改账号密码"));
         save(&admin, out, QStringLiteral("main_admin_account"));
         admin.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("[\"低保户\", \"党员管理\"]"), 2);
         sub.setAttribute(Qt::WA_DeleteOnClose, false);
         sub.resize(1280, 800);
-        sub.menu_tree->expandAll();
+        sub.sidebar->menu_tree->expandAll();
         save(&sub, out, QStringLiteral("main_sub"));
     }
     // Modal dialogs: pictured from inside their own event loop, then closed.

@@ -9,20 +9,34 @@
 #include <QImageReader>
 #include <QMutex>
 
+namespace {
+// The configured file when it exists, else the first of `names` found in the program folder,
+// then in the resource folder.
+QString first_logo(const std::optional<QString>& configured, const QStringList& names) {
+    if (configured && !configured->isEmpty()) {
+        const QString path = resolve_app_file(*configured);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    for (const QString& dir : {get_app_dir(), get_resource_dir()})
+        for (const QString& name : names) {
+            const QString path = dir + QLatin1Char('/') + name;
+            if (QFileInfo(path).isFile()) return path;
+        }
+    return QString();
+}
+}  // namespace
+
 QString get_global_logo_path() {
     return logo_path_for(get_sys_config(QStringLiteral("app_icon_path")));
 }
 
 QString logo_path_for(const std::optional<QString>& configured) {
-    if (configured && !configured->isEmpty()) {
-        const QString path = resolve_app_file(*configured);
-        if (QFileInfo(path).isFile()) return path;
-    }
-    for (const QString& dir : {get_app_dir(), get_resource_dir()}) {
-        const QString path = dir + QStringLiteral("/default_logo.png");
-        if (QFileInfo(path).isFile()) return path;
-    }
-    return QString();
+    return first_logo(configured, {QStringLiteral("default_logo.png")});
+}
+
+QString main_window_logo_path() {
+    return first_logo(get_sys_config(QStringLiteral("app_icon_path")),
+                      {QStringLiteral("zhihe_logo.png"), QStringLiteral("default_logo.png")});
 }
 
 namespace {

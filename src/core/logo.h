@@ -10,6 +10,9 @@
 QString get_global_logo_path();
 // The same choice for an app_icon_path value already read.
 QString logo_path_for(const std::optional<QString>& configured);
+// The main window's logo (sidebar, window icon, record dialogs): the same choice with
+// "zhihe_logo.png" tried before "default_logo.png" in each folder.
+QString main_window_logo_path();
 
 // Reads a logo file (also ":/..." resources). A ".png" name is decoded by the built-in PNG
 // reader without asking every image plug-in whether it knows the file, which would load them

@@ -4,11 +4,10 @@
 #include "core/column_kinds.h"
 #include "core/logs.h"
 #include "records/choice_combo.h"
-#include "records/master_services.h"
 #include "records/record_detail.h"
-#include "records/supporters_hook.h"
 #include "records/supporters_text.h"
 #include "shell/prompts.h"
+#include "ui/app_context.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -81,12 +80,14 @@ std::optional<QHash<QString, QString>> pick_resident(QWidget* parent) {
 
 GenericAddDialog::GenericAddDialog(const QList<ModuleColumn>& columns_, const QString& table_name_,
                                    std::optional<qint64> edit_id_,
-                                   const QHash<QString, QString>& edit_data, QWidget* parent)
+                                   const QHash<QString, QString>& edit_data, QWidget* parent,
+                                   AppContext* context)
     : QDialog(parent),
       columns(columns_),
       table_name(table_name_),
       edit_id(edit_id_),
-      m_edit_data(edit_data) {
+      m_edit_data(edit_data),
+      m_context(context) {
     setObjectName(QStringLiteral("genericAddDialog"));
     const bool editing = edit_id.has_value();
     setWindowTitle(editing ? QStringLiteral("编辑记录") : QStringLiteral("新增记录"));
@@ -163,10 +164,8 @@ QWidget* GenericAddDialog::make_input(const ModuleColumn& column, const QString&
         auto* button = new QPushButton(QStringLiteral("👥 管理赡养抚养扶养人"), this);
         button->setObjectName(QStringLiteral("btnPlain"));
         connect(button, &QPushButton::clicked, this, [this, button] {
-            SupportersDialogFn dialog = supporters_dialog();
-            if (!dialog) return;  // installed by the residents area
-            const std::optional<QString> chosen =
-                dialog(this, supporters_json, find_resident_detail_handler(this));
+            if (!m_context) return;  // the dialog is the residents area's, offered by a window
+            const std::optional<QString> chosen = m_context->edit_supporters(this, supporters_json);
             if (!chosen) return;
             supporters_json = *chosen;
             button->setText(QStringLiteral("👥 ") + format_supporters_display(*chosen) +
@@ -298,8 +297,8 @@ EditorInputs GenericAddDialog::collect_inputs() const {
 }
 
 void GenericAddDialog::save() {
-    const EditorSaveResult result = save_editor_record(
-        table_name, columns, edit_id, collect_inputs(), find_master_services(this));
+    const EditorSaveResult result =
+        save_editor_record(table_name, columns, edit_id, collect_inputs(), master_of(m_context));
     if (!result.ok) {
         prompts().critical(this, QStringLiteral("保存失败"), result.message);
         return;

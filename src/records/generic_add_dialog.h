@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+class AppContext;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,10 +22,11 @@ class GenericAddDialog : public QDialog {
 
 public:
     // `edit_data`: column key -> text, plus the link id columns in edit mode; a new record's
-    // starting values otherwise.
+    // starting values otherwise. With a `context` the record is submitted to a connected master
+    // and the supporters button opens the supporters dialog; without one neither happens.
     GenericAddDialog(const QList<ModuleColumn>& columns, const QString& table_name,
                      std::optional<qint64> edit_id, const QHash<QString, QString>& edit_data,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, AppContext* context = nullptr);
 
     QList<ModuleColumn> columns;
     QString table_name;
@@ -62,6 +64,7 @@ private:
     void set_text_box(const QString& label, const QString& text);
 
     QHash<QString, QString> m_edit_data;
+    AppContext* m_context = nullptr;
     QList<QHash<QString, QString>> m_residents;  // read once for the completion lists
     bool m_residents_loaded = false;
     QHash<QString, QString> m_completion_names;  // completion entry -> resident name

@@ -4,13 +4,11 @@
 #include "records/column_layout.h"
 #include "records/generic_add_dialog.h"
 #include "records/header_settings_dialog.h"
-#include "records/master_services.h"
 #include "records/record_detail.h"
 #include "records/register_table_model.h"
-#include "records/supporters_hook.h"
 #include "records/supporters_text.h"
-#include "shell/main_win.h"
 #include "shell/prompts.h"
+#include "ui/app_context.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,26 +22,23 @@
 
 namespace {
 const QString SUPPORTERS_LABEL = QStringLiteral("赡养抚养扶养人");
-TablePullFn g_table_pull = nullptr;
 }  // namespace
 
-void set_register_table_pull(TablePullFn pull) {
-    g_table_pull = pull;
-}
-
 GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColumn>& columns_,
-                                   const QString& table_name_, QWidget* parent)
-    : GenericTablePage(title_, columns_, table_name_, parent, NoInitialListing{}) {
+                                   const QString& table_name_, QWidget* parent, AppContext* context)
+    : GenericTablePage(title_, columns_, table_name_, parent, context, NoInitialListing{}) {
     GenericTablePage::load_data();
 }
 
 GenericTablePage::GenericTablePage(const QString& title_, const QList<ModuleColumn>& columns_,
-                                   const QString& table_name_, QWidget* parent, NoInitialListing)
+                                   const QString& table_name_, QWidget* parent, AppContext* context,
+                                   NoInitialListing)
     : QWidget(parent),
       title(title_),
       table_name(table_name_),
       default_columns(columns_),
-      columns(columns_) {
+      columns(columns_),
+      m_context(context) {
     setObjectName(QStringLiteral("genericTablePage"));
     apply_layout();
     GenericTablePage::setup_ui();
@@ -94,7 +89,7 @@ void GenericTablePage::setup_ui() {
     search_edit->setPlaceholderText(QStringLiteral("输入关键词搜索..."));
     search_edit->setMinimumWidth(220);
     toolbar_layout->addWidget(search_edit);
-    // "查询" keeps the default solid blue; its name lets the main window search from outside.
+    // "查询" keeps the default solid blue.
     auto* search_btn = make_button(QStringLiteral("查询"), QStringLiteral("search_btn"), {});
     toolbar_layout->addStretch();
     auto* add_btn = make_button(QStringLiteral("新增"), {}, QStringLiteral("btnSuccess"));
@@ -168,6 +163,15 @@ void GenericTablePage::load_data() {
         list_register(table_name, columns, search_edit ? search_edit->text() : QString());
     if (!listing) return;  // printed with "加载失败:"; the table stays as it was
     show_listing(std::move(*listing));
+}
+
+void GenericTablePage::search(const QString& keyword) {
+    search_edit->setText(keyword);
+    load_data();
+}
+
+void GenericTablePage::refresh() {
+    load_data();
 }
 
 void GenericTablePage::show_listing(RegisterListing listing) {
@@ -246,7 +250,7 @@ QHash<QString, QString> GenericTablePage::new_record_values() const {
 }
 
 void GenericTablePage::add_record() {
-    GenericAddDialog dlg(columns, table_name, std::nullopt, new_record_values(), this);
+    GenericAddDialog dlg(columns, table_name, std::nullopt, new_record_values(), this, m_context);
     if (dlg.exec() != QDialog::Accepted) return;
     load_data();
     DataChange change;
@@ -278,7 +282,8 @@ std::unique_ptr<GenericAddDialog> GenericTablePage::exec_editor_on_current(EditV
         prompts().critical(this, QStringLiteral("编辑失败"), values.message);
         return nullptr;
     }
-    auto dlg = std::make_unique<GenericAddDialog>(columns, table_name, *id, values.edit_data, this);
+    auto dlg = std::make_unique<GenericAddDialog>(columns, table_name, *id, values.edit_data, this,
+                                                  m_context);
     if (dlg->exec() != QDialog::Accepted) return nullptr;
     return dlg;
 }
@@ -311,7 +316,7 @@ void GenericTablePage::del_record() {
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)  // bottom up
         if (const auto id = _get_row_id(*it)) ids << *id;
     const DeleteResult result =
-        delete_register_records(title, table_name, ids, find_master_services(this));
+        delete_register_records(title, table_name, ids, master_of(m_context));
     if (!result.ok) {
         prompts().critical(this, QStringLiteral("删除失败"), result.message);
         return;
@@ -332,7 +337,7 @@ void GenericTablePage::on_double_clicked(const QModelIndex& index) {
     table->setCurrentIndex(index);
     const int column = index.column();
     if (column < columns.size() && columns.at(column).label == SUPPORTERS_LABEL &&
-        _get_row_id(index.row()) && supporters_dialog()) {
+        _get_row_id(index.row()) && m_context) {
         open_supporters(index.row(), column);
         return;
     }
@@ -341,10 +346,9 @@ void GenericTablePage::on_double_clicked(const QModelIndex& index) {
 
 void GenericTablePage::open_supporters(int row, int column) {
     const std::optional<qint64> id = _get_row_id(row);
-    SupportersDialogFn dialog = supporters_dialog();
-    if (!id || !dialog) return;
+    if (!id || !m_context) return;
     const QString current = read_supporters(table_name, *id);
-    const std::optional<QString> chosen = dialog(this, current, find_resident_detail_handler(this));
+    const std::optional<QString> chosen = m_context->edit_supporters(this, current);
     if (!chosen) return;
     const OpResult saved = save_supporters(table_name, *id, *chosen);
     if (!saved.ok) {
@@ -390,23 +394,26 @@ void GenericTablePage::open_header_settings() {
 }
 
 void GenericTablePage::sync_from_master() {
-    MainWin* window = nullptr;
-    for (QObject* object = parent(); object && !window; object = object->parent())
-        window = qobject_cast<MainWin*>(object);
-    if (!window) {
+    if (!m_context) {
         prompts().warning(this, QStringLiteral("提示"), QStringLiteral("无法获取主窗口"));
         return;
     }
-    if (window->is_admin) {
+    if (m_context->session().is_admin()) {
         prompts().information(
             this, QStringLiteral("提示"),
             QStringLiteral("主账号无需同步\n子账号新增/修改的数据已实时提交到主账号"));
         return;
     }
-    if (!window->master_connected()) {
+    if (!m_context->master().master_connected()) {
         prompts().warning(this, QStringLiteral("提示"),
                           QStringLiteral("未连接主账号\n请先在「数据同步」页面连接主账号"));
         return;
     }
-    if (g_table_pull) g_table_pull(this);
+    const MasterResult pulled = m_context->master().pull_table(table_name);
+    if (!pulled.ok) {
+        prompts().critical(this, QStringLiteral("同步失败"), pulled.message);
+        return;
+    }
+    load_data();
+    prompts().information(this, QStringLiteral("同步完成"), pulled.message);
 }

@@ -6,14 +6,15 @@
 #include "core/module_registry.h"
 #include "records/record_store.h"
 #include "records/register_listing.h"
+#include "ui/page.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
+class AppContext;
 class GenericAddDialog;
-class GenericTablePage;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -22,11 +23,6 @@ class QPushButton;
 class QTableView;
 class QVBoxLayout;
 class RegisterTableModel;
-
-// Pulls one table from the connected master and reports to the user (installed by the sync
-// client). Null until then.
-using TablePullFn = void (*)(GenericTablePage* page);
-void set_register_table_pull(TablePullFn pull);
 
 // What a change hook receives, by action: "add" -> dlg; "edit" -> old_house_no and dlg;
 // "delete" -> deleted_house_nos (resident only);
@@ -38,12 +34,14 @@ struct DataChange {
     QVector<qint64> imported_ids;
 };
 
-class GenericTablePage : public QWidget {
+class GenericTablePage : public QWidget, public Page {
     Q_OBJECT
 
 public:
+    // `context` is the application's (null outside a window: see ui/app_context.h).
     GenericTablePage(const QString& title, const QList<ModuleColumn>& columns,
-                     const QString& table_name, QWidget* parent = nullptr);
+                     const QString& table_name, QWidget* parent = nullptr,
+                     AppContext* context = nullptr);
 
     QString title;
     QString table_name;
@@ -54,6 +52,11 @@ public:
     // The key of a label; empty when the label has none.
     QString column_for(const QString& label) const;
     QStringList custom_column_keys() const;
+    AppContext* context() const { return m_context; }
+
+    // Page: a keyword from outside lists like the search box; refresh lists again.
+    void search(const QString& keyword) override;
+    void refresh() override;
 
     QHBoxLayout* toolbar_layout = nullptr;  // open to subclasses for extra buttons
     QLineEdit* search_edit = nullptr;
@@ -77,8 +80,8 @@ public:
     QList<int> fully_selected_rows() const;
     // How many distinct rows have a selected cell (the counter), without walking cells.
     int selected_row_count() const;
-    // The table's double-click: the supporters of the record on the "赡养抚养扶养人" column (when
-    // the residents area installed that dialog), else the detail of the row.
+    // The table's double-click: the supporters of the record on the "赡养抚养扶养人" column (in a
+    // window, whose context offers that dialog), else the detail of the row.
     void on_double_clicked(const QModelIndex& index);
 
 public slots:
@@ -96,7 +99,7 @@ public slots:
     virtual void download_template();
     virtual void import_file();
     // "同步": checks window, role and connection; a connected sub-account then pulls this table
-    // through the installed pull (the sync client's).
+    // through the master link and is told the outcome.
     virtual void sync_from_master();
 
 signals:
@@ -108,7 +111,8 @@ protected:
     // subclass constructor calls its load_data.
     struct NoInitialListing {};
     GenericTablePage(const QString& title, const QList<ModuleColumn>& columns,
-                     const QString& table_name, QWidget* parent, NoInitialListing);
+                     const QString& table_name, QWidget* parent, AppContext* context,
+                     NoInitialListing);
 
     // Shows a listing: model, empty-state panel, counter, data_loaded.
     void show_listing(RegisterListing listing);
@@ -128,6 +132,7 @@ protected:
     void update_selected_count();
 
 private:
+    AppContext* m_context = nullptr;
     QPushButton* make_button(const QString& text, const QString& object_name,
                              const QString& style_name);
 };

@@ -4,9 +4,9 @@
 #include "core/clock.h"
 #include "core/current_user.h"
 #include "records/generic_table_page.h"
-#include "records/master_services.h"
 #include "records/register_transfer.h"
 #include "shell/prompts.h"
+#include "ui/app_context.h"
 
 #include <QProgressDialog>
 #include <algorithm>
@@ -117,7 +117,7 @@ void GenericTablePage::import_file() {
         {
             TransferProgressDialog progress(this, QStringLiteral("批量导入"),
                                             QStringLiteral("正在导入%1...").arg(title));
-            result = import_register_file(page_info(*this), path, find_master_services(this),
+            result = import_register_file(page_info(*this), path, master_of(context()),
                                           progress.callback());
         }
         if (result.status == ImportResult::Status::Done) {

@@ -1,8 +1,8 @@
 #include "records/record_detail.h"
 
 #include "core/console.h"
+#include "core/logo.h"
 #include "records/generic_add_dialog.h"
-#include "shell/main_win.h"
 #include "shell/prompts.h"
 
 #include <QFormLayout>
@@ -131,7 +131,7 @@ void PageDetailDialog::save() {
 
 void _show_generic_record_detail(const QString& table_name, const QList<ModuleColumn>& columns,
                                  qint64 record_id, const QString& title, QWidget* parent,
-                                 const std::function<void()>& on_edited) {
+                                 const std::function<void()>& on_edited, AppContext* context) {
     const DetailValues values = load_generic_detail(table_name, columns, record_id);
     if (values.status == ReadStatus::NotFound) {
         prompts().warning(parent, QStringLiteral("提示"), QStringLiteral("未找到该记录"));
@@ -184,7 +184,8 @@ void _show_generic_record_detail(const QString& table_name, const QList<ModuleCo
 
     QObject::connect(close_btn, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(edit_btn, &QPushButton::clicked, &dialog, [&] {
-        GenericAddDialog editor(columns, table_name, record_id, values.edit_data, &dialog);
+        GenericAddDialog editor(columns, table_name, record_id, values.edit_data, &dialog,
+                                context);
         if (editor.exec() != QDialog::Accepted) return;
         dialog.accept();
         if (on_edited) on_edited();

@@ -4,7 +4,7 @@
 // texts the dialogs show.
 
 #include "core/module_registry.h"
-#include "records/master_services.h"
+#include "core/app_context.h"
 
 #include <QDate>
 #include <QHash>

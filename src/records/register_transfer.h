@@ -5,7 +5,7 @@
 // the work, the log rows and the master submission happen here.
 
 #include "core/module_registry.h"
-#include "records/master_services.h"
+#include "core/app_context.h"
 
 #include <QDateTime>
 #include <QList>

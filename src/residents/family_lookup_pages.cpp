@@ -25,8 +25,8 @@ const QStringList FAMILY_HEADERS = {QStringLiteral("姓名"),     QStringLiteral
 // ---- WomenPage ----
 
 WomenPage::WomenPage(const QString& title_, const QList<ModuleColumn>& columns_,
-                     const QString& table_name_, QWidget* parent)
-    : GenericTablePage(title_, columns_, table_name_, parent, NoInitialListing{}) {
+                     const QString& table_name_, QWidget* parent, AppContext* context)
+    : GenericTablePage(title_, columns_, table_name_, parent, context, NoInitialListing{}) {
     setObjectName(QStringLiteral("womenPage"));
     load_data();
 }
@@ -52,8 +52,9 @@ QHash<QString, QString> WomenPage::new_record_values() const {
 
 FamilyMemberLookupPage::FamilyMemberLookupPage(const QString& title_,
                                                const QList<ModuleColumn>& columns_,
-                                               const QString& table_name_, QWidget* parent)
-    : GenericTablePage(title_, columns_, table_name_, parent) {
+                                               const QString& table_name_, QWidget* parent,
+                                               AppContext* context)
+    : GenericTablePage(title_, columns_, table_name_, parent, context) {
     setObjectName(QStringLiteral("familyLookupPage"));
     family_button = new QPushButton(QStringLiteral("👨👩👧 查看家庭成员"), this);
     family_button->setObjectName(QStringLiteral("btnInfo"));

@@ -14,7 +14,7 @@ class WomenPage : public GenericTablePage {
 
 public:
     WomenPage(const QString& title, const QList<ModuleColumn>& columns, const QString& table_name,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, AppContext* context = nullptr);
 
 public slots:
     // Residents whose gender is exactly "女".
@@ -30,7 +30,8 @@ class FamilyMemberLookupPage : public GenericTablePage {
 
 public:
     FamilyMemberLookupPage(const QString& title, const QList<ModuleColumn>& columns,
-                           const QString& table_name, QWidget* parent = nullptr);
+                           const QString& table_name, QWidget* parent = nullptr,
+                           AppContext* context = nullptr);
 
     QPushButton* family_button = nullptr;
 

@@ -65,8 +65,8 @@ QWidget* row_actions(QWidget* parent, const QList<QPair<QString, std::function<v
 // ---- the page ----
 
 GroupManagePage::GroupManagePage(const QString& sub_name, const QList<ModuleColumn>&,
-                                 const QString& table_name, QWidget* parent)
-    : QWidget(parent), m_sub_name(sub_name), m_table_name(table_name) {
+                                 const QString& table_name, QWidget* parent, AppContext* context)
+    : QWidget(parent), m_sub_name(sub_name), m_table_name(table_name), m_context(context) {
     setObjectName(QStringLiteral("groupManagePage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -121,6 +121,15 @@ GroupManagePage::GroupManagePage(const QString& sub_name, const QList<ModuleColu
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("hintText"));
     layout->addWidget(m_status);
+    refresh();
+}
+
+void GroupManagePage::shown() {
+    refresh();
+}
+
+void GroupManagePage::search(const QString& keyword) {
+    m_search->setText(keyword);
     refresh();
 }
 
@@ -242,7 +251,7 @@ void GroupManagePage::delete_group(int row) {
 void GroupManagePage::show_members(int row) {
     if (row < 0 || row >= m_groups.size()) return;
     const VillageGroup group = m_groups.at(row);
-    GroupMemberDialog dialog(group.id, group.group_name, this);
+    GroupMemberDialog dialog(group.id, group.group_name, this, m_context);
     dialog.exec();
     refresh();
 }
@@ -369,8 +378,9 @@ void GroupEditDialog::save() {
 
 // ---- the member list ----
 
-GroupMemberDialog::GroupMemberDialog(qint64 group_id, const QString& group_name, QWidget* parent)
-    : QDialog(parent), m_group_id(group_id), m_group_name(group_name) {
+GroupMemberDialog::GroupMemberDialog(qint64 group_id, const QString& group_name, QWidget* parent,
+                                     AppContext* context)
+    : QDialog(parent), m_group_id(group_id), m_group_name(group_name), m_context(context) {
     setObjectName(QStringLiteral("groupMemberDialog"));
     setWindowTitle(QStringLiteral("小组成员 - ") + group_name);
     resize(1100, 600);
@@ -445,7 +455,7 @@ void GroupMemberDialog::load_members() {
 
 void GroupMemberDialog::show_detail(int row) {
     if (row < 0 || row >= m_members.size()) return;
-    show_resident_detail(m_members.at(row).id, this);
+    show_resident_detail(m_members.at(row).id, this, m_context);
     load_members();
 }
 

@@ -4,30 +4,37 @@
 
 #include "core/module_registry.h"
 #include "residents/village_groups.h"
+#include "ui/page.h"
 
 #include <QDialog>
 #include <QWidget>
 #include <optional>
 
+class AppContext;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableWidget;
 
-class GroupManagePage : public QWidget {
+class GroupManagePage : public QWidget, public Page {
     Q_OBJECT
 
 public:
     GroupManagePage(const QString& sub_name, const QList<ModuleColumn>& columns,
-                    const QString& table_name, QWidget* parent = nullptr);
+                    const QString& table_name, QWidget* parent = nullptr,
+                    AppContext* context = nullptr);
 
     QTableWidget* table() const { return m_table; }
     QLineEdit* search_edit() const { return m_search; }
     QLabel* status_label() const { return m_status; }
     const QList<VillageGroup>& groups() const { return m_groups; }
 
+    // Page: shown and refresh list the groups again; a keyword searches like the box.
+    void shown() override;
+    void search(const QString& keyword) override;
+
 public slots:
-    void refresh();
+    void refresh() override;
     void add_group();
     void edit_group(int row);
     void delete_group(int row);
@@ -46,6 +53,7 @@ private:
 
     QString m_sub_name;
     QString m_table_name;
+    AppContext* m_context = nullptr;
     QList<VillageGroup> m_groups;
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;
@@ -80,7 +88,9 @@ class GroupMemberDialog : public QDialog {
     Q_OBJECT
 
 public:
-    GroupMemberDialog(qint64 group_id, const QString& group_name, QWidget* parent = nullptr);
+    // A member's detail opens with `context` (see show_resident_detail).
+    GroupMemberDialog(qint64 group_id, const QString& group_name, QWidget* parent = nullptr,
+                      AppContext* context = nullptr);
 
     QTableWidget* table() const { return m_table; }
     QLineEdit* search_edit() const { return m_search; }
@@ -95,6 +105,7 @@ public slots:
 private:
     qint64 m_group_id;
     QString m_group_name;
+    AppContext* m_context = nullptr;
     QList<GroupMember> m_members;
     QLineEdit* m_search = nullptr;
     QTableWidget* m_table = nullptr;

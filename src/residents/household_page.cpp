@@ -53,8 +53,8 @@ int set_household_member_count(const QString& house_no) {
 }
 
 HouseholdPage::HouseholdPage(const QString& title_, const QList<ModuleColumn>& columns_,
-                             const QString& table_name_, QWidget* parent)
-    : GenericTablePage(title_, columns_, table_name_, parent, NoInitialListing{}) {
+                             const QString& table_name_, QWidget* parent, AppContext* context)
+    : GenericTablePage(title_, columns_, table_name_, parent, context, NoInitialListing{}) {
     setObjectName(QStringLiteral("householdPage"));
     load_data();
 }
@@ -121,8 +121,8 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
             {QStringLiteral("姓名"), QStringLiteral("与户主关系"), QStringLiteral("身份证号"),
              QStringLiteral("联系电话"), QStringLiteral("性别")},
             rows);
-        connect(table, &QTableWidget::cellDoubleClicked, dialog, [dialog, ids](int row, int) {
-            if (row >= 0 && row < ids.size()) show_resident_detail(ids.at(row), dialog);
+        connect(table, &QTableWidget::cellDoubleClicked, dialog, [this, dialog, ids](int row, int) {
+            if (row >= 0 && row < ids.size()) show_resident_detail(ids.at(row), dialog, context());
         });
         layout->addWidget(table);
         layout->addWidget(make_hint_label(

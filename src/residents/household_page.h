@@ -9,7 +9,8 @@ class HouseholdPage : public GenericTablePage {
 
 public:
     HouseholdPage(const QString& title, const QList<ModuleColumn>& columns,
-                  const QString& table_name, QWidget* parent = nullptr);
+                  const QString& table_name, QWidget* parent = nullptr,
+                  AppContext* context = nullptr);
 
 public slots:
     void load_data() override;

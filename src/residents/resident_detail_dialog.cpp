@@ -7,8 +7,8 @@
 #include "records/record_store.h"
 #include "residents/family_links.h"
 #include "residents/id_card_photo_section.h"
+#include "residents/linked_record.h"
 #include "residents/person_tags.h"
-#include "residents/record_detail_hook.h"
 #include "residents/record_tables.h"
 #include "shell/prompts.h"
 
@@ -74,8 +74,8 @@ QLabel* hint(QWidget* parent, const QString& text) {
 }
 }  // namespace
 
-ResidentDetailDialog::ResidentDetailDialog(qint64 resident_id, QWidget* parent)
-    : QDialog(parent), m_resident_id(resident_id) {
+ResidentDetailDialog::ResidentDetailDialog(qint64 resident_id, QWidget* parent, AppContext* context)
+    : QDialog(parent), m_resident_id(resident_id), m_context(context) {
     setObjectName(QStringLiteral("residentDetailDialog"));
     setWindowTitle(QStringLiteral("居民信息 - 详情查看"));
     resize(760, 820);
@@ -282,9 +282,9 @@ void ResidentDetailDialog::add_moved_out_section(SqliteConnection& conn, QVBoxLa
                     QStringLiteral("现住址"), QStringLiteral("与户主关系")},
                    rows);
     connect(m_moved_out_table, &QTableWidget::cellDoubleClicked, this, [this, ids](int row, int) {
-        open_record_detail(QStringLiteral("moved_out_children"), moved_out_detail_columns(),
-                           ids.value(row), QStringLiteral("迁出子女"), this,
-                           [this] { reopen_after_edit(); });
+        open_linked_record(m_context, QStringLiteral("moved_out_children"),
+                           moved_out_detail_columns(), ids.value(row), QStringLiteral("迁出子女"),
+                           this, [this] { reopen_after_edit(); });
     });
     body->addWidget(m_moved_out_table);
     body->addWidget(hint(parent, QStringLiteral("💡 迁出子女信息，可在迁出子女模块中编辑")));
@@ -312,7 +312,7 @@ void ResidentDetailDialog::add_relations_section(SqliteConnection& conn, QVBoxLa
             {QStringLiteral("关系类型"), QStringLiteral("relation_type")},
             {QStringLiteral("户主2"), QStringLiteral("household_name_2")},
             {QStringLiteral("备注"), QStringLiteral("description")}};
-        open_record_detail(QStringLiteral("family_relations"), columns, ids.value(row),
+        open_linked_record(m_context, QStringLiteral("family_relations"), columns, ids.value(row),
                            QStringLiteral("家庭关系"), this, [this] { reopen_after_edit(); });
     });
     body->addWidget(m_relations_table);
@@ -364,10 +364,10 @@ void ResidentDetailDialog::save() {
     set_edit_mode(false);
 }
 
-void show_resident_detail(qint64 resident_id, QWidget* parent) {
+void show_resident_detail(qint64 resident_id, QWidget* parent, AppContext* context) {
     std::optional<qint64> next = resident_id;
     while (next) {
-        ResidentDetailDialog dialog(*next, parent);
+        ResidentDetailDialog dialog(*next, parent, context);
         if (!dialog.loaded()) return;
         dialog.exec();
         next = dialog.reopen_id();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <optional>
 
+class AppContext;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -20,8 +21,9 @@ class ResidentDetailDialog : public QDialog {
 
 public:
     // Loads the resident; when it does not exist or cannot be read, the message has been shown
-    // and loaded() is false.
-    ResidentDetailDialog(qint64 resident_id, QWidget* parent = nullptr);
+    // and loaded() is false. Linked records open through `context` (read-only without one).
+    ResidentDetailDialog(qint64 resident_id, QWidget* parent = nullptr,
+                         AppContext* context = nullptr);
 
     bool loaded() const { return m_loaded; }
     bool edit_mode() const { return m_edit_mode; }
@@ -53,6 +55,7 @@ private:
     void reopen_after_edit();
 
     qint64 m_resident_id;
+    AppContext* m_context = nullptr;
     bool m_loaded = false;
     bool m_edit_mode = false;
     std::optional<qint64> m_reopen_id;
@@ -70,5 +73,5 @@ private:
 
 // Opens the detail modally and returns when it closes; a member picked in the family section
 // (or a linked record edited) opens the next detail with the same parent. An id that names no
-// resident gives the warning "未找到该居民记录".
-void show_resident_detail(qint64 resident_id, QWidget* parent);
+// resident gives the warning "未找到该居民记录". Every detail gets `context`.
+void show_resident_detail(qint64 resident_id, QWidget* parent, AppContext* context = nullptr);

@@ -42,8 +42,8 @@ QString house_no_of(qint64 resident_id) {
 }  // namespace
 
 ResidentPage::ResidentPage(const QString& title_, const QList<ModuleColumn>& columns_,
-                           const QString& table_name_, QWidget* parent)
-    : GenericTablePage(title_, columns_, table_name_, parent, NoInitialListing{}) {
+                           const QString& table_name_, QWidget* parent, AppContext* context)
+    : GenericTablePage(title_, columns_, table_name_, parent, context, NoInitialListing{}) {
     setObjectName(QStringLiteral("residentPage"));
     sync_households_button = new QPushButton(QStringLiteral("🔄 同步居户档案"), this);
     sync_households_button->setObjectName(QStringLiteral("btnInfo"));
@@ -107,7 +107,7 @@ void ResidentPage::load_data() {
 void ResidentPage::view_detail() {
     const std::optional<qint64> id = current_record_id();
     if (!id) return;
-    show_resident_detail(*id, this);
+    show_resident_detail(*id, this, context());
     load_data();
 }
 
@@ -123,7 +123,7 @@ bool ResidentPage::open_resident_detail(const QVariant& resident_id) {
         console_print(QStringLiteral("[打开居民详情] 失败: ") + QString::fromUtf8(e.what()));
         return false;
     }
-    show_resident_detail(id, this);
+    show_resident_detail(id, this, context());
     load_data();
     return true;
 }

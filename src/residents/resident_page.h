@@ -16,7 +16,8 @@ public:
     static constexpr int LIST_LIMIT = 2000;
 
     ResidentPage(const QString& title, const QList<ModuleColumn>& columns,
-                 const QString& table_name, QWidget* parent = nullptr);
+                 const QString& table_name, QWidget* parent = nullptr,
+                 AppContext* context = nullptr);
 
     QPushButton* sync_households_button = nullptr;
 

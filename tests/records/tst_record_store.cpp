@@ -1,8 +1,8 @@
 // Reading, saving and deleting records with their custom values; the editor's field rules,
 // master submission texts and the resident age rule.
+#include "core/app_context.h"
 #include "core/clock.h"
 #include "core/schema.h"
-#include "records/master_services.h"
 #include "records/record_store.h"
 #include "support/test_env.h"
 
@@ -34,6 +34,7 @@ public:
         deleted << id;
         return {!fail_delete.contains(id), QString()};
     }
+    MasterResult pull_table(const QString&) override { return {}; }
 };
 
 QStringList keys_of(const FieldList& fields) {
@@ -64,7 +65,7 @@ private slots:
     void delete_failure_commits_nothing();
     void delete_suffixes_data();
     void delete_suffixes();
-    void services_found_up_the_parent_chain();
+    void missing_master_counts_as_not_connected();
     void resident_age_data();
     void resident_age();
     void resident_picker_list_and_filter();
@@ -421,18 +422,12 @@ void TestRecordStore::delete_suffixes() {
     if (mode == 2) QCOMPARE(master.deleted, (QList<qint64>{2, 1}));
 }
 
-void TestRecordStore::services_found_up_the_parent_chain() {
-    QObject plain;
-    QCOMPARE(find_master_services(&plain), nullptr);
-    FakeMaster installed;
-    install_master_services(&installed);
-    QCOMPARE(find_master_services(&plain), &installed);
-    FakeMaster window;
-    QObject page(&window);
-    QObject child(&page);
-    QCOMPARE(find_master_services(&child), &window);
-    install_master_services(nullptr);
-    QVERIFY(!master_is_connected(find_master_services(&plain)));
+void TestRecordStore::missing_master_counts_as_not_connected() {
+    QVERIFY(!master_is_connected(nullptr));
+    FakeMaster master;
+    QVERIFY(master_is_connected(&master));
+    master.connected = false;
+    QVERIFY(!master_is_connected(&master));
 }
 
 void TestRecordStore::resident_age_data() {

@@ -7,14 +7,14 @@
 #include "records/generic_add_dialog.h"
 #include "records/generic_table_page.h"
 #include "records/header_settings_dialog.h"
-#include "records/master_services.h"
 #include "records/record_detail.h"
 #include "records/register_table_model.h"
-#include "records/supporters_hook.h"
 #include "shell/main_win.h"
 #include "shell/page_factory.h"
+#include "shell/page_host.h"
 #include "shell/prompts.h"
 #include "support/gui_helpers.h"
+#include "support/test_context.h"
 #include "support/test_env.h"
 
 #include <QAbstractItemModelTester>
@@ -50,9 +50,9 @@ const ModuleEntry& module(const char* name) {
     return *find_module(QString::fromUtf8(name));
 }
 
-GenericTablePage* make_page(const char* name) {
+GenericTablePage* make_page(const char* name, AppContext* context = nullptr) {
     const ModuleEntry& entry = module(name);
-    return new GenericTablePage(entry.name, entry.columns, entry.table);
+    return new GenericTablePage(entry.name, entry.columns, entry.table, nullptr, context);
 }
 
 // A master PC as the main window offers it: connected, refusing submissions, accepting deletes.
@@ -67,6 +67,7 @@ public:
         deleted << table + QStringLiteral(":") + QString::number(record_id);
         return {true, QString()};
     }
+    MasterResult pull_table(const QString&) override { return {}; }
     QStringList submitted, deleted;
 };
 
@@ -89,8 +90,6 @@ private slots:
     void cleanup() {
         scripted.reset();
         set_clock_for_tests({});
-        set_supporters_dialog(nullptr);
-        install_master_services(nullptr);
         env.reset();
     }
 
@@ -558,13 +557,13 @@ private slots:
 
     void supporters_double_click_through_hook() {
         exec_sql(env->db_path(), "INSERT INTO low_income (name, supporters) VALUES ('甲', NULL)");
-        std::unique_ptr<GenericTablePage> page(make_page("低保户"));
-        set_supporters_dialog(
-            [](QWidget*, const QString& json, QObject*) -> std::optional<QString> {
-                if (!json.isEmpty()) return std::nullopt;
-                return QStringLiteral(R"([{"name": "子女甲", "idcard": "", "relation": "儿子"}, )"
-                                      R"({"name": "配偶", "idcard": "", "relation": "配偶"}])");
-            });
+        TestContext context;
+        std::unique_ptr<GenericTablePage> page(make_page("低保户", &context));
+        context.supporters = [](QWidget*, const QString& json) -> std::optional<QString> {
+            if (!json.isEmpty()) return std::nullopt;
+            return QStringLiteral(R"([{"name": "子女甲", "idcard": "", "relation": "儿子"}, )"
+                                  R"({"name": "配偶", "idcard": "", "relation": "配偶"}])");
+        };
         page->on_double_clicked(page->model->index(0, 9));
         QCOMPARE(scripted->messages().last(), QStringLiteral("info|提示|赡养抚养扶养人信息已保存"));
         QCOMPARE(page->model->cell_text(0, 9), QStringLiteral("子女甲等2人"));
@@ -576,12 +575,11 @@ private slots:
                  "INSERT INTO column_config (user_name, table_name, column_key, display_name, "
                  "order_index, visible, is_custom) VALUES ('admin', 'low_income', 'supporters', "
                  "'扶养人', 0, 1, 0)");
-        std::unique_ptr<GenericTablePage> relabelled(make_page("低保户"));
+        std::unique_ptr<GenericTablePage> relabelled(make_page("低保户", &context));
         QCOMPARE(headers(*relabelled).first(), QStringLiteral("扶养人"));
         bool ran = false;
         on_dialog<PageDetailDialog>([](PageDetailDialog*) {}, &ran);
         relabelled->on_double_clicked(relabelled->model->index(0, 0));
-        set_supporters_dialog(nullptr);
         QVERIFY(ran);
     }
 
@@ -622,9 +620,10 @@ private slots:
 
     void connected_master_gets_changes() {
         FakeMaster master;
-        install_master_services(&master);
+        TestContext context;
+        context.link = &master;
         exec_sql(env->db_path(), "INSERT INTO low_income (id, name) VALUES (7, 'a')");
-        std::unique_ptr<GenericTablePage> page(make_page("低保户"));
+        std::unique_ptr<GenericTablePage> page(make_page("低保户", &context));
         page->table->setCurrentIndex(page->model->index(0, 0));
         bool ran = false;
         on_dialog<GenericAddDialog>(
@@ -645,7 +644,6 @@ private slots:
         page->table->selectAll();
         scripted->answers = {QMessageBox::Yes};
         page->del_record();
-        install_master_services(nullptr);
         QCOMPARE(master.deleted, QStringList{"low_income:7"});
         QCOMPARE(scripted->messages().last(),
                  QStringLiteral("info|删除成功|已成功删除 1 条记录\n\n删除请求已提交主账号审核，"
@@ -657,11 +655,10 @@ private slots:
                  "INSERT INTO low_income (name) VALUES ('张三'), ('O''Brien'), ('李四')");
         MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
-        auto* page =
-            qobject_cast<GenericTablePage*>(window.module_pages.value(QStringLiteral("低保户")));
+        auto* page = qobject_cast<GenericTablePage*>(
+            window.stack->module_pages.value(QStringLiteral("低保户")));
         QVERIFY(page);
-        QVERIFY(find_master_services(page) == &window);  // the window serves its pages
-        QCOMPARE(find_resident_detail_handler(page), &window);
+        QCOMPARE(page->context(), &window.context());  // the window serves its pages
         window.switch_to_page_by_name(QStringLiteral("低保户"));
         window._search_in_current_page(QStringLiteral("O'B"));
         QCOMPARE(column_texts(*page, 0), QStringList{"O'Brien"});
@@ -678,7 +675,7 @@ private slots:
         MainWin sub(QStringLiteral("clerk"), QStringLiteral("sub_user"),
                     QStringLiteral("[\"低保户\"]"), 2);
         sub.setAttribute(Qt::WA_DeleteOnClose, false);
-        qobject_cast<GenericTablePage*>(sub.module_pages.value(QStringLiteral("低保户")))
+        qobject_cast<GenericTablePage*>(sub.stack->module_pages.value(QStringLiteral("低保户")))
             ->sync_from_master();
         QCOMPARE(scripted->messages().last(),
                  QStringLiteral("warning|提示|未连接主账号\n请先在「数据同步」页面连接主账号"));

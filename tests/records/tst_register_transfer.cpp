@@ -102,6 +102,7 @@ public:
         return {!fail, fail ? QStringLiteral("离线") : QString()};
     }
     MasterResult delete_data_from_master(const QString&, qint64) override { return {true, {}}; }
+    MasterResult pull_table(const QString&) override { return {}; }
 };
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include "residents/resident_detail_dialog.h"
 #include "residents/tag_manage_page.h"
 #include "shell/main_win.h"
+#include "shell/page_host.h"
 #include "shell/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_env.h"
+#include "ui/app_context.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -298,8 +300,10 @@ private Q_SLOTS:
         exec_sql(env.db_path(), "INSERT INTO resident (name) VALUES ('张三')");
         MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
-        QVERIFY(qobject_cast<GroupManagePage*>(window.page_for_name(QStringLiteral("村组管理"))));
-        QVERIFY(qobject_cast<TagManagePage*>(window.page_for_name(QStringLiteral("标签管理"))));
+        QVERIFY(qobject_cast<GroupManagePage*>(
+            window.stack->page_for_name(QStringLiteral("村组管理"))));
+        QVERIFY(
+            qobject_cast<TagManagePage*>(window.stack->page_for_name(QStringLiteral("标签管理"))));
 
         // A request to open a resident's detail ends in that resident's detail.
         QString shown;
@@ -311,7 +315,7 @@ private Q_SLOTS:
             dialog->reject();
         });
         timer.start(20);
-        window._handle_open_resident_detail(QVariant(qint64(1)));
+        window.context().navigator().open_resident(QVariant(qint64(1)));
         QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("张三"), 3000);
     }
 };

@@ -6,10 +6,10 @@
 #include "records/column_layout.h"
 #include "records/generic_add_dialog.h"
 #include "residents/id_card_photo_section.h"
-#include "residents/record_detail_hook.h"
 #include "residents/resident_detail_dialog.h"
 #include "shell/prompts.h"
 #include "support/gui_helpers.h"
+#include "support/test_context.h"
 #include "support/test_env.h"
 
 #include <QComboBox>
@@ -169,16 +169,17 @@ private Q_SLOTS:
                      .arg(id));
         QString opened_table, opened_title;
         QStringList labels;
-        set_record_detail_opener([&](const QString& table, const QList<ModuleColumn>& columns,
-                                     qint64, const QString& title, QWidget*,
-                                     const std::function<void()>& on_edited) {
+        TestContext context;
+        context.record_detail = [&](const QString& table, const QList<ModuleColumn>& columns,
+                                    qint64, const QString& title, QWidget*,
+                                    const std::function<void()>& on_edited) {
             opened_table = table;
             opened_title = title;
             labels.clear();
             for (const ModuleColumn& column : columns) labels << column.label;
             on_edited();
-        });
-        ResidentDetailDialog dialog(id);
+        };
+        ResidentDetailDialog dialog(id, nullptr, &context);
         QCOMPARE(column_texts(dialog.moved_out_table(), 0), QStringList{"赵小"});
         QCOMPARE(column_texts(dialog.relations_table(), 0), QStringList{"钱七"});
         emit dialog.moved_out_table()->cellDoubleClicked(0, 0);
@@ -188,14 +189,13 @@ private Q_SLOTS:
                  (QStringList{"姓名", "性别", "联系电话", "现住址", "关联户主", "与户主关系"}));
         QCOMPARE(dialog.reopen_id(), std::optional<qint64>(id));
 
-        ResidentDetailDialog again(id);
+        ResidentDetailDialog again(id, nullptr, &context);
         emit again.relations_table()->cellDoubleClicked(0, 1);
         QCOMPARE(opened_table, QStringLiteral("family_relations"));
         QCOMPARE(labels, (QStringList{"户主1", "关系类型", "户主2", "备注"}));
         QCOMPARE(again.reopen_id(), std::optional<qint64>(id));
 
-        // Without an installed opener the record shows read-only and nothing reopens.
-        set_record_detail_opener({});
+        // Without a context the record shows read-only and nothing reopens.
         QStringList values;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] {

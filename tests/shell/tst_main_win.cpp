@@ -11,10 +11,15 @@
 #include "shell/app_style.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
+#include "shell/page_host.h"
 #include "shell/prompts.h"
+#include "shell/sidebar.h"
 #include "shell/splash_window.h"
 #include "shell/startup_sequence.h"
+#include "shell/top_bar.h"
 #include "support/test_env.h"
+#include "ui/app_context.h"
+#include "ui/page.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,12 +42,12 @@ namespace {
 QStringList keys_of_top_items(const QTreeWidget* tree) {
     QStringList keys;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        keys << MainWin::item_key(tree->topLevelItem(i));
+        keys << Sidebar::item_key(tree->topLevelItem(i));
     return keys;
 }
 QStringList keys_of_children(const QTreeWidgetItem* item) {
     QStringList keys;
-    for (int i = 0; i < item->childCount(); ++i) keys << MainWin::item_key(item->child(i));
+    for (int i = 0; i < item->childCount(); ++i) keys << Sidebar::item_key(item->child(i));
     return keys;
 }
 std::unique_ptr<MainWin> admin_window() {
@@ -51,16 +56,13 @@ std::unique_ptr<MainWin> admin_window() {
     return window;
 }
 // A page that can be searched from outside.
-struct SearchPage : QWidget {
+struct SearchPage : QWidget, Page {
     QLineEdit* edit;
-    QPushButton* button;
     int clicks = 0;
-    SearchPage() {
-        edit = new QLineEdit(this);
-        edit->setObjectName("search_edit");
-        button = new QPushButton(this);
-        button->setObjectName("search_btn");
-        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    SearchPage() { edit = new QLineEdit(this); }
+    void search(const QString& keyword) override {
+        edit->setText(keyword);
+        ++clicks;
     }
 };
 }  // namespace
@@ -75,18 +77,18 @@ private Q_SLOTS:
         auto window = admin_window();
         QStringList expected = {"首页", "应用中心"};
         expected << module_categories() << "系统管理";
-        QCOMPARE(keys_of_top_items(window->menu_tree), expected);
-        QCOMPARE(window->module_pages.size(), MODULES.size());
-        QCOMPARE(keys_of_children(window->find_item("应用中心")),
+        QCOMPARE(keys_of_top_items(window->sidebar->menu_tree), expected);
+        QCOMPARE(window->stack->module_pages.size(), MODULES.size());
+        QCOMPARE(keys_of_children(window->sidebar->find_item("应用中心")),
                  (QStringList{"办公文件夹", "开具证明", "自定义表单", "知禾智库"}));
-        QTreeWidgetItem* system = window->find_item("系统管理");
+        QTreeWidgetItem* system = window->sidebar->find_item("系统管理");
         QCOMPARE(keys_of_children(system), (QStringList{"系统设置", "账号设置", "关于软件"}));
         QCOMPARE(keys_of_children(system->child(1)),
                  (QStringList{"修改账号密码", "子账号管理", "数据同步", "数据备份恢复"}));
         QCOMPARE(window->windowTitle(), QString("禾邻通 V4.0.25"));
         QVERIFY(window->minimumSize() == QSize(1024, 680));
         QVERIFY(window->width() >= 1024 && window->height() >= 680);
-        QCOMPARE(window->top_title->text(), QString("首页数据看板"));
+        QCOMPARE(window->top_bar->title->text(), QString("首页数据看板"));
         // The construction steps are timed in login_log.txt.
         QFile log(DB_DIR() + "/login_log.txt");
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -122,14 +124,14 @@ private Q_SLOTS:
         init_db();
         MainWin window("clerk", "sub_user", modules, 7);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
-        QCOMPARE(keys_of_top_items(window.menu_tree), tops);
-        QStringList built = window.module_pages.keys();
+        QCOMPARE(keys_of_top_items(window.sidebar->menu_tree), tops);
+        QStringList built = window.stack->module_pages.keys();
         std::sort(built.begin(), built.end());
         std::sort(pages.begin(), pages.end());
         QCOMPARE(built, pages);
-        QCOMPARE(keys_of_children(window.find_item("系统管理")),
+        QCOMPARE(keys_of_children(window.sidebar->find_item("系统管理")),
                  (QStringList{"数据同步", "关于软件"}));
-        QVERIFY(!window.is_admin);
+        QVERIFY(!window.session.is_admin());
     }
 
     void switching_by_name_and_alias() {
@@ -142,46 +144,46 @@ private Q_SLOTS:
                  "INSERT INTO custom_modules (name, identifier, sort_order) VALUES "
                  "('走访记录', 'visit', 1), ('会议纪要', 'meeting', 2)");
         auto window = admin_window();
-        QVERIFY(window->custom_module_pages.contains("走访记录"));
+        QVERIFY(window->stack->custom_module_pages.contains("走访记录"));
 
         window->switch_to_page_by_name("低保户");
-        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("低保户"));
-        QCOMPARE(window->top_title->text(), QString("低保户"));
-        QCOMPARE(window->top_sub->text(), QString("数据管理"));
-        QCOMPARE(MainWin::item_key(window->menu_tree->currentItem()), QString("低保户"));
-        QVERIFY(window->find_item("民政管理")->isExpanded());
+        QCOMPARE(window->stack->currentWidget(), window->stack->module_pages.value("低保户"));
+        QCOMPARE(window->top_bar->title->text(), QString("低保户"));
+        QCOMPARE(window->top_bar->subtitle->text(), QString("数据管理"));
+        QCOMPARE(Sidebar::item_key(window->sidebar->menu_tree->currentItem()), QString("低保户"));
+        QVERIFY(window->sidebar->find_item("民政管理")->isExpanded());
 
         // A disabled module leaves the current page.
         window->switch_to_page_by_name("党员管理");
-        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("低保户"));
-        QVERIFY(!window->module_pages.contains("党员管理"));
+        QCOMPARE(window->stack->currentWidget(), window->stack->module_pages.value("低保户"));
+        QVERIFY(!window->stack->module_pages.contains("党员管理"));
 
         // Residents are found whatever stands before them in the stack.
         window->switch_to_page_by_name("居民信息");
-        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("居民信息"));
+        QCOMPARE(window->stack->currentWidget(), window->stack->module_pages.value("居民信息"));
         window->switch_to_page_by_name("会议纪要");
-        QCOMPARE(window->stack->currentWidget(), window->custom_module_pages.value("会议纪要"));
+        QCOMPARE(window->stack->currentWidget(),
+                 window->stack->custom_module_pages.value("会议纪要"));
 
         // A grandchild of 系统管理 is selected with its middle item expanded.
         window->switch_to_page_by_name("修改账号密码");
-        QCOMPARE(window->top_title->text(), QString("修改账号密码"));
-        QTreeWidgetItem* current = window->menu_tree->currentItem();
-        QCOMPARE(MainWin::item_key(current), QString("修改账号密码"));
+        QCOMPARE(window->top_bar->title->text(), QString("修改账号密码"));
+        QTreeWidgetItem* current = window->sidebar->menu_tree->currentItem();
+        QCOMPARE(Sidebar::item_key(current), QString("修改账号密码"));
         QVERIFY(current->parent()->isExpanded());
 
         // Aliases reach the page registered under the other name.
         auto* settings = new QLabel("module settings");
-        window->system_pages.insert("功能管理", settings);
-        settings->setProperty("hlt_page_name", "功能管理");
+        window->stack->system_pages.insert("功能管理", settings);
         window->stack->addWidget(settings);
         window->switch_to_page_by_name("功能设置");
         QCOMPARE(window->stack->currentWidget(), settings);
-        QCOMPARE(window->top_title->text(), QString("功能管理"));
+        QCOMPARE(window->top_bar->title->text(), QString("功能管理"));
 
         window->switch_to_page_by_name("首页");
-        QCOMPARE(window->stack->currentWidget(), window->home_page);
-        QCOMPARE(window->top_title->text(), QString("首页数据看板"));
-        QCOMPARE(window->top_sub->text(), QString("数据概览与快捷操作"));
+        QCOMPARE(window->stack->currentWidget(), window->stack->home_page);
+        QCOMPARE(window->top_bar->title->text(), QString("首页数据看板"));
+        QCOMPARE(window->top_bar->subtitle->text(), QString("数据概览与快捷操作"));
 
         const QWidget* before = window->stack->currentWidget();
         window->switch_to_page_by_name("没有这个页面");
@@ -194,22 +196,22 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         auto window = admin_window();
-        QTreeWidgetItem* system = window->find_item("系统管理");
+        QTreeWidgetItem* system = window->sidebar->find_item("系统管理");
         QVERIFY(!system->isExpanded());
         window->on_menu_clicked(system);
         QVERIFY(system->isExpanded());
         window->on_menu_clicked(system);
         QVERIFY(!system->isExpanded());
         window->on_menu_clicked(system->child(1)->child(0));
-        QCOMPARE(window->top_title->text(), QString("修改账号密码"));
-        QCOMPARE(window->top_sub->text(), QString("修改当前账号登录密码"));
-        window->on_menu_clicked(window->find_item("首页"));
-        QCOMPARE(window->stack->currentWidget(), window->home_page);
-        QCOMPARE(window->top_title->text(), QString("首页"));
-        QCOMPARE(window->top_sub->text(), QString("数据管理"));
+        QCOMPARE(window->top_bar->title->text(), QString("修改账号密码"));
+        QCOMPARE(window->top_bar->subtitle->text(), QString("修改当前账号登录密码"));
+        window->on_menu_clicked(window->sidebar->find_item("首页"));
+        QCOMPARE(window->stack->currentWidget(), window->stack->home_page);
+        QCOMPARE(window->top_bar->title->text(), QString("首页"));
+        QCOMPARE(window->top_bar->subtitle->text(), QString("数据管理"));
         // An entry whose page is not available leaves the page as it is.
         window->on_menu_clicked(system->child(1)->child(1));  // 子账号管理
-        QCOMPARE(window->stack->currentWidget(), window->home_page);
+        QCOMPARE(window->stack->currentWidget(), window->stack->home_page);
     }
 
     void module_enabled_later_gets_its_page_on_click() {
@@ -219,18 +221,18 @@ private Q_SLOTS:
         enabled.removeAll("低保户");
         set_enabled_modules(enabled);
         auto window = admin_window();
-        QVERIFY(!window->module_pages.contains("低保户"));
+        QVERIFY(!window->stack->module_pages.contains("低保户"));
         enabled << "低保户";
         set_enabled_modules(enabled);
         window->rebuild_menu();
-        QTreeWidgetItem* item = window->find_item("民政管理");
+        QTreeWidgetItem* item = window->sidebar->find_item("民政管理");
         QTreeWidgetItem* low_income = nullptr;
         for (int i = 0; i < item->childCount(); ++i)
-            if (MainWin::item_key(item->child(i)) == "低保户") low_income = item->child(i);
+            if (Sidebar::item_key(item->child(i)) == "低保户") low_income = item->child(i);
         QVERIFY(low_income);
         window->on_menu_clicked(low_income);
-        QVERIFY(window->module_pages.contains("低保户"));
-        QCOMPARE(window->stack->currentWidget(), window->module_pages.value("低保户"));
+        QVERIFY(window->stack->module_pages.contains("低保户"));
+        QCOMPARE(window->stack->currentWidget(), window->stack->module_pages.value("低保户"));
     }
 
     void sidebar_state_is_stored_and_restored() {
@@ -240,12 +242,12 @@ private Q_SLOTS:
         auto window = admin_window();
         window->show();
         QTRY_COMPARE(window->sidebar->width(), 0);
-        QVERIFY(window->sidebar_collapsed);
-        window->toggle_sidebar();
+        QVERIFY(window->sidebar->collapsed());
+        window->sidebar->toggle();
         QCOMPARE(get_sys_config("sidebar_collapsed"), ConfigValue("0"));
         QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 220, 2000);
         QCOMPARE(window->sidebar->minimumWidth(), 220);
-        window->toggle_sidebar();
+        window->sidebar->toggle();
         QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 0, 2000);
         QCOMPARE(get_sys_config("sidebar_collapsed"), ConfigValue("1"));
     }
@@ -262,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(page->edit->text(), QString("张三"));
         QCOMPARE(page->clicks, 1);
 
-        // Without a named field or button: the first visible line edit gets a Return press.
+        // A widget that is not a Page: the first visible line edit gets a Return press.
         auto* plain = new QWidget;
         auto* hidden = new QLineEdit(plain);
         hidden->hide();
@@ -283,8 +285,8 @@ private Q_SLOTS:
         window->_search_in_current_page("王五");
 
         // The assistant's jump searches 300 ms after switching.
-        window->module_pages.insert("低保户", page);
-        window->_handle_ai_jump("低保户", "赵六");
+        window->stack->module_pages.insert("低保户", page);
+        window->context().navigator().open("低保户", "赵六");
         QCOMPARE(window->stack->currentWidget(), page);
         QTRY_COMPARE(page->edit->text(), QString("赵六"));
         QCOMPARE(page->clicks, 2);
@@ -298,30 +300,27 @@ private Q_SLOTS:
                  "('党建管理', '红色党建', 1), ('低保户', '低保家庭', 1), "
                  "('居民信息', '', 1), ('系统管理', '设置', 0)");
         auto window = admin_window();
-        QTreeWidgetItem* party = window->find_item("红色党建");
+        QTreeWidgetItem* party = window->sidebar->find_item("红色党建");
         QVERIFY(party);
         QCOMPARE(party->text(0).trimmed(), QString("红色党建"));
-        QVERIFY(window->find_item("系统管理"));
+        QVERIFY(window->sidebar->find_item("系统管理"));
         window->switch_to_page_by_name("党员管理");
-        QCOMPARE(MainWin::item_key(window->menu_tree->currentItem()), QString("党员管理"));
-        QCOMPARE(window->top_title->text(), QString("党员管理"));
+        QCOMPARE(Sidebar::item_key(window->sidebar->menu_tree->currentItem()), QString("党员管理"));
+        QCOMPARE(window->top_bar->title->text(), QString("党员管理"));
         window->switch_to_page_by_name("低保户");
-        QCOMPARE(window->menu_tree->currentItem()->text(0).trimmed(), QString("低保家庭"));
-        QCOMPARE(window->top_title->text(), QString("低保户"));
+        QCOMPARE(window->sidebar->menu_tree->currentItem()->text(0).trimmed(), QString("低保家庭"));
+        QCOMPARE(window->top_bar->title->text(), QString("低保户"));
     }
 
-    void window_provides_the_master_services_while_it_lives() {
+    void window_context_serves_session_and_master() {
         TestDataDir env;
         init_db();
-        {
-            auto window = admin_window();
-            QCOMPARE(installed_master_services(), static_cast<MasterServices*>(window.get()));
-            QCOMPARE(find_master_services(window->home_page),
-                     static_cast<MasterServices*>(window.get()));
-            QVERIFY(!master_is_connected(find_master_services(window->home_page)));
-            QVERIFY(!window->submit_data_to_master("resident", {{"name", "张三"}}).ok);
-        }
-        QCOMPARE(installed_master_services(), nullptr);
+        auto window = admin_window();
+        AppContext& context = window->context();
+        QCOMPARE(context.session().user, QString("admin"));
+        QVERIFY(context.session().is_admin());
+        QVERIFY(!master_is_connected(&context.master()));
+        QVERIFY(!context.master().submit_data_to_master("resident", {{"name", "张三"}}).ok);
     }
 
     void renaming_the_account_updates_the_window() {
@@ -329,9 +328,9 @@ private Q_SLOTS:
         init_db();
         auto window = admin_window();
         window->set_current_user("boss");
-        QCOMPARE(window->user_label->text(), QString("当前用户：boss"));
+        QCOMPARE(window->top_bar->user_label->text(), QString("当前用户：boss"));
         QCOMPARE(CURRENT_USER.get(), QString("boss"));
-        QCOMPARE(window->system_pages.value("修改账号密码")
+        QCOMPARE(window->stack->system_pages.value("修改账号密码")
                      ->findChild<QLabel*>("current_account_label")
                      ->text(),
                  QString("当前账号：boss"));
@@ -344,7 +343,7 @@ private Q_SLOTS:
                  "INSERT INTO pending_data (table_name, data_json, submit_user, status) VALUES "
                  "('resident', '{\"name\": \"张三\"}', 'sub1', 'pending')");
         auto window = admin_window();
-        auto* page = qobject_cast<DataAuditPage*>(window->system_pages.value("数据审核"));
+        auto* page = qobject_cast<DataAuditPage*>(window->stack->system_pages.value("数据审核"));
         QVERIFY(page);
         auto* table = page->findChild<QTableWidget*>();
         QVERIFY(table);
@@ -406,7 +405,7 @@ private Q_SLOTS:
                 if (auto* m = qobject_cast<MainWin*>(w); m && m->isVisible()) return m;
             return static_cast<MainWin*>(nullptr);
         }()));
-        QCOMPARE(next->current_user, QString("clerk"));
+        QCOMPARE(next->session.user, QString("clerk"));
         QCOMPARE(CURRENT_USER.get(), QString("clerk"));
         QVERIFY(QApplication::quitOnLastWindowClosed());
         delete next;

@@ -1,7 +1,8 @@
-#include "residents/record_detail_hook.h"
+#include "residents/linked_record.h"
 
 #include "records/record_store.h"
 #include "shell/prompts.h"
+#include "ui/app_context.h"
 
 #include <QDialog>
 #include <QFormLayout>
@@ -11,11 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-RecordDetailOpener& installed() {
-    static RecordDetailOpener opener;
-    return opener;
-}
-
 void show_read_only_detail(const QString& table, const QList<ModuleColumn>& columns,
                            qint64 record_id, const QString& title, QWidget* parent) {
     const DetailValues values = load_generic_detail(table, columns, record_id);
@@ -50,15 +46,11 @@ void show_read_only_detail(const QString& table, const QList<ModuleColumn>& colu
 }
 }  // namespace
 
-void set_record_detail_opener(RecordDetailOpener opener) {
-    installed() = std::move(opener);
-}
-
-void open_record_detail(const QString& table, const QList<ModuleColumn>& columns, qint64 record_id,
-                        const QString& title, QWidget* parent,
-                        const std::function<void()>& on_edited) {
-    if (installed()) {
-        installed()(table, columns, record_id, title, parent, on_edited);
+void open_linked_record(AppContext* context, const QString& table,
+                        const QList<ModuleColumn>& columns, qint64 record_id, const QString& title,
+                        QWidget* parent, const std::function<void()>& on_edited) {
+    if (context) {
+        context->open_record_detail(table, columns, record_id, title, parent, on_edited);
         return;
     }
     show_read_only_detail(table, columns, record_id, title, parent);
