@@ -55,7 +55,8 @@ GenericTablePage* make_page(const char* name, AppContext* context = nullptr) {
     return new GenericTablePage(entry.name, entry.columns, entry.table, nullptr, context);
 }
 
-// A master PC as the main window offers it: connected, refusing submissions, accepting deletes.
+// A master PC as the main window offers it: connected, refusing submissions, accepting deletes,
+// answering pulls as the test says.
 class FakeMaster : public MasterServices {
 public:
     bool master_connected() const override { return true; }
@@ -67,8 +68,12 @@ public:
         deleted << table + QStringLiteral(":") + QString::number(record_id);
         return {true, QString()};
     }
-    MasterResult pull_table(const QString&) override { return {}; }
-    QStringList submitted, deleted;
+    MasterResult pull_table(const QString& table) override {
+        pulled << table;
+        return pull_result;
+    }
+    MasterResult pull_result;
+    QStringList submitted, deleted, pulled;
 };
 
 QString db_text(const TestDataDir& env, const QString& sql, const QVariantList& params = {}) {
@@ -648,6 +653,17 @@ private slots:
         QCOMPARE(scripted->messages().last(),
                  QStringLiteral("info|删除成功|已成功删除 1 条记录\n\n删除请求已提交主账号审核，"
                                 "审核通过后主账号数据才会删除"));
+
+        // "同步" of a connected sub-account pulls the page's table and reports the outcome.
+        context.user.role = QStringLiteral("sub_user");
+        master.pull_result = {true, QStringLiteral("同步成功：新增 1 条，更新 0 条")};
+        page->sync_from_master();
+        QCOMPARE(master.pulled, QStringList{"low_income"});
+        QCOMPARE(scripted->messages().last(),
+                 QStringLiteral("info|同步完成|同步成功：新增 1 条，更新 0 条"));
+        master.pull_result = {false, QStringLiteral("同步异常：超时")};
+        page->sync_from_master();
+        QCOMPARE(scripted->messages().last(), QStringLiteral("error|同步失败|同步异常：超时"));
     }
 
     void main_window_searches_a_register_page() {
