@@ -1,0 +1,97 @@
+#include "records/import_plan.h"
+
+#include "core/sqlite_db.h"
+#include "records/column_layout.h"
+
+#include <QSet>
+
+namespace {
+
+const QString LOG_PREFIX = QStringLiteral("[批量导入] ");
+const QString GROUP_COLUMN = QStringLiteral("group_id");
+
+bool is_id_number_column(const QString& key, const QString& header) {
+    return key.contains(QStringLiteral("idcard")) || key.contains(QStringLiteral("id_card")) ||
+           header.contains(QStringLiteral("身份证"));
+}
+
+// SQLite's affinity rule: columns of INTEGER, REAL or NUMERIC affinity may store a bound text
+// in another form (" 01" as 1).
+bool keeps_bound_text(const QString& declared_type) {
+    const QString type = declared_type.toUpper();
+    if (type.contains(QStringLiteral("INT"))) return false;
+    if (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB")) ||
+        type.contains(QStringLiteral("TEXT")))
+        return true;
+    if (type.contains(QStringLiteral("BLOB")) || type.isEmpty()) return true;
+    return false;
+}
+
+}  // namespace
+
+int ImportPlan::group_by_name() const {
+    if (!names_groups) return -1;
+    for (int i = 0; i < real.size(); ++i)
+        if (real.at(i).key == GROUP_COLUMN) return i;
+    return -1;
+}
+
+QString quoted_keys(const QList<ImportColumn>& columns) {
+    QStringList names;
+    for (const ImportColumn& column : columns) names << quote_identifier(column.key);
+    return names.join(QStringLiteral(", "));
+}
+
+bool names_village_groups(const QString& table_name) {
+    return table_name == QStringLiteral("resident") || table_name == QStringLiteral("children");
+}
+
+ImportPlan match_import_header(const RegisterPageInfo& page, const QStringList& header) {
+    QHash<QString, QString> label_map;
+    for (const ModuleColumn& column : page.columns)
+        if (!label_map.contains(column.label)) label_map.insert(column.label, column.column);
+    const bool group_table = names_village_groups(page.table_name);
+    // Names of the group column when the layout does not show it: "所属组", and the module's own
+    // label, which the import template lists even while the column is hidden.
+    QStringList group_names{QStringLiteral("所属组")};
+    for (const ModuleColumn& column : page.default_columns)
+        if (column.column == GROUP_COLUMN) group_names << column.label;
+    ImportPlan plan;
+    plan.names_groups = group_table;
+    QSet<QString> taken;
+    for (int i = 0; i < header.size(); ++i) {
+        const QString name = header.at(i).trimmed();
+        if (name.isEmpty()) continue;
+        QString key = label_map.value(name);
+        if (key.isEmpty() && group_table && group_names.contains(name) && !label_map.contains(name))
+            key = GROUP_COLUMN;
+        if (key.isEmpty()) continue;
+        // Two headers for one column would make the insert name it twice: the first one counts.
+        if (taken.contains(key)) {
+            plan.log_lines << LOG_PREFIX + QStringLiteral("重复的列已忽略：%1 -> %2").arg(name, key);
+            continue;
+        }
+        taken.insert(key);
+        (is_custom_key(key) ? plan.custom : plan.real)
+            .append({i, name, key, is_id_number_column(key, name)});
+    }
+    return plan;
+}
+
+void fit_import_plan(ImportPlan& plan, const QHash<QString, QString>& declared_types) {
+    QStringList dropped;
+    QList<ImportColumn> kept;
+    for (const ImportColumn& column : plan.real) {
+        if (declared_types.contains(column.key))
+            kept << column;
+        else
+            dropped << column.header + QStringLiteral("->") + column.key;
+    }
+    plan.real = kept;
+    if (!dropped.isEmpty())
+        plan.log_lines << LOG_PREFIX + QStringLiteral("以下列不存在于数据库表中，已跳过：") +
+                              dropped.join(QStringLiteral(", "));
+    plan.read_back = false;
+    for (const ImportColumn& column : plan.real)
+        if (!keeps_bound_text(declared_types.value(column.key))) plan.read_back = true;
+}
