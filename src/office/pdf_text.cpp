@@ -1,8 +1,7 @@
 #include "office/pdf_text.h"
 
 #include "core/program_module.h"
-
-#include <QFileInfo>
+#include "office/input_file.h"
 
 namespace {
 using PageTexts = bool (*)(const QString*, QStringList*, QString*);
@@ -20,7 +19,7 @@ std::optional<QStringList> pdf_page_texts(const QString& path, QString* error) {
         if (error) *error = message;
         return std::nullopt;
     };
-    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("文件不存在：") + path);
+    if (const QString problem = input_file_problem(path); !problem.isEmpty()) return fail(problem);
     const PageTexts page_texts = pdf_backend();
     if (!page_texts) return fail(QStringLiteral("缺少PDF读取组件 hlt_pdf，无法读取PDF文件"));
     QStringList pages;
