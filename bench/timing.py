@@ -1,31 +1,51 @@
 """Whole-process timing for the benchmarks: runs two commands in turn (A B A B ...) after a
-warm-up and prints the median of each and the median of the pairwise ratios A/B; and the peak
+warm-up and prints the median of each and the median of the pairwise ratios A/B, in CPU time
+(user + system of the command and the processes it waited for) and wall time; and the peak
 memory of one run."""
+import resource
 import statistics
 import subprocess
 import time
 
 
-def time_once(cmd, **kwargs):
+def run_once(cmd, **kwargs):
+    """Wall and CPU seconds of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def time_once(cmd, **kwargs):
+    return run_once(cmd, **kwargs)[0]
 
 
 def compare(name, ours, reference, runs=7, warmup=1, **kwargs):
+    """Prints CPU and wall medians and ratios; returns the median wall ratio."""
     for _ in range(warmup):
-        time_once(ours, **kwargs)
-        time_once(reference, **kwargs)
+        run_once(ours, **kwargs)
+        run_once(reference, **kwargs)
     a, b = [], []
     for _ in range(runs):
-        a.append(time_once(ours, **kwargs))
-        b.append(time_once(reference, **kwargs))
-    ratios = [x / y for x, y in zip(a, b)]
-    print(f"{name}: ours median {statistics.median(a) * 1000:.1f} ms, "
-          f"reference median {statistics.median(b) * 1000:.1f} ms, "
-          f"ratio median {statistics.median(ratios):.2f} (min {min(ratios):.2f}, max {max(ratios):.2f}), "
-          f"{runs} runs")
-    return statistics.median(ratios)
+        a.append(run_once(ours, **kwargs))
+        b.append(run_once(reference, **kwargs))
+
+    def line(kind, index):
+        ours_s = [x[index] for x in a]
+        ref_s = [x[index] for x in b]
+        ratios = [x / y for x, y in zip(ours_s, ref_s) if y > 0]
+        return (f"{kind} ours median {statistics.median(ours_s) * 1000:.1f} ms, "
+                f"reference median {statistics.median(ref_s) * 1000:.1f} ms, "
+                f"ratio median {statistics.median(ratios):.2f} "
+                f"(min {min(ratios):.2f}, max {max(ratios):.2f})"), statistics.median(ratios)
+
+    cpu_line, _ = line("CPU", 1)
+    wall_line, wall_ratio = line("wall", 0)
+    print(f"{name}, {runs} runs:\n  {cpu_line}\n  {wall_line}")
+    return wall_ratio
 
 
 def peak_kb(cmd, **kwargs):

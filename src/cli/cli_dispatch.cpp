@@ -37,7 +37,7 @@ const CliCommand COMMANDS[] = {
     {{"read-table"},
      "read-table FILE [--sheet NAME]   CSV/xlsx/xls 表格或 docx 第一个表格，输出 JSON 二维数组",
      cli_read_table},
-    {{"read-text"}, "read-text FILE            txt/md/csv/docx/xlsx/xls/pdf 的纯文本", cli_read_text},
+    {{"read-text"}, "read-text FILE            txt/md/csv/docx/doc/xlsx/xls/pdf 的纯文本", cli_read_text},
     {{"serve"}, "serve [--port N] [--local-only]   运行局域网同步服务，Ctrl+C 停止", cli_serve},
     {{"sync-secret"}, "sync-secret [show|set VALUE]   查看或设置同步密钥", cli_sync_secret},
 };

@@ -8,21 +8,43 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+namespace {
+// The JSON array of rows written as the rows come, in the form cli_print_json gives: the output
+// never holds more than a row.
+class JsonRowsOut {
+public:
+    void add(const QStringList& row) {
+        m_line.assign(m_rows++ == 0 ? "[[" : ", [");
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i) m_line += ", ";
+            m_line += nlohmann::ordered_json(to_std(row.at(i)))
+                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        }
+        m_line += ']';
+        std::fwrite(m_line.data(), 1, m_line.size(), stdout);
+    }
+    void finish() {
+        std::fputs(m_rows == 0 ? "[]\n" : "]\n", stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    qint64 m_rows = 0;
+    std::string m_line;
+};
+}  // namespace
+
 int cli_read_table(CliArgs& args) {
     const auto sheet = args.take_option(QStringLiteral("--sheet"));
     if (args.args.size() != 1)
         return cli_fail(QStringLiteral("用法: read-table FILE [--sheet NAME]"), CLI_USAGE);
     QString error, note;
-    const auto rows = read_table_file(args.args.first(), sheet.value_or(QString()), &error, &note);
-    if (!rows) return cli_fail(error);
+    JsonRowsOut out;
+    if (!read_table_file_rows(args.args.first(), sheet.value_or(QString()), &error, &note,
+                              [&out](const QStringList& row) { out.add(row); }))
+        return cli_fail(error);
     if (!note.isEmpty()) std::fprintf(stderr, "提示: %s\n", note.toUtf8().constData());
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const QStringList& row : *rows) {
-        nlohmann::ordered_json cells = nlohmann::ordered_json::array();
-        for (const QString& cell : row) cells.push_back(to_std(cell));
-        out.push_back(std::move(cells));
-    }
-    cli_print_json(out);
+    out.finish();
     return CLI_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "office/ooxml_internal.h"
 
 #include "office/cell_text.h"
+#include "office/input_file.h"
 #include "office/xml_scanner.h"
 
 #include <QFile>
@@ -80,6 +81,8 @@ QString main_part(const ZipPackage& package) {
 }
 
 QString ole_container_message(const QString& path, const QString& expected) {
+    // Only a regular file is looked into: opening a named pipe would wait for a writer.
+    if (!input_file_problem(path).isEmpty()) return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QString();
     const QByteArray head = file.read(8);

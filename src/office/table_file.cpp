@@ -2,12 +2,15 @@
 
 #include "office/csv_file.h"
 #include "office/docx_document.h"
+#include "office/input_file.h"
 #include "office/pdf_text.h"
 #include "office/xls_reader.h"
 #include "office/xlsx_reader.h"
+#include "platform/doc_conversion.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 QString extension(const QString& path) {
@@ -21,6 +24,35 @@ QString joined_cells(const QStringList& row) {
     return cells.join(QStringLiteral(" | "));
 }
 
+// A docx's non-blank paragraphs, then its table rows.
+bool append_docx(QStringList& lines, const QString& path, QString* error) {
+    DocxDocument document;
+    if (!document.open(path, error)) return false;
+    for (const QString& p : document.paragraphs())
+        if (!p.trimmed().isEmpty()) lines << p.trimmed();
+    for (int t = 0; t < document.table_count(); ++t)
+        for (const QStringList& row : document.table_rows(t)) {
+            const QString line = joined_cells(row);
+            if (!line.isEmpty()) lines << line;
+        }
+    return true;
+}
+
+// An old Word file through its converted copy, deleted afterwards.
+bool append_doc(QStringList& lines, const QString& path, QString* error) {
+    QTemporaryDir out;
+    if (!out.isValid()) {
+        if (error) *error = QStringLiteral("无法创建临时文件夹");
+        return false;
+    }
+    const DocConversion converted = convert_doc_to_docx(path, out.path());
+    if (!converted.ok) {
+        if (error) *error = converted.message;
+        return false;
+    }
+    return append_docx(lines, converted.docx_path, error);
+}
+
 void append_sheet(QStringList& lines, const QString& name, const TableRows& rows) {
     lines << QStringLiteral("【工作表：%1】").arg(name);
     for (const QStringList& row : rows) {
@@ -32,8 +64,8 @@ void append_sheet(QStringList& lines, const QString& name, const TableRows& rows
 
 std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
                                          QString* error, QString* note) {
-    if (!QFileInfo(path).isFile()) {
-        if (error) *error = QStringLiteral("文件不存在：") + path;
+    if (const QString problem = input_file_problem(path); !problem.isEmpty()) {
+        if (error) *error = problem;
         return std::nullopt;
     }
     const QString ext = extension(path);
@@ -62,9 +94,18 @@ std::optional<TableRows> read_table_file(const QString& path, const QString& she
     return std::nullopt;
 }
 
+bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
+                          QString* note, const TableRowSink& sink) {
+    if (extension(path) == QStringLiteral("csv")) return read_csv_rows(path, error, sink);
+    const auto rows = read_table_file(path, sheet_name, error, note);
+    if (!rows) return false;
+    for (const QStringList& row : *rows) sink(row);
+    return true;
+}
+
 std::optional<QString> read_text_file(const QString& path, QString* error) {
-    if (!QFileInfo(path).isFile()) {
-        if (error) *error = QStringLiteral("文件不存在：") + path;
+    if (const QString problem = input_file_problem(path); !problem.isEmpty()) {
+        if (error) *error = problem;
         return std::nullopt;
     }
     const QString ext = extension(path);
@@ -88,15 +129,9 @@ std::optional<QString> read_text_file(const QString& path, QString* error) {
             if (!line.isEmpty()) lines << line;
         }
     } else if (ext == QStringLiteral("docx")) {
-        DocxDocument document;
-        if (!document.open(path, error)) return std::nullopt;
-        for (const QString& p : document.paragraphs())
-            if (!p.trimmed().isEmpty()) lines << p.trimmed();
-        for (int t = 0; t < document.table_count(); ++t)
-            for (const QStringList& row : document.table_rows(t)) {
-                const QString line = joined_cells(row);
-                if (!line.isEmpty()) lines << line;
-            }
+        if (!append_docx(lines, path, error)) return std::nullopt;
+    } else if (ext == QStringLiteral("doc")) {
+        if (!append_doc(lines, path, error)) return std::nullopt;
     } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm")) {
         XlsxReader reader;
         if (!reader.open(path, error)) return std::nullopt;

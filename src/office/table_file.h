@@ -5,6 +5,7 @@
 #include "office/table_rows.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The sheet name applies to workbooks; empty means the active sheet (the first for .xls).
@@ -12,7 +13,14 @@
 std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
                                          QString* error, QString* note = nullptr);
 
-// Plain text of a txt, md, csv, docx, xlsx, xls or pdf file: workbooks give a line
+// The same rows handed over one by one: a CSV file is never held whole (its rows are given as
+// they are read); the other kinds are read first. On failure rows may have been given already.
+using TableRowSink = std::function<void(const QStringList& row)>;
+bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
+                          QString* note, const TableRowSink& sink);
+
+// Plain text of a txt, md, csv, docx, doc, xlsx, xls or pdf file: workbooks give a line
 // "【工作表：name】" per sheet and its rows' non-empty cells joined with " | "; docx gives its
-// non-blank paragraphs, then its table rows the same way; pdf its pages.
+// non-blank paragraphs, then its table rows the same way (doc through its converted copy, see
+// platform/doc_conversion.h); pdf its pages.
 std::optional<QString> read_text_file(const QString& path, QString* error);

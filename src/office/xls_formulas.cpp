@@ -1,5 +1,7 @@
 #include "office/xls_formulas.h"
 
+#include "office/cell_text.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -140,10 +142,60 @@ QString sheet_name(const QByteArray& data, qsizetype at, qsizetype end, bool bif
     }
     return QString::fromLatin1(data.mid(first, qMin<qsizetype>(count, end - first)));
 }
+
+// A FORMAT record's code: BIFF8 a counted string with a flags byte, earlier versions bytes.
+QString format_code(const QByteArray& data, qsizetype at, qsizetype end, bool biff8) {
+    if (!biff8) {
+        if (at >= end) return {};
+        const int count = uint8_t(data[at]);
+        return QString::fromLatin1(data.mid(at + 1, qMin<qsizetype>(count, end - at - 1)));
+    }
+    if (at + 3 > end) return {};
+    const int count = u16(data, at);
+    const bool wide = data[at + 2] & 1;
+    const qsizetype first = at + 3;
+    if (!wide) return QString::fromLatin1(data.mid(first, qMin<qsizetype>(count, end - first)));
+    QString code;
+    for (qsizetype i = 0; i < count && first + 2 * i + 1 < end; ++i)
+        code += QChar(u16(data, first + 2 * i));
+    return code;
+}
+
+// A number format FreeXL may take for a date while it is none: letters of a date or time
+// somewhere (inside quotes or brackets too), but not outside them.
+bool looks_like_date_to_freexl(const QString& code) {
+    for (const QChar c : code)
+        if (QStringLiteral("dmyhsDMYHS").contains(c)) return !is_date_format_code(code);
+    return false;
+}
+
+XlsNumber rk_number(uint32_t rk) {
+    XlsNumber number;
+    if (rk & 2) {
+        number.value = double(int32_t(rk) >> 2);
+        number.integer = !(rk & 1);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&number.value, &bits, sizeof bits);
+    }
+    if (rk & 1) number.value /= 100;
+    return number;
+}
+
+double f64(const QByteArray& b, qsizetype at) {
+    const uint64_t bits = uint64_t(u32(b, at)) | (uint64_t(u32(b, at + 4)) << 32);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 }  // namespace
 
 QHash<QString, QList<XlsCell>> xls_formula_cells(const QByteArray& file) {
-    QHash<QString, QList<XlsCell>> out;
+    return read_xls_records(file).formula_cells;
+}
+
+XlsRecords read_xls_records(const QByteArray& file) {
+    XlsRecords out;
     Compound compound(file);
     if (!compound.load()) return out;
     QByteArray book = compound.stream(QStringLiteral("Workbook"));
@@ -157,6 +209,9 @@ QHash<QString, QList<XlsCell>> xls_formula_cells(const QByteArray& file) {
         uint32_t position;
     };
     QList<Sheet> sheets;
+    QHash<int, QString> formats;  // format index -> code
+    std::vector<char> plain_styles;  // per XF: a format FreeXL takes for a date wrongly
+    std::vector<int> style_formats;
     qsizetype at = 0;
     while (at + 4 <= book.size()) {
         const uint16_t type = u16(book, at);
@@ -165,11 +220,23 @@ QHash<QString, QList<XlsCell>> xls_formula_cells(const QByteArray& file) {
         if (data + length > book.size()) break;
         if (type == 0x0085 && length >= 6 && uint8_t(book[data + 5]) == 0)  // worksheet
             sheets.append({sheet_name(book, data + 6, data + length, biff8), u32(book, data)});
+        if ((type == 0x041E || type == 0x001E) && length >= 3)  // number format
+            formats.insert(u16(book, data), format_code(book, data + 2, data + length, biff8));
+        if ((type == 0x00E0 || type == 0x0043) && length >= 4)  // cell style (XF)
+            style_formats.push_back(u16(book, data + 2));
         if (type == 0x000A) break;  // end of the globals
         at = data + length;
     }
+    for (const int format : style_formats) {
+        const auto code = formats.constFind(format);
+        plain_styles.push_back(code != formats.constEnd() && looks_like_date_to_freexl(*code));
+    }
+    const auto plain_style = [&](uint16_t xf) {
+        return xf < plain_styles.size() && plain_styles[xf];
+    };
     for (const Sheet& sheet : sheets) {
-        QList<XlsCell>& cells = out[sheet.name];
+        QList<XlsCell>& cells = out.formula_cells[sheet.name];
+        QHash<quint32, XlsNumber>& numbers = out.plain_numbers[sheet.name];
         at = sheet.position;
         while (at + 4 <= book.size()) {
             const uint16_t type = u16(book, at);
@@ -179,6 +246,21 @@ QHash<QString, QList<XlsCell>> xls_formula_cells(const QByteArray& file) {
             if ((type == 0x0006 || type == 0x0206 || type == 0x0406) && length >= 4) {
                 const XlsCell cell{u16(book, data), u16(book, data + 2)};
                 if (cells.isEmpty() || !(cells.last() == cell)) cells.append(cell);
+            }
+            if (type == 0x0203 && length >= 14 && plain_style(u16(book, data + 4)))  // NUMBER
+                numbers.insert(xls_cell_key(u16(book, data), u16(book, data + 2)),
+                               {f64(book, data + 6), false});
+            if (type == 0x027E && length >= 10 && plain_style(u16(book, data + 4)))  // RK
+                numbers.insert(xls_cell_key(u16(book, data), u16(book, data + 2)),
+                               rk_number(u32(book, data + 6)));
+            if (type == 0x00BD && length >= 6) {  // MULRK: several RK cells of one row
+                const int row = u16(book, data);
+                const int first = u16(book, data + 2);
+                for (int i = 0; 4 + 6 * i + 6 <= length - 2; ++i) {
+                    const qsizetype item = data + 4 + 6 * i;
+                    if (plain_style(u16(book, item)))
+                        numbers.insert(xls_cell_key(row, first + i), rk_number(u32(book, item + 2)));
+                }
             }
             if (type == 0x000A) break;
             at = data + length;

@@ -1,6 +1,7 @@
 #include "office/xls_reader.h"
 
 #include "office/cell_text.h"
+#include "office/input_file.h"
 #include "office/ooxml_internal.h"
 
 #include <freexl.h>
@@ -41,7 +42,7 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
         if (error) *error = message;
         return std::nullopt;
     };
-    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("文件不存在：") + path);
+    if (const QString problem = input_file_problem(path); !problem.isEmpty()) return fail(problem);
     {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("PK\x03\x04", 4))
@@ -57,17 +58,19 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
     unsigned int sheet_count = 0;
     freexl_get_info(h.handle, FREEXL_BIFF_SHEET_COUNT, &sheet_count);
     XlsBook book;
-    QHash<QString, QList<XlsCell>> formulas;
+    XlsRecords records;
     {
         QFile file(path);
         if (QFileInfo(path).size() <= 256LL * 1024 * 1024 && file.open(QIODevice::ReadOnly))
-            formulas = xls_formula_cells(file.readAll());
+            records = read_xls_records(file.readAll());
     }
     for (unsigned short s = 0; s < sheet_count; ++s) {
         const char* name = nullptr;
         freexl_get_worksheet_name(h.handle, s, &name);
         book.sheet_names << QString::fromUtf8(name ? name : "");
-        book.formula_cells << formulas.value(book.sheet_names.last());
+        book.formula_cells << records.formula_cells.value(book.sheet_names.last());
+        const QHash<quint32, XlsNumber> plain_numbers =
+            records.plain_numbers.value(book.sheet_names.last());
         TableRows rows;
         unsigned int row_count = 0;
         unsigned short column_count = 0;
@@ -89,13 +92,20 @@ std::optional<XlsBook> read_xls(const QString& path, QString* error) {
                             break;
                         case FREEXL_CELL_TEXT:
                         case FREEXL_CELL_SST_TEXT:
-                        case FREEXL_CELL_DATETIME:
-                        case FREEXL_CELL_TIME:
                             text = QString::fromUtf8(value.value.text_value);
                             break;
+                        case FREEXL_CELL_DATETIME:
+                        case FREEXL_CELL_TIME:
                         case FREEXL_CELL_DATE:
-                            text = QString::fromUtf8(value.value.text_value) +
-                                   QStringLiteral(" 00:00:00");
+                            if (const auto number = plain_numbers.constFind(xls_cell_key(int(r), c));
+                                number != plain_numbers.constEnd())
+                                text = number->integer ? QString::number(qint64(number->value))
+                                                       : float_text(number->value);
+                            else if (value.type == FREEXL_CELL_DATE)
+                                text = QString::fromUtf8(value.value.text_value) +
+                                       QStringLiteral(" 00:00:00");
+                            else
+                                text = QString::fromUtf8(value.value.text_value);
                             break;
                         default:
                             break;

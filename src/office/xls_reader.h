@@ -1,7 +1,8 @@
 #pragma once
 // Reads legacy .xls workbooks (BIFF, through FreeXL) as text tables by the same cell rules as
 // xlsx. FreeXL does not keep formula results: formula cells read as empty. The formula cells of
-// each sheet are listed (found from the file's records) so that callers can say so.
+// each sheet are listed (found from the file's records) so that callers can say so. Which numbers
+// are dates is decided by the same format test as for xlsx, not by FreeXL's cell type.
 
 #include "office/table_rows.h"
 #include "office/xls_formulas.h"

@@ -1,5 +1,7 @@
 #include "office/zip_package.h"
 
+#include "office/input_file.h"
+
 #include <zip.h>
 #include <QDir>
 #include <QFile>
@@ -46,11 +48,11 @@ ZipPackage::ZipPackage() : d(std::make_unique<Impl>()) {}
 ZipPackage::~ZipPackage() = default;
 
 bool ZipPackage::open(const QString& path, QString* error) {
-    QFileInfo info(path);
-    if (!info.isFile()) {
-        if (error) *error = QStringLiteral("文件不存在：") + path;
+    if (const QString problem = input_file_problem(path); !problem.isEmpty()) {
+        if (error) *error = problem;
         return false;
     }
+    const QFileInfo info(path);
     if (info.size() == 0) {
         if (error) *error = QStringLiteral("文件为空");
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The row machinery of the spreadsheet import: rows made ready for the database on a second
-// thread, their hash, and the index of the stored records a row could repeat. Used by
-// register_import.cpp only.
+// thread, their hash, and the index of the stored records a row could repeat. Used by the
+// import's files only (register_import.cpp, import_row_converter, import_writer).
 
 #include "core/sqlite_db.h"
 #include "core/text_hash.h"

@@ -7,6 +7,14 @@
 
 Q_DECLARE_METATYPE(TableRows)
 
+namespace {
+// Bytes of a literal, NUL bytes included.
+template <size_t N>
+QByteArray raw(const char (&text)[N]) {
+    return QByteArray(text, qsizetype(N - 1));
+}
+}  // namespace
+
 class TestCsv : public QObject {
     Q_OBJECT
 private slots:
@@ -57,6 +65,50 @@ private slots:
         QVERIFY(rows);
         QCOMPARE(*rows, TableRows{{QStringLiteral("\uFEFFa")}});
         QCOMPARE(*parse_csv(csv_bytes(*rows), &error), *rows);
+    }
+
+    // Rows are read in pieces: a doubled quote, a CR LF or a mark cut by a piece's end reads
+    // as it would whole.
+    void pieces_joined() {
+        const qsizetype piece = 64 * 1024;
+        for (qsizetype offset = -5; offset <= 0; ++offset) {
+            const QByteArray filler(piece + offset - 2, 'x');
+            QByteArray bytes = "\"" + filler + "\"\"a\"\r\nb\r\nc";
+            QString error;
+            const auto rows = parse_csv(bytes, &error);
+            QVERIFY2(rows, qPrintable(error));
+            QCOMPARE(*rows, (TableRows{{QString::fromLatin1(filler + "\"a")}, {"b"}, {"c"}}));
+        }
+    }
+
+    // A file that is no table fails with the row where it went wrong, before it fills memory.
+    void hostile_rows_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("NUL in a cell")
+            << raw("姓名\n张\0三\n") << QStringLiteral("第2行含有空字符");
+        QTest::newRow("a line of NULs")
+            << raw("a\nb\n\0\0\0\0\n") << QStringLiteral("第3行含有空字符");
+        QTest::newRow("row over the limit")
+            << QByteArray("a\n") + QByteArray(CsvReader::MAX_ROW_BYTES + 1, 'x')
+            << QStringLiteral("第2行超过1 MB");
+        QTest::newRow("commas alone")
+            << QByteArray(CsvReader::MAX_ROW_BYTES + 1, ',') << QStringLiteral("第1行超过1 MB");
+        QTest::newRow("quote left open in a long file")
+            << QByteArray("a\n\"") + QByteArray(3 * CsvReader::MAX_ROW_BYTES, '\n')
+            << QStringLiteral("第2行超过1 MB");
+    }
+    void hostile_rows() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QString message;
+        QVERIFY(!parse_csv(bytes, &message));
+        QVERIFY2(message.startsWith(error), qPrintable(message));
+        // Text extraction drops NUL bytes instead; long rows stay refused.
+        const auto text = parse_csv(bytes, &message, CsvDecoding::DROP_INVALID);
+        QCOMPARE(bool(text), !error.contains(QStringLiteral("1 MB")));
+        if (text)
+            for (const QStringList& row : *text) QVERIFY(!row.join(QString()).contains(QChar(0)));
     }
 
     // What we write reads back the same through Python's csv module, with a BOM and CR LF.

@@ -1,5 +1,6 @@
 // PDF text through Poppler, and the read-table / read-text commands on real files.
 #include "office/pdf_text.h"
+#include "office/table_file.h"
 #include "platform/doc_conversion.h"
 #include "python_fixture.h"
 #include "support/test_env.h"
@@ -99,6 +100,43 @@ private slots:
         QVERIFY(result.available);
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(result.docx_path, m_dir.filePath("converted/旧文件.docx"));
+    }
+
+    // The text of a .doc is that of its converted copy; without a converter the reader says so.
+    void doc_text() {
+        const QByteArray saved_path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", bin.path().toUtf8());
+        const QString doc = m_dir.filePath("旧通知.doc");
+        QFile file(doc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD0\xCF\x11\xE0old word");
+        file.close();
+        QString error;
+        QVERIFY(!read_text_file(doc, &error));
+        QVERIFY2(error.contains(QStringLiteral("LibreOffice")), qPrintable(error));
+
+        const QString docx = m_dir.filePath("converted_text.docx");
+        PY_OK(run_python(QStringLiteral("import sys, docx\n"
+                                        "d = docx.Document(); d.add_paragraph('通知')\n"
+                                        "t = d.add_table(rows=1, cols=2); t.cell(0,0).text = '甲'; "
+                                        "t.cell(0,1).text = '乙'\n"
+                                        "d.save(sys.argv[1])\n"),
+                         {docx}));
+        QFile script(bin.filePath("soffice"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\n"
+            "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; "
+            "done\n"
+            "name=${last##*/}; name=${name%.doc}\n"
+            "/bin/cp '" + docx.toUtf8() + "' \"$out/$name.docx\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto text = read_text_file(doc, &error);
+        qputenv("PATH", saved_path);
+        QVERIFY2(text, qPrintable(error));
+        QCOMPARE(*text, QStringLiteral("通知\n甲 | 乙"));
     }
 
     void read_table_command() {

@@ -31,6 +31,8 @@ private slots:
         QCOMPARE(rows.at(1).value(3), QString());
         QCOMPARE(rows.at(2), (QStringList{"李四", "0.1", "2023-05-06 00:00:00"}));
         QCOMPARE(rows.at(3).value(4), QStringLiteral("1.1010119900101123e+17"));
+        // Units in quotes make no time; a date with quoted words stays a date.
+        QCOMPARE(rows.at(3).mid(6), (QStringList{"12.5", "3.25", "7", "2023-03-15 12:00:00"}));
         const auto second = read_xls_table(path, QStringLiteral("第二页"), &error);
         QVERIFY2(second, qPrintable(error));
         QCOMPARE(*second, (TableRows{{}, {"", "乙"}}));

@@ -2,6 +2,7 @@
 // openpyxl, read back by openpyxl, and every refusal of a bad file.
 #include "core/database.h"
 #include "core/schema.h"
+#include "office/table_file.h"
 #include "office/table_rows.h"
 #include "records/column_layout.h"
 #include "records/register_transfer.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -128,6 +130,8 @@ private slots:
     void failing_rows_reported_by_file_row();
     void bad_files_data();
     void bad_files();
+    void hostile_files_data();
+    void hostile_files();
     void duplicates_compare_stored_text();
     void duplicates_match_one_lookup_per_row();
     void rows_of_every_kind_in_a_long_file();
@@ -618,6 +622,48 @@ void TestRegisterTransfer::bad_files() {
     QCOMPARE(
         query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM sys_log WHERE op_type='导入'").toInt(),
         0);
+}
+
+// What is no regular file is refused at once (a pipe would make the read wait for ever), and a
+// NUL byte in a cell is refused with its row; the table reader says the same.
+void TestRegisterTransfer::hostile_files_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");  // "dir", "fifo", "device" or the file's bytes
+    QTest::addColumn<QString>("error");
+    QTest::newRow("directory") << "folder.csv" << "dir" << "不是普通文件：";
+    QTest::newRow("named pipe as csv") << "pipe.csv" << "fifo" << "不是普通文件：";
+    QTest::newRow("named pipe as xlsx") << "pipe.xlsx" << "fifo" << "不是普通文件：";
+    QTest::newRow("device") << "zero.csv" << "device" << "不是普通文件：";
+    QTest::newRow("missing") << "gone.xlsx" << "" << "文件不存在：";
+    QTest::newRow("NUL in a cell") << "nul.csv" << QStringLiteral("姓名\n张%1三\n").arg(QChar(0))
+                                   << "第2行含有空字符";
+    QTest::newRow("a line of NULs") << "nuls.csv" << QStringLiteral("姓名\n张三\n%1%1\n").arg(QChar(0))
+                                    << "第3行含有空字符";
+}
+
+void TestRegisterTransfer::hostile_files() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString path = file(name);
+    if (kind == "dir")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (!kind.isEmpty())
+        write_bytes(path, kind.toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    QString read_error;
+    QVERIFY(!read_table_file(path, QString(), &read_error));
+    QVERIFY2(read_error.startsWith(error), qPrintable(read_error));
+    const ImportResult result = import_register_file(low_income_page(), path);
+    QCOMPARE(int(result.status), int(ImportResult::Status::Failed));
+    QCOMPARE(result.message.text, "导入异常：" + read_error);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
 }
 
 // Equality is of stored text, NULL equals nothing, and a column whose type converts numbers

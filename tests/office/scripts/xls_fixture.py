@@ -19,6 +19,11 @@ ws.write(3, 4, 110101199001011234.0)
 for r in range(4, 3004):
     ws.write(r, 5, r)
 ws.write(3004, 5, xlwt.Formula("SUM(F5:F3004)"))
+# Numbers whose format carries a quoted unit are no times, as LibreOffice writes them.
+ws.write(3, 6, 12.5, xlwt.easyxf(num_format_str='0.0" sq m"'))
+ws.write(3, 7, 3.25, xlwt.easyxf(num_format_str='0.00" m/s"'))
+ws.write(3, 8, 7, xlwt.easyxf(num_format_str='0" ms"'))
+ws.write(3, 9, 45000.5, xlwt.easyxf(num_format_str='[$-804]yyyy"年"m"月"d"日" hh:mm'))
 other = book.add_sheet("第二页")
 other.write(1, 1, "乙")
 book.save(sys.argv[1])
