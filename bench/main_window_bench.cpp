@@ -3,7 +3,7 @@
 // usage: xvfb-run -a build/bench/main_window_bench [RUNS]
 #include "core/paths.h"
 #include "core/schema.h"
-#include "shell/app_style.h"
+#include "ui/app_style.h"
 #include "shell/main_win.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "core/paths.h"
 #include "records/generic_table_page.h"
 #include "records/register_table_model.h"
-#include "shell/app_style.h"
+#include "ui/app_style.h"
 #include "shell/page_factory.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "residents/resident_page.h"
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
-#include "shell/app_style.h"
+#include "ui/app_style.h"
 #include "shell/main_win.h"
 
 #include <QApplication>

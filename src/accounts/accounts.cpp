@@ -1,6 +1,6 @@
 #include "accounts/accounts.h"
 
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 #include "core/database.h"
 #include "core/json_text.h"
 

@@ -1,6 +1,6 @@
 #include "accounts/login_service.h"
 
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 #include "core/config_store.h"
 #include "core/database.h"
 #include "core/logo.h"

@@ -3,18 +3,12 @@
 // the first login of a sub-account through the master PC, the first administrator account,
 // the change of the own account, and the remembered credentials.
 
+#include "core/ui_message.h"
+
 #include <QImage>
 #include <QString>
 #include <QVariant>
 #include <optional>
-
-// One message the dialog shows: kind is "info", "warning" or "error".
-struct UiMessage {
-    QString kind;
-    QString title;
-    QString text;
-    bool empty() const { return kind.isEmpty(); }
-};
 
 struct LoginInput {
     QString username;

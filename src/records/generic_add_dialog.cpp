@@ -6,7 +6,7 @@
 #include "records/choice_combo.h"
 #include "records/record_detail.h"
 #include "records/supporters_text.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "ui/app_context.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "records/record_detail.h"
 #include "records/register_table_model.h"
 #include "records/supporters_text.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "ui/app_context.h"
 
 #include <QHBoxLayout>

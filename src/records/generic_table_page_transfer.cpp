@@ -5,7 +5,7 @@
 #include "core/current_user.h"
 #include "records/generic_table_page.h"
 #include "records/register_transfer.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "ui/app_context.h"
 
 #include <QProgressDialog>

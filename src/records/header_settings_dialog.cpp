@@ -1,7 +1,7 @@
 #include "records/header_settings_dialog.h"
 
 #include "records/record_detail.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

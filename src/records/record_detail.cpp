@@ -3,7 +3,7 @@
 #include "core/console.h"
 #include "core/logo.h"
 #include "records/generic_add_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "records/register_table_model.h"
 #include "residents/family_links.h"
 #include "residents/record_tables.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

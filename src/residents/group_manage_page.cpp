@@ -7,7 +7,7 @@
 #include "office/csv_file.h"
 #include "residents/record_tables.h"
 #include "residents/resident_detail_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

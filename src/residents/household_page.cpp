@@ -10,7 +10,7 @@
 #include "residents/household_listing.h"
 #include "residents/record_tables.h"
 #include "residents/resident_detail_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QFrame>
 #include <QLabel>

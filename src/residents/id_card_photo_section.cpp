@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 #include "residents/id_card_pdf.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

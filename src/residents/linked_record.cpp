@@ -1,7 +1,7 @@
 #include "residents/linked_record.h"
 
 #include "records/record_store.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "ui/app_context.h"
 
 #include <QDialog>

@@ -10,7 +10,7 @@
 #include "residents/linked_record.h"
 #include "residents/person_tags.h"
 #include "residents/record_tables.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QFrame>

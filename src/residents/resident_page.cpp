@@ -9,7 +9,7 @@
 #include "residents/household_derivation.h"
 #include "residents/id_card_photos.h"
 #include "residents/resident_detail_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "core/database.h"
 #include "core/logo.h"
 #include "residents/record_tables.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "residents/record_tables.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "accounts/login_service.h"
 #include "core/logo.h"
 #include "core/version.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -7,7 +7,7 @@
 #include "residents/household_page.h"
 #include "residents/resident_page.h"
 #include "residents/tag_manage_page.h"
-#include "shell/change_account.h"
+#include "accounts/change_account.h"
 #include "sync/data_audit_page.h"
 #include "ui/app_context.h"
 

@@ -7,7 +7,7 @@
 #include "core/startup.h"
 #include "platform/font_warmup.h"
 #include "platform/single_instance.h"
-#include "shell/app_style.h"
+#include "ui/app_style.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/splash_window.h"

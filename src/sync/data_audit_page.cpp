@@ -1,6 +1,6 @@
 #include "sync/data_audit_page.h"
 
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "sync/sync_handler.h"
 
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/database.h"

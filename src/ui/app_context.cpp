@@ -1,6 +1,6 @@
 #include "ui/app_context.h"
 
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 Prompts& AppContext::prompts() const {
     return ::prompts();

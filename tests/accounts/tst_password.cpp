@@ -1,5 +1,5 @@
 // Stored password form and its check.
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The command-line tool, run as a real process on a temporary data folder.
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 #include "core/json_text.h"
 #include "core/module_registry.h"
 #include "core/sqlite_db.h"

@@ -12,7 +12,7 @@
 #include "shell/main_win.h"
 #include "shell/page_factory.h"
 #include "shell/page_host.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_context.h"
 #include "support/test_env.h"

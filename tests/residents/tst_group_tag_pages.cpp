@@ -9,7 +9,7 @@
 #include "residents/tag_manage_page.h"
 #include "shell/main_win.h"
 #include "shell/page_host.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_env.h"
 #include "ui/app_context.h"

@@ -7,7 +7,7 @@
 #include "records/generic_add_dialog.h"
 #include "residents/id_card_photo_section.h"
 #include "residents/resident_detail_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_context.h"
 #include "support/test_env.h"

@@ -10,7 +10,7 @@
 #include "residents/household_page.h"
 #include "residents/resident_page.h"
 #include "shell/page_factory.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_env.h"
 

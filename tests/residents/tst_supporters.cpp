@@ -3,7 +3,7 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "residents/supporters_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "support/test_env.h"
 
 #include <QApplication>

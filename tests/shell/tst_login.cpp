@@ -1,16 +1,16 @@
 // Login, first administrator, remote first login, remembered credentials, own account change.
 #include "accounts/accounts.h"
 #include "accounts/login_service.h"
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 #include "core/config_store.h"
 #include "core/database.h"
 #include "core/logo.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "platform/protected_store.h"
-#include "shell/change_account.h"
+#include "accounts/change_account.h"
 #include "shell/login_dialog.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 #include "support/test_env.h"
 
 #include <httplib.h>

@@ -1,8 +1,8 @@
 // The "数据审核" page on a temporary database: listing, selection, batches, detail dialog.
 #include "core/database.h"
 #include "core/schema.h"
-#include "shell/app_style.h"
-#include "shell/prompts.h"
+#include "ui/app_style.h"
+#include "ui/prompts.h"
 #include "support/test_env.h"
 #include "sync/data_audit_page.h"
 

@@ -1,4 +1,4 @@
-#include "shell/message_dialog.h"
+#include "ui/message_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

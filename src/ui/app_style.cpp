@@ -1,4 +1,4 @@
-#include "shell/app_style.h"
+#include "ui/app_style.h"
 
 #include "core/startup.h"
 

@@ -1,7 +1,7 @@
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
-#include "accounts/login_service.h"
-#include "shell/message_dialog.h"
+#include "core/ui_message.h"
+#include "ui/message_dialog.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

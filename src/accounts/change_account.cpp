@@ -1,7 +1,7 @@
-#include "shell/change_account.h"
+#include "accounts/change_account.h"
 
 #include "accounts/login_service.h"
-#include "shell/prompts.h"
+#include "ui/prompts.h"
 
 #include <QFormLayout>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "shell/display_dictionary.h"
+#include "core/display_dictionary.h"
 
 #include "core/console.h"
 #include "core/database.h"

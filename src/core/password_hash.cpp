@@ -1,4 +1,4 @@
-#include "accounts/password_hash.h"
+#include "core/password_hash.h"
 
 #include "core/crypto.h"
 
