@@ -5,12 +5,23 @@
 //   load    PORT KEY REQUESTS      heartbeats, GET /api/data of party_member and submissions to
 //                                  children, one request at a time; prints figures as JSON
 //   fetch   PORT KEY TABLE         one GET /api/data, body to stdout (for timing from outside)
+//   beats   PORT KEY REQUESTS      heartbeats only, one at a time; prints the median in ms
+//   bare    PORT                   the reference: a cpp-httplib server with the sync server's
+//                                  settings answering the heartbeat with a fixed text, no key
+//                                  check; runs until killed
+//   slow    PORT KEY CLIENTS SECONDS  peers that trickle headers and bodies for SECONDS
 #include "core/sqlite_db.h"
+#include "sync/sync_server.h"
 
 #include <httplib.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -144,6 +155,75 @@ int fetch(int port, const std::string& key, const std::string& table) {
     std::fwrite(result->body.data(), 1, result->body.size(), stdout);
     return 0;
 }
+int beats(int port, const std::string& key, int requests) {
+    std::vector<double> times;
+    const httplib::Headers headers = {{"X-Sync-Key", key}};
+    for (int i = 0; i < requests; ++i) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        const auto start = std::chrono::steady_clock::now();
+        auto result = client.Get("/api/heartbeat?user=bench", headers);
+        if (!result || result->status != 200) return 1;
+        times.push_back(std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start)
+                            .count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%.3f %.3f\n", times[times.size() / 2], times.back());
+    return 0;
+}
+
+int bare(int port) {
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(SYNC_SERVING_THREADS); };
+    server.set_keep_alive_max_count(1);
+    server.set_read_timeout(5, 0);
+    server.set_write_timeout(10, 0);
+    server.Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_content("{\"success\": true, \"server_time\": \"2026-01-01 08:00:00\"}",
+                        "application/json; charset=utf-8");
+    });
+    return server.listen("127.0.0.1", port) ? 0 : 1;
+}
+
+// CLIENTS sockets, half sending their headers and half a body one byte every 100 ms; each
+// reconnects when the server cuts it. Prints how many times they were cut.
+int slow(int port, const std::string& key, int clients, int seconds) {
+    std::atomic<int> cuts{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            const std::string text =
+                c % 2 ? "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(1000, 'a')
+                      : "POST /api/logs HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
+                            "\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, ' ');
+            while (std::chrono::steady_clock::now() < end) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(uint16_t(port));
+                ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    // The headers of the body variant go at once; the rest trickles.
+                    size_t i = c % 2 ? 0 : text.find("\r\n\r\n") + 4;
+                    if (i) ::send(fd, text.data(), i, MSG_NOSIGNAL);
+                    for (; i < text.size() && std::chrono::steady_clock::now() < end; ++i) {
+                        if (::send(fd, &text[i], 1, MSG_NOSIGNAL) != 1) break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        char probe;
+                        if (::recv(fd, &probe, 1, MSG_DONTWAIT) == 0) break;
+                    }
+                    if (std::chrono::steady_clock::now() < end) ++cuts;
+                }
+                ::close(fd);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    std::printf("%d\n", cuts.load());
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +236,10 @@ int main(int argc, char** argv) {
                       QString::fromLocal8Bit(argv[4]));
     if (mode == "load" && argc == 5) return load(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
     if (mode == "fetch" && argc == 5) return fetch(std::atoi(argv[2]), argv[3], argv[4]);
-    std::fprintf(stderr, "usage: bench_sync_load prepare|writer|load|fetch ...\n");
+    if (mode == "beats" && argc == 5) return beats(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
+    if (mode == "bare" && argc == 3) return bare(std::atoi(argv[2]));
+    if (mode == "slow" && argc == 6)
+        return slow(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    std::fprintf(stderr, "usage: bench_sync_load prepare|writer|load|fetch|beats|bare|slow ...\n");
     return 2;
 }

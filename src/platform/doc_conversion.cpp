@@ -5,6 +5,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 DocConversion convert_doc_to_docx(const QString& doc_path, const QString& out_dir, int timeout_ms) {
     DocConversion result;
     QString program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -21,6 +26,11 @@ DocConversion convert_doc_to_docx(const QString& doc_path, const QString& out_di
     }
     QDir().mkpath(out_dir);
     QProcess process;
+#ifdef Q_OS_UNIX
+    // LibreOffice's launcher starts the real office as its child: a group of their own lets a
+    // time-out end both, not only the launcher.
+    process.setChildProcessModifier([] { ::setsid(); });
+#endif
     // A private profile keeps a running LibreOffice of the user from taking the job over.
     const QString profile = QDir(out_dir).absoluteFilePath(QStringLiteral(".lo_profile"));
     process.start(program, {QStringLiteral("-env:UserInstallation=file://") + profile,
@@ -28,8 +38,12 @@ DocConversion convert_doc_to_docx(const QString& doc_path, const QString& out_di
                             QStringLiteral("docx"), QStringLiteral("--outdir"), out_dir,
                             source.absoluteFilePath()});
     if (!process.waitForFinished(timeout_ms)) {
+#ifdef Q_OS_UNIX
+        if (process.processId() > 0) ::kill(-pid_t(process.processId()), SIGKILL);
+#endif
         process.kill();
         process.waitForFinished(2000);
+        QDir(profile).removeRecursively();
         result.message = QStringLiteral("转换超时");
         return result;
     }

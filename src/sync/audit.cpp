@@ -7,6 +7,7 @@
 #include "core/json_text.h"
 #include "core/logs.h"
 #include "core/module_registry.h"
+#include "sync/sync_protocol.h"
 #include "sync/sync_values.h"
 
 #include <QRegularExpression>
@@ -140,6 +141,9 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
         if (entry.status != QLatin1String("pending"))
             return {false, QStringLiteral("只能审核待审核状态的数据")};
         const QString& table = entry.table_name;
+        // Entries may have been planted or edited by a peer: only registers and form tables.
+        if (!is_sync_submit_table(table))
+            return {false, QStringLiteral("不允许审核写入该表：%1").arg(table)};
         const auto parsed = json_loads(entry.data_json);
         const json record = parsed && parsed->is_object() ? *parsed : json::object();
         // Only a table that exists is named in SQL, and only its own columns.

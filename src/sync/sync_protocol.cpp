@@ -119,15 +119,16 @@ QString generate_sync_secret() {
     return secret;
 }
 
+QString stored_sync_secret(SqliteConnection& conn) {
+    return conn.scalar(QStringLiteral("SELECT value FROM sys_config WHERE key=?"), {SECRET_KEY})
+        .toString()
+        .trimmed();
+}
+
 QString get_sync_secret() {
     try {
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
-        const auto read = [&]() {
-            return conn
-                ->scalar(QStringLiteral("SELECT value FROM sys_config WHERE key=?"), {SECRET_KEY})
-                .toString()
-                .trimmed();
-        };
+        const auto read = [&]() { return stored_sync_secret(*conn); };
         QString secret = read();
         if (!secret.isEmpty()) return secret;
         const QString fresh = generate_sync_secret();
@@ -175,6 +176,16 @@ bool is_valid_sync_table(const QString& name) {
     static const QRegularExpression identifier(QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
     return !name.isEmpty() && identifier.match(name).hasMatch() &&
            get_sync_table_whitelist().contains(name);
+}
+
+bool is_sync_submit_table(const QString& name) {
+    static const QSet<QString> writable = [] {
+        QSet<QString> names;
+        for (const QString& table : sync_table_list())
+            if (!table.isEmpty()) names.insert(table);
+        return names;
+    }();
+    return writable.contains(name);
 }
 
 QStringList sync_table_list() {
@@ -236,33 +247,36 @@ std::optional<std::string> multipart_boundary(const std::string& content_type) {
     return std::nullopt;
 }
 
-std::vector<MultipartPart> parse_multipart(const std::string& body, const std::string& boundary) {
-    std::vector<MultipartPart> parts;
-    if (boundary.empty()) return parts;
+MultipartLayout parse_multipart_layout(std::string_view body, const std::string& boundary) {
+    MultipartLayout layout;
+    if (boundary.empty()) return layout;
     const std::string delimiter = "--" + boundary;
+    const std::string line_delimiter = "\n" + delimiter;
     // The first delimiter may open the body or follow a preamble.
     size_t pos = 0;
     if (body.compare(0, delimiter.size(), delimiter) != 0) {
-        pos = body.find("\n" + delimiter);
-        if (pos == std::string::npos) return parts;
+        pos = body.find(line_delimiter);
+        if (pos == std::string_view::npos) return layout;
         pos += 1;
     }
     while (true) {
         pos += delimiter.size();
-        if (body.compare(pos, 2, "--") == 0) break;  // closing delimiter
+        if (body.substr(pos, 2) == "--") {  // closing delimiter
+            layout.closed = true;
+            break;
+        }
         // Rest of the delimiter line (transport padding) and its line end.
         const size_t line_end = body.find('\n', pos);
-        if (line_end == std::string::npos) break;
+        if (line_end == std::string_view::npos) break;
         pos = line_end + 1;
         // Headers up to an empty line.
         MultipartPart part;
-        std::string transfer;
         bool headers_ok = false;
         const size_t header_start = pos;
         while (pos < body.size()) {
             const size_t eol = body.find('\n', pos);
-            if (eol == std::string::npos || eol - header_start > MAX_PART_HEADER_BYTES) break;
-            std::string line = body.substr(pos, eol - pos);
+            if (eol == std::string_view::npos || eol - header_start > MAX_PART_HEADER_BYTES) break;
+            std::string line(body.substr(pos, eol - pos));
             if (!line.empty() && line.back() == '\r') line.pop_back();
             pos = eol + 1;
             if (line.empty()) {
@@ -283,29 +297,37 @@ std::vector<MultipartPart> parse_multipart(const std::string& body, const std::s
             } else if (name == "content-type") {
                 part.content_type = value;
             } else if (name == "content-transfer-encoding") {
-                transfer = lower(value);
+                part.transfer = lower(value);
             }
         }
         if (!headers_ok) break;
         // The content ends before the line end that precedes the next delimiter (an empty
         // content may share the line end of the blank line that closed the headers).
-        const size_t next = body.find("\n" + delimiter, pos - 1);
-        const bool closed = next != std::string::npos;
+        const size_t next = body.find(line_delimiter, pos - 1);
+        const bool closed = next != std::string_view::npos;
         size_t content_end = closed ? next : body.size();
         if (closed && content_end > pos && body[content_end - 1] == '\r') --content_end;
         if (content_end < pos) content_end = pos;
-        std::string content = body.substr(pos, content_end - pos);
-        if (transfer == "base64") {
-            part.data = decode_base64(content).value_or(std::string());
-        } else if (transfer == "quoted-printable") {
-            part.data = decode_quoted_printable(content);
-        } else {
-            part.data = std::move(content);
-        }
-        parts.push_back(std::move(part));
+        part.raw = body.substr(pos, content_end - pos);
+        decode_multipart_part(part);
+        layout.parts.push_back(std::move(part));
         if (!closed) break;
         pos = next + 1;
     }
+    return layout;
+}
+
+void decode_multipart_part(MultipartPart& part) {
+    if (part.transfer == "base64")
+        part.data = decode_base64(std::string(part.raw)).value_or(std::string());
+    else if (part.transfer == "quoted-printable")
+        part.data = decode_quoted_printable(std::string(part.raw));
+}
+
+std::vector<MultipartPart> parse_multipart(const std::string& body, const std::string& boundary) {
+    std::vector<MultipartPart> parts = parse_multipart_layout(body, boundary).parts;
+    for (MultipartPart& part : parts)
+        if (!part.encoded()) part.data.assign(part.raw.data(), part.raw.size());
     return parts;
 }
 
@@ -322,11 +344,11 @@ UploadPick pick_upload_part(const std::vector<MultipartPart>& parts) {
                           : QString();
         pick.scanned << QStringLiteral("%1(filename=%2,bytes=%3)")
                             .arg(name, part.filename ? filename : QStringLiteral("None"))
-                            .arg(qulonglong(part.data.size()));
+                            .arg(qulonglong(part.bytes().size()));
         if (UPLOAD_FIELD_NAMES.contains(name.toLower())) {
             pick.found = true;
             pick.filename = filename.isEmpty() ? QStringLiteral("upload.jpg") : filename;
-            pick.data = part.data;
+            pick.data = part.bytes();
             break;
         }
     }

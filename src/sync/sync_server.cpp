@@ -4,12 +4,15 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "platform/firewall.h"
+#include "sync/upload_store.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <QDir>
+#include <QTemporaryFile>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -18,9 +21,13 @@
 #include <future>
 
 namespace {
-// Idle limits per read and write: one slow peer cannot hold the single serving thread for long.
+// Idle limits per read and write.
 constexpr time_t READ_TIMEOUT_SECONDS = 5;
 constexpr time_t WRITE_TIMEOUT_SECONDS = 10;
+// Once the headers are in, the body and the answer must move at this average rate at least,
+// after a grace period as long as the header deadline: a peer that trickles is cut, a large
+// upload at LAN speed is not.
+constexpr int MIN_TRANSFER_BYTES_PER_SECOND = 32 * 1024;
 // httplib reads the body of these itself; the original type travels in this header so that
 // our own parser sees the raw multipart body.
 const char ORIGINAL_TYPE_HEADER[] = "X-Helintong-Original-Content-Type";
@@ -45,7 +52,7 @@ int probe_bind(const QString& host, int port) {
     return error;
 }
 
-SyncRequest to_sync_request(const httplib::Request& req, bool with_body) {
+SyncRequest to_sync_request(const httplib::Request& req) {
     SyncRequest request;
     request.method = req.method;
     request.target = req.target;
@@ -59,15 +66,39 @@ SyncRequest to_sync_request(const httplib::Request& req, bool with_body) {
             if (QByteArray::fromStdString(name).toLower() == "content-type")
                 value = req.get_header_value(ORIGINAL_TYPE_HEADER);
     }
-    if (with_body) request.body = req.body;
     return request;
 }
 
 void write_response(SyncResponse&& answer, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+    if (answer.body_writer) {
+        res.set_chunked_content_provider(
+            answer.content_type,
+            [writer = std::move(answer.body_writer)](size_t, httplib::DataSink& sink) {
+                writer([&sink](const char* data, size_t size) { return sink.write(data, size); });
+                sink.done();
+                return true;
+            });
+        return;
+    }
     if (!answer.content_type.empty()) res.set_header("Content-Type", answer.content_type);
-    res.body = std::move(answer.body);  // whole tables: moved, not copied
+    res.body = std::move(answer.body);  // whole files: moved, not copied
+}
+
+SyncResponse bad_request(const QString& message) {
+    return sync_error_response(SyncError(SyncError::Kind::BadRequest, message));
+}
+
+// A Content-Length value: digits only (no sign, no blanks inside), nullopt otherwise.
+std::optional<unsigned long long> content_length_value(const std::string& text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + unsigned(c - '0');
+    }
+    return value;
 }
 }  // namespace
 
@@ -126,17 +157,23 @@ QStringList get_all_local_ips() {
 }
 
 namespace {
-// A socket stream with two limits: each read or write waits at most its idle time, and the
-// whole connection ends at a deadline, so a peer that trickles a byte now and then cannot hold
-// the single serving thread for long.
+// A socket stream with three limits: each read or write waits at most its idle time, the
+// request line and headers must arrive before a deadline, and from then on the transfer
+// must keep an average rate. A peer that trickles a byte now and then is cut early.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(socket_t sock, int read_idle_ms, int write_idle_ms,
-                   std::chrono::steady_clock::time_point deadline)
+    DeadlineStream(socket_t sock, int read_idle_ms, int write_idle_ms, int header_seconds)
         : m_sock(sock),
           m_read_idle_ms(read_idle_ms),
           m_write_idle_ms(write_idle_ms),
-          m_deadline(deadline) {}
+          m_grace(header_seconds),
+          m_deadline(std::chrono::steady_clock::now() + m_grace) {}
+
+    // The headers are in: the body and the answer now run on the rate limit.
+    void begin_transfer() {
+        m_rated = true;
+        m_deadline = std::chrono::steady_clock::now() + m_grace;
+    }
 
     bool is_readable() const override { return m_begin < m_end || wait(POLLIN, m_read_idle_ms); }
     bool is_writable() const override { return wait(POLLOUT, m_write_idle_ms); }
@@ -147,6 +184,7 @@ public:
             // httplib reads header lines byte by byte: fill a buffer, hand out from it.
             const ssize_t n = receive(m_buffer, sizeof m_buffer);
             if (n <= 0) return n;
+            credit(size_t(n));
             m_begin = 0;
             m_end = size_t(n);
         }
@@ -161,6 +199,7 @@ public:
         ssize_t n;
         do n = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
         while (n < 0 && errno == EINTR);
+        if (n > 0) credit(size_t(n));
         return n;
     }
 
@@ -173,6 +212,13 @@ public:
     socket_t socket() const override { return m_sock; }
 
 private:
+    // Bytes moved at the minimum rate earn the time they would have taken.
+    void credit(size_t bytes) {
+        if (m_rated)
+            m_deadline += std::chrono::microseconds(
+                (long long)(bytes) * 1000000 / MIN_TRANSFER_BYTES_PER_SECOND);
+    }
+
     // Waits for EVENTS up to IDLE_MS, never past the deadline.
     bool wait(short events, int idle_ms) const {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -216,23 +262,28 @@ private:
     socket_t m_sock;
     int m_read_idle_ms;
     int m_write_idle_ms;
+    std::chrono::seconds m_grace;
     std::chrono::steady_clock::time_point m_deadline;
+    bool m_rated = false;
     char m_buffer[4096];
     size_t m_begin = 0;
     size_t m_end = 0;
 };
 
+// The stream of the connection the calling serving thread is on.
+thread_local DeadlineStream* current_stream = nullptr;
+
 // httplib's server with our connection handling: one request per connection, served through
 // a DeadlineStream.
 class SyncHttpServer : public httplib::Server {
 public:
-    std::atomic<int> deadline_seconds{SYNC_CONNECTION_DEADLINE_SECONDS};
+    std::atomic<int> header_deadline_seconds{SYNC_HEADER_DEADLINE_SECONDS};
 
 private:
     bool process_and_close_socket(socket_t sock) override {
-        DeadlineStream stream(
-            sock, int(READ_TIMEOUT_SECONDS * 1000), int(WRITE_TIMEOUT_SECONDS * 1000),
-            std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds.load()));
+        DeadlineStream stream(sock, int(READ_TIMEOUT_SECONDS * 1000),
+                              int(WRITE_TIMEOUT_SECONDS * 1000), header_deadline_seconds.load());
+        current_stream = &stream;
         bool closed = false;
         bool ok = false;
         try {
@@ -240,11 +291,67 @@ private:
         } catch (...) {
             ok = false;
         }
+        current_stream = nullptr;
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
     }
 };
+
+// The body of a POST, read as its route wants it: in memory, or streamed to a temporary file
+// in the upload folder. Answers the request itself when the body is refused.
+struct ReadBody {
+    std::unique_ptr<QTemporaryFile> file;
+    std::optional<SyncResponse> refusal;
+};
+
+ReadBody read_body(const SyncContext& context, SyncRequest& request,
+                   const httplib::ContentReader& reader) {
+    ReadBody result;
+    const SyncRoute* route = find_sync_route(request.method, request.target);
+    const size_t limit = sync_body_limit(request.method, request.target);
+    if (route && route->body == SyncBody::File) {
+        const QString folder = upload_folder(context.program_dir);
+        QDir().mkpath(folder);
+        result.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.upload-XXXXXX.part"));
+        if (!result.file->open()) {
+            result.refusal = sync_error_response(
+                SyncError(SyncError::Kind::Internal,
+                          QStringLiteral("无法创建临时文件: ") + result.file->errorString(),
+                          SyncError::Shape::Failure));
+            return result;
+        }
+    }
+    size_t received = 0;
+    bool too_large = false;
+    bool write_failed = false;
+    const bool complete = reader([&](const char* data, size_t size) {
+        received += size;
+        if (received > limit) {
+            too_large = true;
+            return false;
+        }
+        if (!result.file) {
+            request.body.append(data, size);
+            return true;
+        }
+        write_failed = result.file->write(data, qint64(size)) != qint64(size);
+        return !write_failed;
+    });
+    if (too_large) {
+        result.refusal = sync_body_too_large(limit);
+    } else if (write_failed || (result.file && !result.file->flush())) {
+        result.refusal = sync_error_response(
+            SyncError(SyncError::Kind::Internal,
+                      QStringLiteral("写入临时文件失败: ") + result.file->errorString(),
+                      SyncError::Shape::Failure));
+    } else if (!complete) {
+        result.refusal = bad_request(QStringLiteral("请求体不完整"));
+    } else if (result.file) {
+        request.body_file = result.file->fileName();
+    }
+    return result;
+}
 }  // namespace
 
 struct SyncServer::Impl {
@@ -252,6 +359,7 @@ struct SyncServer::Impl {
     std::shared_ptr<OnlineUsers> online_users;  // kept alive with a thread left to finish
     SyncContext context;
     SyncHttpServer server;
+    std::mutex write_lock;
     std::thread thread;
     std::future<void> finished;
 };
@@ -287,9 +395,10 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     impl->online_users = m_online_users;
     impl->context.program_dir = program_dir.isEmpty() ? get_writable_app_dir() : program_dir;
     impl->context.online_users = m_online_users.get();
+    impl->context.write_lock = &impl->write_lock;
     SyncHttpServer& server = impl->server;
-    server.deadline_seconds = m_deadline_seconds;
-    server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    server.header_deadline_seconds = m_header_deadline_seconds;
+    server.new_task_queue = [] { return new httplib::ThreadPool(SYNC_SERVING_THREADS); };
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);
@@ -300,28 +409,28 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     });
     const SyncContext* context = &impl->context;
     server.set_pre_routing_handler([context](const httplib::Request& req, httplib::Response& res) {
-        if (req.method != "POST") {
-            write_response(SyncHandler(*context, to_sync_request(req, false)).handle(), res);
+        if (current_stream) current_stream->begin_transfer();
+        const auto answer_now = [&](SyncResponse&& answer) {
+            write_response(std::move(answer), res);
             return httplib::Server::HandlerResponse::Handled;
-        }
-        const size_t limit = sync_body_limit(req.target);
+        };
+        SyncRequest request = to_sync_request(req);
+        if (req.method != "POST") return answer_now(handle_sync_request(*context, request));
         const bool chunked =
             req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-        if (!req.has_header("Content-Length") && !chunked) {
-            // Without a length the body is empty: answered now instead of waiting for a close.
-            write_response(SyncHandler(*context, to_sync_request(req, false)).handle(), res);
-            return httplib::Server::HandlerResponse::Handled;
-        }
+        // Without a length the body is empty: answered now instead of waiting for a close.
+        if (!req.has_header("Content-Length") && !chunked)
+            return answer_now(handle_sync_request(*context, request));
         if (req.has_header("Content-Length")) {
-            const std::string text = req.get_header_value("Content-Length");
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long length = std::strtoull(text.c_str(), &end, 10);
-            if (errno || end == text.c_str() || *end || length > limit) {
-                write_response(sync_body_too_large(limit), res);
-                return httplib::Server::HandlerResponse::Handled;
-            }
+            const auto length = content_length_value(req.get_header_value("Content-Length"));
+            if (!length) return answer_now(bad_request(QStringLiteral("Content-Length 无效")));
+            const size_t limit = sync_body_limit(req.method, req.target);
+            if (*length > limit) return answer_now(sync_body_too_large(limit));
         }
+        // A request the key does not open is answered without reading its body.
+        const SyncRoute* route = find_sync_route(req.method, req.target);
+        if ((!route || route->auth == SyncAuth::Key) && !sync_request_authorized(request))
+            return answer_now(handle_sync_request(*context, request));
         // httplib would parse multipart bodies itself; ours keeps the parts in order.
         auto& headers = const_cast<httplib::Request&>(req).headers;
         headers.erase(ORIGINAL_TYPE_HEADER);
@@ -332,13 +441,15 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.Post(".*", [context](const httplib::Request& req, httplib::Response& res) {
-        SyncRequest request = to_sync_request(req, true);
-        if (request.body.size() > sync_body_limit(request.target)) {
-            write_response(sync_body_too_large(sync_body_limit(request.target)), res);
+    server.Post(".*", [context](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& reader) {
+        SyncRequest request = to_sync_request(req);
+        const ReadBody body = read_body(*context, request, reader);
+        if (body.refusal) {
+            write_response(SyncResponse(*body.refusal), res);
             return;
         }
-        write_response(SyncHandler(*context, request).handle(), res);
+        write_response(handle_sync_request(*context, request), res);
     });
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -1,6 +1,6 @@
 #pragma once
-// The LAN sync server: cpp-httplib on one background thread, one request per connection, the
-// protocol answered by SyncHandler. Also the port and address helpers of the sync page.
+// The LAN sync server: cpp-httplib with a small pool of serving threads, one request per
+// connection, the protocol answered by handle_sync_request. Also the port and address helpers of the sync page.
 #include "sync/sync_handler.h"
 
 #include <QString>
@@ -17,9 +17,12 @@ std::optional<int> find_available_port(int start_port = 8888, int max_tries = 10
 // The host's IPv4 addresses without 127.x; else the outgoing interface's; else "127.0.0.1".
 QStringList get_all_local_ips();
 
-// A connection (request and answer) ends at this many seconds whatever its pace: a slow peer
-// cannot hold the single serving thread longer. Idle limits: 5 s per read, 10 s per write.
-constexpr int SYNC_CONNECTION_DEADLINE_SECONDS = 120;
+// Requests are served this many at a time (database writes still one at a time), so a slow
+// peer holds one thread, not the server.
+constexpr int SYNC_SERVING_THREADS = 8;
+// The request line and headers must arrive within this many seconds; after that the body
+// and the answer must keep a minimum average rate. Idle limits: 5 s per read, 10 s per write.
+constexpr int SYNC_HEADER_DEADLINE_SECONDS = 5;
 
 // Why a start failed, so that the page can give the matching message.
 enum class SyncStartError { None, AddressInUse, AddressNotAvailable, PermissionDenied, Other };
@@ -47,13 +50,13 @@ public:
     QString host() const { return m_host; }
     OnlineUsers& online_users() { return *m_online_users; }
     // For servers started after the call (tests use a short deadline).
-    void set_connection_deadline(int seconds) { m_deadline_seconds = seconds; }
+    void set_header_deadline(int seconds) { m_header_deadline_seconds = seconds; }
 
 private:
     struct Impl;
     std::shared_ptr<Impl> m_impl;
     std::shared_ptr<OnlineUsers> m_online_users;
-    int m_deadline_seconds = SYNC_CONNECTION_DEADLINE_SECONDS;
+    int m_header_deadline_seconds = SYNC_HEADER_DEADLINE_SECONDS;
     QString m_host;
     int m_port = 0;
 };

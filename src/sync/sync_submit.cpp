@@ -335,7 +335,7 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
 }
 }  // namespace
 
-SyncJsonAnswer handle_sync_submit(const json& body) {
+SyncJsonAnswer handle_sync_submit(SqliteConnection& conn, const json& body) {
     try {
         if (!body.is_object()) throw std::runtime_error("请求体必须是JSON对象");
         const auto table_it = body.find("table");
@@ -345,11 +345,8 @@ SyncJsonAnswer handle_sync_submit(const json& body) {
             return error_answer(400, QStringLiteral("缺少table或data"));
         const QString table =
             table_it->is_string() ? from_std(table_it->get<std::string>()) : QString();
-        if (!is_valid_sync_table(table) || table == QLatin1String("sys_user") ||
-            table == QLatin1String("sys_config"))
-            return error_answer(403, QStringLiteral("非法的表名"));
-        auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
-        return submit_in_transaction(*conn, body);
+        if (!is_sync_submit_table(table)) return error_answer(403, QStringLiteral("非法的表名"));
+        return submit_in_transaction(conn, body);
     } catch (const std::exception& e) {
         return error_answer(500, QString::fromUtf8(e.what()));
     }

@@ -4,9 +4,11 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-// BODY is the parsed request body. Returns the HTTP status and the JSON text of the answer.
+class SqliteConnection;
+
+// BODY is the parsed request body, written through CONN. Returns the HTTP status and the JSON text of the answer.
 struct SyncJsonAnswer {
     int status = 200;
     std::string json_text;
 };
-SyncJsonAnswer handle_sync_submit(const nlohmann::ordered_json& body);
+SyncJsonAnswer handle_sync_submit(SqliteConnection& conn, const nlohmann::ordered_json& body);

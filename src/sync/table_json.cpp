@@ -114,12 +114,18 @@ char* write_json_string(char* out, const unsigned char* p, size_t length) {
 }
 
 // A growing output buffer written through raw pointers: one capacity check per value
-// instead of one per appended piece.
+// instead of one per appended piece. With a sink it hands its content on whenever it holds
+// FLUSH_BYTES, so a whole table never sits in memory.
 class OutBuffer {
 public:
+    static constexpr size_t FLUSH_BYTES = 256 * 1024;
+
+    OutBuffer() = default;
+    explicit OutBuffer(const TableJsonSink* sink) : m_sink(sink) {}
     ~OutBuffer() { std::free(m_data); }
     // Room for at least N more bytes; returns the write position.
     char* room(size_t n) {
+        if (m_sink && m_size > 0 && m_size + n > FLUSH_BYTES) flush();
         if (m_size + n > m_capacity) {
             size_t capacity = std::max<size_t>(m_capacity * 2, 1 << 16);
             while (capacity < m_size + n) capacity *= 2;
@@ -136,8 +142,14 @@ public:
         m_size += n;
     }
     std::string take() const { return std::string(m_data ? m_data : "", m_size); }
+    // Hands the content to the sink; throws when the receiver is gone.
+    void flush() {
+        if (m_size && !(*m_sink)(m_data, m_size)) throw DbError(QStringLiteral("连接已断开"));
+        m_size = 0;
+    }
 
 private:
+    const TableJsonSink* m_sink = nullptr;
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
@@ -247,8 +259,10 @@ std::string table_rows_json(SqliteConnection& conn, const std::string& table,
     return out.take();
 }
 
-std::string table_document_json(SqliteConnection& conn, const std::string& table,
-                                long long* row_count) {
+namespace {
+// The document {"table": ..., "count": n, "data": [...]} into OUT, inside one read
+// transaction (the count is taken first and always matches the rows).
+long long write_document(SqliteConnection& conn, const std::string& table, OutBuffer& out) {
     const bool own_transaction = !conn.in_transaction();
     if (own_transaction) conn.begin();  // one snapshot for the count and the rows
     try {
@@ -256,7 +270,6 @@ std::string table_document_json(SqliteConnection& conn, const std::string& table
             conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1")
                             .arg(quote_identifier(QString::fromStdString(table))))
                 .toLongLong();
-        OutBuffer out;
         static constexpr char OPEN[] = "{\"table\": ";
         out.append(OPEN, sizeof OPEN - 1);
         std::string name;
@@ -268,10 +281,18 @@ std::string table_document_json(SqliteConnection& conn, const std::string& table
         out.append("}", 1);
         if (own_transaction) conn.commit();
         if (rows != count) throw DbError(QStringLiteral("行数不一致"));
-        if (row_count) *row_count = rows;
-        return out.take();
+        return rows;
     } catch (...) {
         if (own_transaction) conn.rollback();
         throw;
     }
+}
+}  // namespace
+
+long long stream_table_document(SqliteConnection& conn, const std::string& table,
+                                const TableJsonSink& sink) {
+    OutBuffer out(&sink);
+    const long long rows = write_document(conn, table, out);
+    out.flush();
+    return rows;
 }

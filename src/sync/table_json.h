@@ -1,9 +1,13 @@
 #pragma once
 // Whole tables as JSON text, written straight from the SQLite statement: GET /api/data answers
-// 100 000-row tables in one document, so no intermediate JSON tree is built.
+// 100 000-row tables in one document, so no intermediate JSON tree is built, and streams it.
+#include <functional>
 #include <string>
 
 class SqliteConnection;
+
+// Receives the pieces of a streamed document; false when the receiver is gone.
+using TableJsonSink = std::function<bool(const char* data, size_t size)>;
 
 // Appends TEXT as a JSON string (quotes included): non-ASCII kept, control characters,
 // quotes and backslashes escaped, invalid UTF-8 replaced by U+FFFD.
@@ -15,6 +19,9 @@ void append_json_string(std::string& out, const char* text, size_t length);
 std::string table_rows_json(SqliteConnection& conn, const std::string& table, long long* row_count);
 
 // The GET /api/data document {"table": ..., "count": n, "data": [...]}, written in one pass
-// inside one read transaction (the count is taken first and always matches the rows).
-std::string table_document_json(SqliteConnection& conn, const std::string& table,
-                                long long* row_count);
+// inside one read transaction (the count is taken first and always matches the rows), handed
+// to SINK in pieces of about 256 KB as the rows are read: memory
+// stays flat whatever the table size. Returns the number of rows. Throws DbError, also when
+// SINK refuses a piece.
+long long stream_table_document(SqliteConnection& conn, const std::string& table,
+                                const TableJsonSink& sink);

@@ -3,6 +3,9 @@
 #include "core/clock.h"
 #include "core/json_text.h"
 #include "core/logs.h"
+#include "sync/peer_json.h"
+#include "sync/sync_error.h"
+#include "sync/sync_handler.h"
 #include "sync/sync_protocol.h"
 
 #include <QDir>
@@ -18,12 +21,30 @@ void trace(const QString& message) {
     debug_log(QStringLiteral("[文件上传] ") + message);
 }
 
-UploadResult fail(int status, const QString& text) {
-    json body;
-    body["success"] = false;
-    body["error"] = to_std(text);
-    return {status, to_std(json_dumps(body))};
+[[noreturn]] void fail(SyncError::Kind kind, const QString& text) {
+    throw SyncError(kind, text, SyncError::Shape::Failure);
 }
+
+// The body file mapped into memory (pages are read on demand and never copied to the heap).
+class MappedBody {
+public:
+    explicit MappedBody(const QString& path) : m_file(path) {
+        if (!m_file.open(QIODevice::ReadOnly))
+            fail(SyncError::Kind::Internal, QStringLiteral("无法读取上传内容: ") + m_file.errorString());
+        if (m_file.size() == 0) return;
+        m_data = m_file.map(0, m_file.size());
+        if (!m_data)
+            fail(SyncError::Kind::Internal, QStringLiteral("无法读取上传内容: ") + m_file.errorString());
+    }
+    std::string_view view() const {
+        return m_data ? std::string_view(reinterpret_cast<const char*>(m_data), size_t(m_file.size()))
+                      : std::string_view();
+    }
+
+private:
+    QFile m_file;
+    uchar* m_data = nullptr;
+};
 
 QString platform_separator() {
 #ifdef Q_OS_WIN
@@ -34,8 +55,12 @@ QString platform_separator() {
 }
 }  // namespace
 
-QString write_new_upload(const QString& folder, const QString& extension, const std::string& bytes,
-                         QString* error) {
+QString upload_folder(const QString& program_dir) {
+    return QDir(program_dir).filePath(QStringLiteral("custom_form_files"));
+}
+
+QString write_new_upload(const QString& folder, const QString& extension,
+                         std::string_view bytes, QString* error) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         const QString name = QStringLiteral("%1_%2%3")
                                  .arg(now_local().toSecsSinceEpoch())
@@ -61,70 +86,78 @@ QString write_new_upload(const QString& folder, const QString& extension, const 
     return QString();
 }
 
-UploadResult store_upload(const QString& program_dir, const std::string& content_type,
-                          const std::string& body, const std::string& content_length) {
-    try {
-        const QString folder = QDir(program_dir).filePath(QStringLiteral("custom_form_files"));
-        trace(QStringLiteral("请求路径: /api/upload, Content-Type: %1, Content-Length: %2")
-                  .arg(from_std(content_type), from_std(content_length)));
-        if (!QDir().mkpath(folder)) return fail(500, QStringLiteral("无法创建文件夹: ") + folder);
-        trace(QStringLiteral("目标文件夹: ") + folder +
-              QStringLiteral("，请求体: %1 字节").arg(body.size()));
+std::string store_upload(const QString& program_dir, const std::string& content_type,
+                         const QString& body_file, const std::string& content_length) {
+    const QString folder = upload_folder(program_dir);
+    trace(QStringLiteral("请求路径: /api/upload, Content-Type: %1, Content-Length: %2")
+              .arg(from_std(content_type), from_std(content_length)));
+    if (!QDir().mkpath(folder))
+        fail(SyncError::Kind::Internal, QStringLiteral("无法创建文件夹: ") + folder);
+    const MappedBody mapped(body_file);
+    const std::string_view body = mapped.view();
+    trace(QStringLiteral("目标文件夹: ") + folder +
+          QStringLiteral("，请求体: %1 字节").arg(body.size()));
 
-        QString client_name;
-        std::string bytes;
-        if (content_type.find("multipart/form-data") != std::string::npos) {
-            const auto boundary = multipart_boundary(content_type);
-            if (!boundary) return fail(400, QStringLiteral("无法解析multipart boundary"));
-            const UploadPick pick = pick_upload_part(parse_multipart(body, *boundary));
-            const QString scanned = pick.scanned.isEmpty()
-                                        ? QStringLiteral("无")
-                                        : pick.scanned.join(QStringLiteral(", "));
-            trace(QStringLiteral("已扫描字段: ") + scanned);
-            if (!pick.found || pick.data.empty())
-                return fail(400, QStringLiteral("未找到文件字段（已扫描: %1）").arg(scanned));
-            client_name = pick.filename;
-            bytes = pick.data;
-        } else {
-            const json request = json::parse(body);
-            if (!request.is_object()) throw std::runtime_error("请求体必须是JSON对象");
-            const auto text_of = [&](const char* key) {
-                const auto it = request.find(key);
-                return it != request.end() && it->is_string() ? it->get<std::string>()
-                                                              : std::string();
-            };
-            const std::string filename = text_of("filename");
-            const std::string data = text_of("data");
-            if (filename.empty() || data.empty())
-                return fail(400, QStringLiteral("缺少filename或data"));
-            // "data:image/jpeg;base64,...": the prefix of a data URL is not part of the file.
-            const size_t comma = data.rfind(";base64,", 64);
-            const auto decoded =
-                decode_base64(comma == std::string::npos ? data : data.substr(comma + 8));
-            if (!decoded) return fail(500, QStringLiteral("Base64数据无效"));
-            client_name = from_std(filename);
-            bytes = *decoded;
+    QString client_name;
+    std::string_view bytes;
+    std::string decoded;  // JSON uploads: the Base64 data decoded
+    if (content_type.find("multipart/form-data") != std::string::npos) {
+        const auto boundary = multipart_boundary(content_type);
+        if (!boundary) fail(SyncError::Kind::BadRequest, QStringLiteral("无法解析multipart boundary"));
+        const MultipartLayout layout = parse_multipart_layout(body, *boundary);
+        // A body cut short would otherwise be stored with whatever arrived.
+        if (!layout.closed)
+            fail(SyncError::Kind::BadRequest, QStringLiteral("上传内容不完整（缺少结束边界）"));
+        const UploadPick pick = pick_upload_part(layout.parts);
+        const QString scanned =
+            pick.scanned.isEmpty() ? QStringLiteral("无") : pick.scanned.join(QStringLiteral(", "));
+        trace(QStringLiteral("已扫描字段: ") + scanned);
+        if (!pick.found || pick.data.empty())
+            fail(SyncError::Kind::BadRequest,
+                 QStringLiteral("未找到文件字段（已扫描: %1）").arg(scanned));
+        client_name = pick.filename;
+        bytes = pick.data;
+    } else {
+        if (body.size() > SYNC_MAX_BODY)
+            fail(SyncError::Kind::TooLarge,
+                 QStringLiteral("请求体过大（上限 %1 MB）").arg(SYNC_MAX_BODY / (1024 * 1024)));
+        json request;
+        try {
+            request = parse_peer_json_object(body);
+        } catch (const SyncError& e) {
+            fail(e.kind, e.message);
         }
-        if (bytes.empty()) return fail(400, QStringLiteral("文件内容为空"));
-
-        QString error;
-        const QString stored =
-            write_new_upload(folder, upload_extension(client_name), bytes, &error);
-        if (stored.isEmpty()) {
-            trace(QStringLiteral("写入失败: ") + error);
-            return fail(500, error);
-        }
-        trace(QStringLiteral("保存为: %1，写入 %2 字节，磁盘上 %3 字节")
-                  .arg(stored)
-                  .arg(bytes.size())
-                  .arg(QFileInfo(QDir(folder).filePath(stored)).size()));
-        json out;
-        out["success"] = true;
-        out["path"] = to_std(QStringLiteral("custom_form_files") + platform_separator() + stored);
-        out["filename"] = to_std(stored);
-        return {200, to_std(json_dumps(out))};
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("失败: ") + QString::fromUtf8(e.what()));
-        return fail(500, QString::fromUtf8(e.what()));
+        const auto text_of = [&](const char* key) {
+            const auto it = request.find(key);
+            return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        const std::string filename = text_of("filename");
+        const std::string data = text_of("data");
+        if (filename.empty() || data.empty())
+            fail(SyncError::Kind::BadRequest, QStringLiteral("缺少filename或data"));
+        // "data:image/jpeg;base64,...": the prefix of a data URL is not part of the file.
+        const size_t comma = data.rfind(";base64,", 64);
+        auto base64 = decode_base64(comma == std::string::npos ? data : data.substr(comma + 8));
+        if (!base64) fail(SyncError::Kind::Internal, QStringLiteral("Base64数据无效"));
+        client_name = from_std(filename);
+        decoded = std::move(*base64);
+        bytes = decoded;
     }
+    if (bytes.empty()) fail(SyncError::Kind::BadRequest, QStringLiteral("文件内容为空"));
+
+    QString error;
+    const QString stored = write_new_upload(folder, upload_extension(client_name), bytes, &error);
+    if (stored.isEmpty()) {
+        trace(QStringLiteral("写入失败: ") + error);
+        fail(SyncError::Kind::Internal, error);
+    }
+    trace(QStringLiteral("保存为: %1，写入 %2 字节，磁盘上 %3 字节")
+              .arg(stored)
+              .arg(bytes.size())
+              .arg(QFileInfo(QDir(folder).filePath(stored)).size()));
+    json out;
+    out["success"] = true;
+    out["path"] = to_std(QStringLiteral("custom_form_files") + platform_separator() + stored);
+    out["filename"] = to_std(stored);
+    return to_std(json_dumps(out));
 }

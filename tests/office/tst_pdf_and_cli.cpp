@@ -102,6 +102,42 @@ private slots:
         QCOMPARE(result.docx_path, m_dir.filePath("converted/旧文件.docx"));
     }
 
+    // A converter that hangs is ended with everything it started (LibreOffice's launcher starts
+    // the office as its child), and the time-out is reported.
+    void doc_conversion_time_out_ends_the_office() {
+        QTemporaryDir bin;
+        const ScopedEnv path("PATH", (bin.path() + ":/usr/bin:/bin").toUtf8());
+        const QString pid_file = bin.filePath("office.pid");
+        QFile script(bin.filePath("soffice"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nsleep 60 &\necho $! > '%1'\nwait\n")
+                         .arg(pid_file)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString doc = m_dir.filePath("挂起.doc");
+        QFile file(doc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xD0\xCF\x11\xE0old word");
+        file.close();
+        const DocConversion result = convert_doc_to_docx(doc, m_dir.filePath("hung"), 1500);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("转换超时"));
+        QFile pid_text(pid_file);
+        QVERIFY(pid_text.open(QIODevice::ReadOnly));
+        const QByteArray pid = pid_text.readAll().trimmed();
+        QVERIFY(!pid.isEmpty());
+        // Gone, or a zombie waiting for its new parent: either way no longer running.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&pid] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+                if (!stat.open(QIODevice::ReadOnly)) return true;
+                const QByteArray fields = stat.readAll();
+                return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+            }(),
+            5000);
+    }
+
     // The text of a .doc is that of its converted copy; without a converter the reader says so.
     void doc_text() {
         const QByteArray saved_path = qgetenv("PATH");

@@ -23,37 +23,6 @@
 #include <thread>
 
 namespace {
-QJsonObject json_of(const httplib::Result& result) {
-    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()
-                  : QJsonObject();
-}
-
-QString error_of(const httplib::Result& result) {
-    return json_of(result).value("error").toString();
-}
-
-// Sends RAW on a plain socket and returns whatever comes back before the server closes.
-std::string raw_exchange(int port, const std::string& raw, int wait_ms = 8000) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return std::string();
-    }
-    timeval timeout{wait_ms / 1000, (wait_ms % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, size_t(n));
-    ::close(fd);
-    return answer;
-}
-
 std::string multipart_body(
     const std::string& boundary,
     const std::vector<std::tuple<std::string, std::string, std::string>>& parts) {
@@ -280,7 +249,7 @@ private Q_SLOTS:
         QTest::newRow("disabled with right password")
             << R"({"username": "off", "password": "pw-off"})" << 200
             << "账号已被禁用，请联系主账号管理员";
-        QTest::newRow("malformed JSON") << R"({"username": )" << 500 << "";
+        QTest::newRow("malformed JSON") << R"({"username": )" << 400 << "";
         QTest::newRow("success") << R"({"username": "sub", "password": "pw-sub"})" << 200 << "";
     }
 
@@ -300,8 +269,8 @@ private Q_SLOTS:
         if (!error.isEmpty()) {
             QCOMPARE(answer.value("error").toString(), error);
             QCOMPARE(answer.value("success").toBool(true), false);
-        } else if (status == 500) {
-            QVERIFY(!answer.value("error").toString().isEmpty());
+        } else if (status == 400) {
+            QCOMPARE(answer.value("error").toString(), QStringLiteral("请求体不是有效的JSON"));
         } else {
             QCOMPARE(answer.value("success").toBool(), true);
             const QJsonObject user = answer.value("user").toObject();
@@ -459,12 +428,12 @@ private Q_SLOTS:
             c->Post("/api/upload", f.key_headers(), quoted, "multipart/form-data; boundary=\"a b\"")
                 ->status,
             200);
+        // A body cut before its closing boundary is not stored with whatever arrived.
         std::string open_ended = multipart_body("B", {{"file", "o.png", "PNG"}});
         open_ended.resize(open_ended.size() - 8);
-        QCOMPARE(
-            c->Post("/api/upload", f.key_headers(), open_ended, "multipart/form-data; boundary=B")
-                ->status,
-            200);
+        auto cut = c->Post("/api/upload", f.key_headers(), open_ended, "multipart/form-data; boundary=B");
+        QCOMPARE(cut->status, 400);
+        QCOMPARE(error_of(cut), QStringLiteral("上传内容不完整（缺少结束边界）"));
         // An empty file part.
         auto empty =
             c->Post("/api/upload", f.key_headers(), multipart_body("B", {{"file", "e.jpg", ""}}),
@@ -494,10 +463,12 @@ private Q_SLOTS:
         QCOMPARE(empty_json->status, 400);
         QCOMPARE(error_of(empty_json), QStringLiteral("文件内容为空"));
         QCOMPARE(c->Post("/api/upload", f.key_headers(), "{broken", "application/json")->status,
-                 500);
+                 400);
         QCOMPARE(c->Post("/api/upload", "{}", "application/json")->status, 401);
-        // Nothing left the folder.
+        // Nothing left the folder, and no temporary body stayed behind.
         QCOMPARE(QDir(f.program_dir.path()).entryList(QDir::Files).size(), 0);
+        QCOMPARE(QDir(f.files_dir()).entryList({".upload-*"}, QDir::Files | QDir::Hidden).size(),
+                 0);
     }
 
     void uploads_in_one_second_never_replace_each_other() {
@@ -550,7 +521,7 @@ private Q_SLOTS:
                 "application/json");
         QCOMPARE(conn->scalar("SELECT source_user FROM sys_log WHERE op_type='x'").toString(),
                  QStringLiteral("unknown"));
-        QCOMPARE(c->Post("/api/logs", f.key_headers(), "[1,", "application/json")->status, 500);
+        QCOMPARE(c->Post("/api/logs", f.key_headers(), "[1,", "application/json")->status, 400);
     }
 
     void database_copy_is_consistent_while_written() {
@@ -618,7 +589,7 @@ private Q_SLOTS:
         timer.start();
         answer = raw_exchange(
             f.port, "POST /api/submit HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key + "\r\n\r\n");
-        QVERIFY2(answer.rfind("HTTP/1.1 500", 0) == 0, answer.c_str());
+        QVERIFY2(answer.rfind("HTTP/1.1 400", 0) == 0, answer.c_str());
         QVERIFY(answer.find("\"error\"") != std::string::npos);
         QVERIFY(timer.elapsed() < 2000);
         // A garbage request line.
@@ -648,7 +619,7 @@ private Q_SLOTS:
         init_db();
         QTemporaryDir program;
         SyncServer server;
-        server.set_connection_deadline(2);
+        server.set_header_deadline(2);
         const int port = free_test_port();
         QVERIFY(server.start("127.0.0.1", port, program.path()).ok);
         // One header byte a second never trips the 5-second idle limit.

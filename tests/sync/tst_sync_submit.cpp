@@ -18,7 +18,7 @@ struct Answer {
 };
 
 Answer submit(const std::string& text) {
-    const SyncJsonAnswer answer = handle_sync_submit(json::parse(text));
+    const SyncJsonAnswer answer = handle_sync_submit(*open_db(), json::parse(text));
     return {answer.status, json::parse(answer.json_text)};
 }
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
             "data": {"contract_name": "鱼塘承包", "party_a": "村委会", "owner": "peer", "sync_stamp": "peer",
                      "idcard": "1"}})");
         body["data"]["name\"; DROP TABLE contract; --"] = "x";
-        const SyncJsonAnswer raw = handle_sync_submit(body);
+        const SyncJsonAnswer raw = handle_sync_submit(*open_db(), body);
         const Answer answer{raw.status, json::parse(raw.json_text)};
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body["need_review"].get<bool>(), false);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(answer.value("success").toBool(), true);
         QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE owner='sub9'"), 1);
         QCOMPARE(c->Post("/api/submit", f.key_headers(), "{not json", "application/json")->status,
-                 500);
+                 400);
         QCOMPARE(c->Post("/api/submit", R"({"table": "resident", "data": {"name": "x"}})",
                          "application/json")
                      ->status,
