@@ -73,6 +73,17 @@ int cli_import(CliArgs& args) {
     nlohmann::ordered_json details = nlohmann::ordered_json::array();
     for (const QString& detail : result.details) details.push_back(to_std(detail));
     out["details"] = details;
+    nlohmann::ordered_json skipped_columns = nlohmann::ordered_json::array();
+    for (const SkippedHeader& skipped : result.skipped_columns)
+        skipped_columns.push_back(
+            {{"header", to_std(skipped.header)}, {"reason", to_std(skipped.reason)}});
+    out["skipped_columns"] = skipped_columns;
+    nlohmann::ordered_json unknown_groups = nlohmann::ordered_json::array();
+    for (const UnknownGroup& group : result.unknown_groups)
+        unknown_groups.push_back(
+            {{"name", to_std(group.name)},
+             {"rows", std::vector<int>(group.rows.begin(), group.rows.end())}});
+    out["unknown_groups"] = unknown_groups;
     out["message"] = message_json(result.message);
     cli_print_json(out);
     return CLI_OK;

@@ -9,6 +9,8 @@
 namespace {
 
 const QString LOG_PREFIX = QStringLiteral("[批量导入] ");
+const QString HIDDEN = QStringLiteral("已隐藏");
+const QString NOT_A_FIELD = QStringLiteral("不是本表字段");
 bool is_id_number_column(const QString& table, const QString& key, const QString& header) {
     return column_kind(table, key) == ColumnKind::IdNumber ||
            header.contains(QStringLiteral("身份证"));
@@ -45,6 +47,12 @@ ImportPlan match_import_header(const RegisterPageInfo& page, const QStringList& 
     QHash<QString, QString> label_map;
     for (const ModuleColumn& column : page.columns)
         if (!label_map.contains(column.label)) label_map.insert(column.label, column.column);
+    // Labels of the table's own columns that the layout does not show.
+    QSet<QString> shown_keys;
+    for (const ModuleColumn& column : page.columns) shown_keys.insert(column.column);
+    QSet<QString> hidden_labels;
+    for (const ModuleColumn& column : page.default_columns)
+        if (!shown_keys.contains(column.column)) hidden_labels.insert(column.label);
     ImportPlan plan;
     plan.group_column = group_reference_column(page.table_name);
     // Names of the group column when the layout does not show it: "所属组", and the module's own
@@ -61,10 +69,16 @@ ImportPlan match_import_header(const RegisterPageInfo& page, const QStringList& 
         if (key.isEmpty() && !plan.group_column.isEmpty() && group_names.contains(name) &&
             !label_map.contains(name))
             key = plan.group_column;
-        if (key.isEmpty()) continue;
+        if (key.isEmpty()) {
+            plan.skipped << SkippedHeader{name,
+                                          hidden_labels.contains(name) ? HIDDEN : NOT_A_FIELD};
+            continue;
+        }
         // Two headers for one column would make the insert name it twice: the first one counts.
         if (taken.contains(key)) {
-            plan.log_lines << LOG_PREFIX + QStringLiteral("重复的列已忽略：%1 -> %2").arg(name, key);
+            plan.log_lines << LOG_PREFIX +
+                                  QStringLiteral("重复的列已忽略：%1 -> %2").arg(name, key);
+            plan.skipped << SkippedHeader{name, QStringLiteral("与前面的列重复")};
             continue;
         }
         taken.insert(key);
@@ -78,10 +92,12 @@ void fit_import_plan(ImportPlan& plan, const QHash<QString, QString>& declared_t
     QStringList dropped;
     QList<ImportColumn> kept;
     for (const ImportColumn& column : plan.real) {
-        if (declared_types.contains(column.key))
+        if (declared_types.contains(column.key)) {
             kept << column;
-        else
+        } else {
             dropped << column.header + QStringLiteral("->") + column.key;
+            plan.skipped << SkippedHeader{column.header, NOT_A_FIELD};
+        }
     }
     plan.real = kept;
     if (!dropped.isEmpty())

@@ -20,8 +20,9 @@ struct ImportColumn {
 };
 
 struct ImportPlan {
-    QList<ImportColumn> real;    // columns of the table, in file order
-    QList<ImportColumn> custom;  // custom columns (stored in custom_data)
+    QList<ImportColumn> real;      // columns of the table, in file order
+    QList<ImportColumn> custom;    // custom columns (stored in custom_data)
+    QList<SkippedHeader> skipped;  // in file order; told to the clerk with the result
     // The table's village group column, whose cells name a group instead of giving its id;
     // empty when the table has none.
     QString group_column;

@@ -21,6 +21,12 @@ bool looks_like_number_cell(const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
+// The template's example row, which an import skips.
+bool is_example_row(const QStringList& row) {
+    const QString first = row.isEmpty() ? QString() : row.first();
+    return first.contains(QStringLiteral("示例")) && first.contains(QStringLiteral("请删除"));
+}
+
 }  // namespace
 
 bool is_blank_row(const QStringList& row) {
@@ -28,6 +34,27 @@ bool is_blank_row(const QStringList& row) {
         for (const QChar ch : cell)
             if (!ch.isSpace()) return false;
     return true;
+}
+
+QList<UnknownGroup> unknown_groups(const TableRows& rows, const ImportPlan& plan,
+                                   const QHash<QString, QString>& group_ids) {
+    QList<UnknownGroup> unknown;
+    const int group_index = plan.group_by_name();
+    if (group_index < 0 || group_ids.isEmpty()) return unknown;
+    const int position = plan.real.at(group_index).position;
+    QHash<QString, int> at;
+    for (int index = 1; index < rows.size(); ++index) {
+        const QStringList& row = rows.at(index);
+        if (is_blank_row(row) || is_example_row(row)) continue;
+        const QString name = cell_at(row, position);
+        if (name.isEmpty() || group_ids.contains(name)) continue;
+        if (!at.contains(name)) {
+            at.insert(name, int(unknown.size()));
+            unknown << UnknownGroup{name, {}};
+        }
+        unknown[at.value(name)].rows << index + 1;
+    }
+    return unknown;
 }
 
 ImportRowConverter::ImportRowConverter(const ImportPlan& plan, QHash<QString, QString> group_ids)
@@ -41,8 +68,7 @@ void ImportRowConverter::convert(const QStringList& row, PreparedBlock& block) {
         block.rows.push_back(prepared);
         return;
     }
-    const QString first = row.isEmpty() ? QString() : row.first();
-    if (first.contains(QStringLiteral("示例")) && first.contains(QStringLiteral("请删除"))) {
+    if (is_example_row(row)) {
         prepared.kind = PreparedBlock::EXAMPLE;
         block.rows.push_back(prepared);
         return;

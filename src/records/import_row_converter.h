@@ -3,6 +3,7 @@
 // custom values, or why it is skipped or fails. No database access: the group names come in
 // as a map.
 
+#include "office/table_rows.h"
 #include "records/import_plan.h"
 #include "records/import_rows.h"
 
@@ -11,6 +12,11 @@
 #include <QStringList>
 
 bool is_blank_row(const QStringList& row);
+
+// The unknown group names in the group column of `rows` (header first), in order of first
+// appearance; empty when the plan names no groups or `group_ids` is empty (then names are kept).
+QList<UnknownGroup> unknown_groups(const TableRows& rows, const ImportPlan& plan,
+                                   const QHash<QString, QString>& group_ids);
 
 class ImportRowConverter {
 public:

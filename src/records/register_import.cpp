@@ -75,12 +75,13 @@ struct EarlyStart {
 // writer from the file's end.
 ImportWriter::Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows,
                                const ImportPlan& plan, WalkStart start,
-                               const TransferProgress& progress) {
+                               const TransferProgress& progress, QList<UnknownGroup>* unknown) {
     QHash<QString, QString> group_ids;
     if (plan.group_by_name() >= 0)
         for (const DbRow& row : start.conn->query(
                  QStringLiteral("SELECT id, group_name FROM village_groups ORDER BY id")))
             group_ids.insert(row.text(1).trimmed(), row.text(0));
+    *unknown = unknown_groups(rows, plan, group_ids);
     ImportRowConverter converter(plan, std::move(group_ids));
     ImportWriter writer(*start.conn, page.table_name, plan, start.duplicates.get());
     RowPreparer preparer(int(rows.size()) - 1, [&](int index, PreparedBlock& block) {
@@ -128,7 +129,6 @@ ImportWriter::Counts walk_rows(const RegisterPageInfo& page, const TableRows& ro
     if (progress) progress(total, total);
     return counts;
 }
-
 
 // Submits the added records, newest first, each with every column but id.
 QString submit_to_master(MasterServices* services, const QString& table,
@@ -178,6 +178,20 @@ QString result_text(const ImportResult& result) {
             text += QLatin1Char('\n') + result.details.at(i);
         if (result.failed > MAX_SHOWN_DETAILS)
             text += QStringLiteral("\n...（共%1条失败，详见debug.log）").arg(result.failed);
+    }
+    if (!result.skipped_columns.isEmpty()) {
+        text += QStringLiteral("\n\n以下列未导入：");
+        for (const SkippedHeader& skipped : result.skipped_columns)
+            text += QStringLiteral("\n「%1」：%2").arg(skipped.header, skipped.reason);
+    }
+    if (!result.unknown_groups.isEmpty()) {
+        text += QStringLiteral("\n\n以下组名不在村组管理中，这些行已记为未分组：");
+        for (const UnknownGroup& group : result.unknown_groups) {
+            QStringList rows;
+            for (const int row : group.rows) rows << QString::number(row);
+            text +=
+                QStringLiteral("\n「%1」：第%2行").arg(group.name, rows.join(QStringLiteral("、")));
+        }
     }
     if (!result.sync_suffix.isEmpty()) text += QStringLiteral("\n\n") + result.sync_suffix;
     return text;
@@ -272,12 +286,13 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
         if (ready && ready->walk_error) std::rethrow_exception(ready->walk_error);
         WalkStart start = ready ? std::move(ready->walk) : start_walk(page, plan.real);
         const ImportWriter::Counts counts =
-            walk_rows(page, *rows, plan, std::move(start), progress);
+            walk_rows(page, *rows, plan, std::move(start), progress, &result.unknown_groups);
         result.added = counts.added;
         result.skipped = counts.skipped;
         result.failed = counts.failed;
         result.details = counts.details;
         result.added_ids = counts.added_ids;
+        result.skipped_columns = plan.skipped;
     } catch (const std::exception& e) {
         return failed(QString::fromUtf8(e.what()));
     }

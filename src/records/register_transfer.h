@@ -4,8 +4,8 @@
 // equal to an existing record. The page asks for the file and shows the returned message; all
 // the work, the log rows and the master submission happen here.
 
-#include "core/module_registry.h"
 #include "core/app_context.h"
+#include "core/module_registry.h"
 
 #include <QDateTime>
 #include <QList>
@@ -78,6 +78,19 @@ TemplateResult write_import_template(const RegisterPageInfo& page, const QString
 
 // ---- import ----
 
+// A header cell whose column is not imported, and why: "已隐藏" (a column of the table that the
+// layout hides) or "不是本表字段".
+struct SkippedHeader {
+    QString header;
+    QString reason;
+};
+// A group name of the file that is no village group's name: its rows were stored without a
+// group ("0").
+struct UnknownGroup {
+    QString name;
+    QList<int> rows;  // file row numbers (the header is row 1)
+};
+
 struct ImportResult {
     enum class Status {
         Done,            // the walk ran and was committed (maybe with failed rows)
@@ -90,10 +103,12 @@ struct ImportResult {
     int added = 0;
     int skipped = 0;  // duplicates and example rows
     int failed = 0;
-    QStringList details;        // every failed row: "第{n}行：" + error
-    QVector<qint64> added_ids;  // in insertion order (the file's last row first)
-    QString sync_suffix;        // the master submission's text, empty without one
-    TransferMessage message;    // what the page shows
+    QStringList details;                   // every failed row: "第{n}行：" + error
+    QVector<qint64> added_ids;             // in insertion order (the file's last row first)
+    QList<SkippedHeader> skipped_columns;  // file columns not imported, so the clerk can act
+    QList<UnknownGroup> unknown_groups;    // group names not found, stored as no group
+    QString sync_suffix;                   // the master submission's text, empty without one
+    TransferMessage message;               // what the page shows
 };
 // Reads the file and adds its rows to the page's table in one transaction, then submits the
 // added records to a connected master. Rows are walked from the file's end, so its first row

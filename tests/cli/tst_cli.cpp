@@ -1,7 +1,7 @@
 // The command-line tool, run as a real process on a temporary data folder.
-#include "core/password_hash.h"
 #include "core/json_text.h"
 #include "core/module_registry.h"
+#include "core/password_hash.h"
 #include "core/sqlite_db.h"
 #include "support/test_env.h"
 
@@ -41,7 +41,7 @@ private Q_SLOTS:
         const auto out = run.json();
         QVERIFY2(out.is_object(), run.out.constData());
         QCOMPARE(from_std(out["database"].get<std::string>()), dir + "/village.db");
-        QCOMPARE(out["modules"].get<int>(), 41);
+        QCOMPARE(out["modules"].get<int>(), int(MODULES.size()));
         QStringList tables;
         for (const auto& t : out["tables"]) tables << from_std(t.get<std::string>());
         for (const QString& table : registry_tables() + QStringList{"sys_user", "sys_config"})

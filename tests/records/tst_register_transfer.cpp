@@ -8,11 +8,11 @@
 #include "records/register_transfer.h"
 #include "support/test_env.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
-#include <sys/stat.h>
 
 namespace {
 
@@ -467,10 +467,19 @@ void TestRegisterTransfer::hidden_header_ignored() {
                                {ColumnEntry{first.column, "", true, false, 0},
                                 ColumnEntry{second.column, "", false, false, 1}}));
     page = page_of("低保户");
-    write_xlsx(file("hidden.xlsx"),
-               QStringLiteral(R"([["%1", "%2"], ["a", "b"]])").arg(first.label, second.label));
-    QCOMPARE(import_register_file(page, file("hidden.xlsx")).added, 1);
+    write_xlsx(file("hidden.xlsx"), QStringLiteral(R"([["%1", "%2", "微信"], ["a", "b", "w"]])")
+                                        .arg(first.label, second.label));
+    const ImportResult imported = import_register_file(page, file("hidden.xlsx"));
+    QCOMPARE(imported.added, 1);
     QCOMPARE(table_rows("low_income", {first.column, second.column}), QStringList{"a|∅"});
+    // The clerk is told which file columns were left out, and why.
+    QCOMPARE(imported.skipped_columns.size(), 2);
+    QCOMPARE(imported.skipped_columns.at(0).header, QStringLiteral("身份证号"));
+    QCOMPARE(imported.skipped_columns.at(0).reason, QStringLiteral("已隐藏"));
+    QCOMPARE(imported.skipped_columns.at(1).reason, QStringLiteral("不是本表字段"));
+    QVERIFY2(imported.message.text.endsWith(
+                 "新增：1 条\n\n以下列未导入：\n「身份证号」：已隐藏\n「微信」：不是本表字段"),
+             qPrintable(imported.message.text));
     // A file with only the hidden column matches nothing.
     write_xlsx(file("only_hidden.xlsx"), QStringLiteral(R"([["%1"], ["b"]])").arg(second.label));
     const ImportResult refused = import_register_file(page, file("only_hidden.xlsx"));
@@ -483,11 +492,29 @@ void TestRegisterTransfer::group_names_to_ids() {
              "INSERT INTO village_groups (id, group_name) VALUES (3, ' 一组 '), "
              "(5, '二组')");
     write_xlsx(file("groups.xlsx"), R"([["姓名", "所属组"], ["甲", "一组"], ["乙", " 二组"],
-                                       ["丙", "三组"], ["丁", null]])");
+                                       ["丙", "三组"], ["丁", null], ["戊", "三组"]])");
     const ImportResult result = import_register_file(page_of("居民信息"), file("groups.xlsx"));
-    QCOMPARE(result.added, 4);
+    QCOMPARE(result.added, 5);
     QCOMPARE(table_rows("resident", {"name", "group_id"}),
-             (QStringList{"甲|3", "乙|5", "丙|0", "丁|0"}));
+             (QStringList{"甲|3", "乙|5", "丙|0", "丁|0", "戊|0"}));
+    // A name that is no group is stored as no group, and the clerk is told where.
+    QCOMPARE(result.unknown_groups.size(), 1);
+    QCOMPARE(result.unknown_groups.first().name, QStringLiteral("三组"));
+    QCOMPARE(result.unknown_groups.first().rows, (QList<int>{4, 6}));
+    QVERIFY2(result.message.text.endsWith(
+                 "\n\n以下组名不在村组管理中，这些行已记为未分组：\n「三组」：第4、6行"),
+             qPrintable(result.message.text));
+
+    // Two headers naming the group column: the first counts, the second is reported.
+    exec_sql(m_env->db_path(), "DELETE FROM resident");
+    write_xlsx(file("two_group_headers.xlsx"),
+               R"([["姓名", "所属组", "所属村组"], ["己", "二组", "一组"]])");
+    const ImportResult twice =
+        import_register_file(page_of("居民信息"), file("two_group_headers.xlsx"));
+    QCOMPARE(twice.added, 1);
+    QCOMPARE(table_rows("resident", {"name", "group_id"}), QStringList{"己|5"});
+    QCOMPARE(twice.skipped_columns.size(), 1);
+    QCOMPARE(twice.skipped_columns.first().reason, QStringLiteral("与前面的列重复"));
     // The resident template lists the hidden group column under its own label: a group filled
     // in there is kept too.
     exec_sql(m_env->db_path(), "DELETE FROM resident");
@@ -630,15 +657,25 @@ void TestRegisterTransfer::hostile_files_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");  // "dir", "fifo", "device" or the file's bytes
     QTest::addColumn<QString>("error");
-    QTest::newRow("directory") << "folder.csv" << "dir" << "不是普通文件：";
-    QTest::newRow("named pipe as csv") << "pipe.csv" << "fifo" << "不是普通文件：";
-    QTest::newRow("named pipe as xlsx") << "pipe.xlsx" << "fifo" << "不是普通文件：";
-    QTest::newRow("device") << "zero.csv" << "device" << "不是普通文件：";
-    QTest::newRow("missing") << "gone.xlsx" << "" << "文件不存在：";
-    QTest::newRow("NUL in a cell") << "nul.csv" << QStringLiteral("姓名\n张%1三\n").arg(QChar(0))
-                                   << "第2行含有空字符";
-    QTest::newRow("a line of NULs") << "nuls.csv" << QStringLiteral("姓名\n张三\n%1%1\n").arg(QChar(0))
-                                    << "第3行含有空字符";
+    QTest::newRow("directory") << "folder.csv"
+                               << "dir"
+                               << "不是普通文件：";
+    QTest::newRow("named pipe as csv") << "pipe.csv"
+                                       << "fifo"
+                                       << "不是普通文件：";
+    QTest::newRow("named pipe as xlsx") << "pipe.xlsx"
+                                        << "fifo"
+                                        << "不是普通文件：";
+    QTest::newRow("device") << "zero.csv"
+                            << "device"
+                            << "不是普通文件：";
+    QTest::newRow("missing") << "gone.xlsx"
+                             << ""
+                             << "文件不存在：";
+    QTest::newRow("NUL in a cell")
+        << "nul.csv" << QStringLiteral("姓名\n张%1三\n").arg(QChar(0)) << "第2行含有空字符";
+    QTest::newRow("a line of NULs")
+        << "nuls.csv" << QStringLiteral("姓名\n张三\n%1%1\n").arg(QChar(0)) << "第3行含有空字符";
 }
 
 void TestRegisterTransfer::hostile_files() {

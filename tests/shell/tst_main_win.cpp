@@ -7,19 +7,20 @@
 #include "core/module_registry.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/version.h"
 #include "platform/protected_store.h"
-#include "ui/app_style.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/page_host.h"
-#include "ui/prompts.h"
 #include "shell/sidebar.h"
 #include "shell/splash_window.h"
 #include "shell/startup_sequence.h"
 #include "shell/top_bar.h"
 #include "support/test_env.h"
 #include "ui/app_context.h"
+#include "ui/app_style.h"
 #include "ui/page.h"
+#include "ui/prompts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(keys_of_children(system), (QStringList{"系统设置", "账号设置", "关于软件"}));
         QCOMPARE(keys_of_children(system->child(1)),
                  (QStringList{"修改账号密码", "子账号管理", "数据同步", "数据备份恢复"}));
-        QCOMPARE(window->windowTitle(), QString("禾邻通 V4.0.25"));
+        QCOMPARE(window->windowTitle(), "禾邻通 V" + SYS_VERSION);
         QVERIFY(window->minimumSize() == QSize(1024, 680));
         QVERIFY(window->width() >= 1024 && window->height() >= 680);
         QCOMPARE(window->top_bar->title->text(), QString("首页数据看板"));
@@ -543,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QCOMPARE(text.count(QString(60, '=') + "\n"), 4);  // two blocks of two rules
-        QVERIFY(text.contains("版本: V4.0.25\n"));
+        QVERIFY(text.contains("版本: V" + SYS_VERSION + "\n"));
         QVERIFY(text.contains("异常类型: std::runtime_error\n"));
         QVERIFY(text.contains("异常信息: 处理失败\n"));
         QVERIFY(text.contains("堆栈跟踪:\n  #0 "));

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/startup.h"
+#include "core/version.h"
 #include "support/test_env.h"
 
 #include <QProcess>
@@ -67,8 +68,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         file.seek(before);
         const QString added = QString::fromUtf8(file.readAll());
-        QVERIFY2(added.contains("[启动信息] 程序版本: V4.0.25, 数据库路径: " + DB_NAME()),
-                 qPrintable(added));
+        QVERIFY2(
+            added.contains("[启动信息] 程序版本: V" + SYS_VERSION + ", 数据库路径: " + DB_NAME()),
+            qPrintable(added));
         QVERIFY(added.contains("[启动信息] 程序目录: " + get_app_dir()));
         QVERIFY(added.contains("[启动信息] 表 sys_user: 1 条记录"));
         QVERIFY(!added.contains("[启动信息] 表 sys_log:"));  // empty tables are left out
