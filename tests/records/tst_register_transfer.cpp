@@ -18,14 +18,16 @@ namespace {
 
 const QString PYTHON = QStringLiteral("/usr/bin/python3");
 
-// Runs a Python snippet with the arguments in sys.argv[1:]; its stdout, or a failed check.
+// Runs a Python snippet with the arguments in sys.argv[1:]; its stdout, or a text that fails
+// the caller's comparison and says what went wrong (a missing package named, so that one test
+// fails and the others still run).
 QString run_python(const QString& script, const QStringList& args = {}) {
     QProcess process;
     process.start(PYTHON, QStringList{"-c", script} + args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         const QString error = QString::fromUtf8(process.readAllStandardError());
         if (error.contains("No module named 'openpyxl'"))
-            qFatal("python3-openpyxl is missing: run scripts/install-deps");
+            return QStringLiteral("<python3-openpyxl is missing: run scripts/install-deps>");
         qWarning("python failed: %s", qPrintable(error));
         return QStringLiteral("<python failed>");
     }
