@@ -99,6 +99,7 @@ int cli_export(CliArgs& args) {
     nlohmann::ordered_json out;
     out["exported"] = result.count;
     out["file"] = to_std(target->path);
+    out["message"] = message_json(result.message);
     cli_print_json(out);
     return CLI_OK;
 }

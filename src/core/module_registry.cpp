@@ -162,6 +162,15 @@ QStringList registry_table_columns(const QString& table) {
     return columns;
 }
 
+QString registry_column_for_label(const QString& table, const QString& label) {
+    for (const ModuleEntry& entry : MODULES) {
+        if (entry.table != table) continue;
+        const QString column = entry.column_for(label);
+        if (!column.isEmpty()) return column;
+    }
+    return QString();
+}
+
 const QStringList& SYSTEM_COLUMNS() {
     static const QStringList columns = {QStringLiteral("owner"), QStringLiteral("sync_stamp"),
                                         QStringLiteral("create_time"),

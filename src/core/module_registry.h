@@ -37,5 +37,8 @@ QStringList module_categories();
 QStringList registry_tables();
 // The union of the mapped columns of every module on that table, in registry order.
 QStringList registry_table_columns(const QString& table);
+// The column a built-in label of any module on that table is stored in (the first module in
+// registry order that has it); empty for a label none of them uses.
+QString registry_column_for_label(const QString& table, const QString& label);
 // owner, sync_stamp, create_time, update_time: present in every registry table.
 const QStringList& SYSTEM_COLUMNS();

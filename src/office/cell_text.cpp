@@ -165,3 +165,56 @@ QString serial_date_text(double serial, bool date1904) {
     if (!date.isValid()) return QString();
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time;
 }
+
+namespace {
+// The unit of an escape "_xHHHH_" starting at `at`, or -1 when none starts there.
+int escape_at(const QString& text, qsizetype at) {
+    if (at + 7 > text.size() || text.at(at) != u'_' || text.at(at + 1) != u'x' ||
+        text.at(at + 6) != u'_')
+        return -1;
+    int unit = 0;
+    for (qsizetype i = at + 2; i < at + 6; ++i) {
+        const char16_t c = text.at(i).unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+}  // namespace
+
+QString decode_cell_escapes(const QString& stored) {
+    if (!stored.contains(QLatin1String("_x"))) return stored;
+    QString text;
+    text.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size();) {
+        const int unit = escape_at(stored, i);
+        if (unit < 0) {
+            text += stored.at(i++);
+        } else {
+            text += QChar(char16_t(unit));
+            i += 7;
+        }
+    }
+    return text;
+}
+
+QString escape_cell_literals(const QString& text) {
+    if (!text.contains(QLatin1String("_x"))) return text;
+    QString stored;
+    stored.reserve(text.size() + 7);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (escape_at(text, i) >= 0)
+            stored += QLatin1String("_x005F_");
+        else
+            stored += text.at(i);
+    }
+    return stored;
+}

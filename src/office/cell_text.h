@@ -23,3 +23,11 @@ bool is_date_format_code(const QString& code);
 // A spreadsheet serial date as "YYYY-MM-DD HH:MM:SS" (rounded to the second); a value below one
 // day in the 1900 system is a time of day and gives "HH:MM:SS". Empty when out of range.
 QString serial_date_text(double serial, bool date1904);
+
+// Excel's escapes in string cells: "_xHHHH_" stands for the UTF-16 unit HHHH. Writers keep
+// control characters such as a carriage return that way, and "_x005F_" is an underscore that
+// would otherwise start an escape. decode gives the cell's text; escape_literals makes a text
+// read back as written by escaping the underscore of every literal "_xHHHH_" in it (control
+// characters are left to the writer).
+QString decode_cell_escapes(const QString& stored);
+QString escape_cell_literals(const QString& text);

@@ -187,7 +187,8 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
             ++end;
         }
         if (rest.compare(end, CLOSE.size(), CLOSE) != 0) return false;
-        out.push_back(QString::fromUtf8(rest.data() + start, qsizetype(end - start)));
+        out.push_back(
+            decode_cell_escapes(QString::fromUtf8(rest.data() + start, qsizetype(end - start))));
         xml.skip(end + CLOSE.size());
         return true;
     };
@@ -217,7 +218,8 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
             }
         } else if (token == XmlScanner::END) {
             if (name == "si" && in_si) {
-                out.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+                out.push_back(
+                    decode_cell_escapes(QString::fromUtf8(text.data(), qsizetype(text.size()))));
                 in_si = false;
             } else if (name == "rPh" && phonetic) {
                 --phonetic;
@@ -408,7 +410,8 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
                 return fail(QStringLiteral("共享字符串编号无效：") + QString::fromStdString(value));
             text = shared_strings.at(int(index));
         } else if (type == "inlineStr") {
-            text = QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size()));
+            text = decode_cell_escapes(
+                QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size())));
         } else if (type == "str" || type == "e") {
             text = QString::fromUtf8(value.data(), qsizetype(value.size()));
         } else if (type == "b") {

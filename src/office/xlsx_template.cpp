@@ -266,7 +266,7 @@ bool XlsxTemplate::set_text(int sheet, int row, int column, const QString& text,
     pugi::xml_node is = Impl::add_value_child(c, prefix + "is");
     pugi::xml_node t = is.append_child((prefix + "t").c_str());
     t.append_attribute("xml:space") = "preserve";
-    t.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+    t.append_child(pugi::node_pcdata).set_value(escape_cell_literals(text).toUtf8().constData());
     return true;
 }
 

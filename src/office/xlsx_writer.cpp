@@ -1,10 +1,13 @@
 #include "office/xlsx_writer.h"
 
+#include "office/cell_text.h"
+
 #include <xlsxwriter.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,9 +44,27 @@ struct XlsxWriter::Impl {
 };
 
 namespace {
-// Excel keeps at most 32767 characters in a cell.
-std::string cell_utf8(const QString& text) {
-    return (text.size() > 32767 ? text.left(32767) : text).toStdString();
+// A cell's text as libxlsxwriter takes it: literal escapes escaped, cut on a character boundary
+// to what Excel keeps (MAX_CELL_TEXT UTF-16 units; libxlsxwriter refuses more characters before
+// it escapes control characters itself).
+struct CellText {
+    std::string utf8;
+    bool whole = true;
+};
+
+CellText cell_text(const QString& text) {
+    const qsizetype limit = XlsxWriter::MAX_CELL_TEXT;
+    qsizetype keep = std::min(text.size(), limit);
+    while (true) {
+        if (keep < text.size() && keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+        const QString stored = escape_cell_literals(keep == text.size() ? text : text.left(keep));
+        qsizetype over = stored.size() - limit;
+        if (over > 0)
+            over -= std::count_if(stored.begin(), stored.end(),
+                                  [](QChar c) { return c.isLowSurrogate(); });
+        if (over <= 0) return {stored.toStdString(), keep == text.size()};
+        keep -= over;
+    }
 }
 
 lxw_color_t color_value(const QString& text) {
@@ -145,18 +166,23 @@ int XlsxWriter::add_format(const XlsxFormat& f) {
     return int(d->formats.size() - 1);
 }
 
-void XlsxWriter::write_text(int sheet, int row, int column, const QString& text, int format) {
+bool XlsxWriter::write_text(int sheet, int row, int column, const QString& text, int format) {
     lxw_worksheet* ws = d->sheet(sheet);
-    if (!ws) return;
-    if (!valid_row_col(row, column)) return d->fail(QStringLiteral("单元格位置超出范围"));
+    if (!ws) return true;
+    if (!valid_row_col(row, column)) {
+        d->fail(QStringLiteral("单元格位置超出范围"));
+        return true;
+    }
     if (text.isEmpty()) {
         d->check(worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(column), d->format(format)),
                  QStringLiteral("写入单元格失败"));
-        return;
+        return true;
     }
-    d->check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), cell_utf8(text).c_str(),
+    const CellText cell = cell_text(text);
+    d->check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), cell.utf8.c_str(),
                                     d->format(format)),
              QStringLiteral("写入单元格失败"));
+    return cell.whole;
 }
 
 void XlsxWriter::write_number(int sheet, int row, int column, double value, int format) {
@@ -176,7 +202,7 @@ void XlsxWriter::write_link(int sheet, int row, int column, const QString& targe
     QString url = target;
     if (!target.contains(QStringLiteral("://")))
         url = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded);
-    const std::string shown = cell_utf8(text.isEmpty() ? target : text);
+    const std::string shown = cell_text(text.isEmpty() ? target : text).utf8;
     const lxw_error code =
         worksheet_write_url_opt(ws, lxw_row_t(row), lxw_col_t(column), url.toUtf8().constData(),
                                 d->format(format), shown.c_str(), nullptr);
@@ -194,7 +220,7 @@ void XlsxWriter::merge(int sheet, int first_row, int first_column, int last_row,
         return d->fail(QStringLiteral("合并区域超出范围"));
     d->check(worksheet_merge_range(ws, lxw_row_t(first_row), lxw_col_t(first_column),
                                    lxw_row_t(last_row), lxw_col_t(last_column),
-                                   cell_utf8(text).c_str(), d->format(format)),
+                                   cell_text(text).utf8.c_str(), d->format(format)),
              QStringLiteral("合并单元格失败"));
 }
 

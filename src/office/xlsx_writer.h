@@ -39,7 +39,11 @@ public:
     int add_sheet(const QString& name);
     int add_format(const XlsxFormat& format);  // returns a format id for the calls below
 
-    void write_text(int sheet, int row, int column, const QString& text, int format = -1);
+    // Most UTF-16 units Excel keeps in a cell.
+    static constexpr int MAX_CELL_TEXT = 32767;
+
+    // Text beyond MAX_CELL_TEXT is cut on a character boundary; false when the text was cut.
+    bool write_text(int sheet, int row, int column, const QString& text, int format = -1);
     void write_number(int sheet, int row, int column, double value, int format = -1);
     // A link cell; an empty text shows the target. Local files are given as absolute paths.
     void write_link(int sheet, int row, int column, const QString& target, const QString& text,

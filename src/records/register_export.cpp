@@ -15,6 +15,9 @@
 
 namespace {
 
+// Cut cells named one by one in the export message; more are counted.
+constexpr int MAX_LISTED_CUTS = 20;
+
 // xlsx column width in characters for a label.
 double label_width(const QString& label, int minimum) {
     return std::max(2.0 * label.size() + 4, double(minimum));
@@ -41,14 +44,17 @@ public:
         for (int c = 0; c < labels.size(); ++c) m_xlsx->write_text(m_sheet, 0, c, labels.at(c));
         m_row = 1;
     }
-    void row(const QStringList& cells) {
+    // Writes a row; `cut` receives the columns whose text a cell could not hold whole.
+    void row(const QStringList& cells, QList<int>& cut) {
+        cut.clear();
         if (m_csv) {
             m_csv_rows << cells;
             if (m_csv_rows.size() >= CSV_CHUNK_ROWS) flush_csv();
             return;
         }
         for (int c = 0; c < cells.size(); ++c)
-            if (!cells.at(c).isEmpty()) m_xlsx->write_text(m_sheet, m_row, c, cells.at(c));
+            if (!cells.at(c).isEmpty() && !m_xlsx->write_text(m_sheet, m_row, c, cells.at(c)))
+                cut << c;
         ++m_row;
     }
     bool finish(QString* error) {
@@ -92,7 +98,9 @@ QHash<qint64, QString> custom_values(SqliteConnection& conn, const QString& tabl
     return values;
 }
 
-int write_records(const RegisterPageInfo& page, TableSink& sink, const TransferProgress& progress) {
+// Writes every record; `cut_cells` names the cells whose text was cut to fit.
+int write_records(const RegisterPageInfo& page, TableSink& sink, const TransferProgress& progress,
+                  QStringList& cut_cells) {
     auto conn = open_db();
     const QStringList existing = table_columns(*conn, page.table_name);
     const ListingQuery query = build_listing_query(page.table_name, page.columns, existing, false);
@@ -123,6 +131,7 @@ int write_records(const RegisterPageInfo& page, TableSink& sink, const TransferP
             .toLongLong();
     DbStatement stmt(*conn, query.sql);
     QStringList cells;
+    QList<int> cut;
     int count = 0;
     while (stmt.step()) {
         const qint64 id = stmt.value(0).toLongLong();
@@ -141,7 +150,9 @@ int write_records(const RegisterPageInfo& page, TableSink& sink, const TransferP
                 cells << QString();
             }
         }
-        sink.row(cells);
+        sink.row(cells, cut);
+        for (const int c : cut)
+            cut_cells << QStringLiteral("记录ID %1 的“%2”").arg(id).arg(page.columns.at(c).label);
         ++count;
         if (progress && count % 512 == 0) progress(count, std::max(total, qint64(count)));
     }
@@ -179,7 +190,7 @@ ExportResult export_register(const RegisterPageInfo& page, const QString& path,
     ExportResult result;
     try {
         TableSink sink(path, page.title.left(30));
-        result.count = write_records(page, sink, progress);
+        result.count = write_records(page, sink, progress, result.cut_cells);
         QString error;
         if (!sink.finish(&error)) throw DbError(error);
         result.ok = true;
@@ -191,8 +202,23 @@ ExportResult export_register(const RegisterPageInfo& page, const QString& path,
     }
     add_log(CURRENT_USER.get(), QStringLiteral("导出"),
             QStringLiteral("导出%1 %2条").arg(page.title).arg(result.count), page.title);
-    result.message = {TransferMessage::Kind::Information, QStringLiteral("导出成功"),
-                      QStringLiteral("已导出 %1 条记录\n文件：%2").arg(result.count).arg(path)};
+    const QString done = QStringLiteral("已导出 %1 条记录\n文件：%2").arg(result.count).arg(path);
+    if (result.cut_cells.isEmpty()) {
+        result.message = {TransferMessage::Kind::Information, QStringLiteral("导出成功"), done};
+        return result;
+    }
+    // A cut is never silent: the clerk learns which texts the file does not hold whole.
+    QStringList shown = result.cut_cells.mid(0, MAX_LISTED_CUTS);
+    if (result.cut_cells.size() > MAX_LISTED_CUTS)
+        shown << QStringLiteral("……共 %1 处").arg(result.cut_cells.size());
+    result.message = {
+        TransferMessage::Kind::Warning, QStringLiteral("导出完成，部分内容被截断"),
+        done +
+            QStringLiteral(
+                "\n\n以下单元格的文字超过 Excel 单元格上限（%1 字），文件中只保留了开头部分，"
+                "完整内容请导出为 CSV：\n")
+                .arg(XlsxWriter::MAX_CELL_TEXT) +
+            shown.join(QLatin1Char('\n'))};
     return result;
 }
 

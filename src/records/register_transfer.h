@@ -55,7 +55,9 @@ struct ExportResult {
     bool ok = false;
     int count = 0;
     QString error;
-    TransferMessage message;  // "导出成功" or "导出失败"
+    TransferMessage message;  // "导出成功", "导出失败", or a warning naming the cut cells
+    // xlsx only: cells whose text Excel cannot hold whole, as "记录ID 12 的“备注”".
+    QStringList cut_cells;
 };
 // Every record, newest first, under the effective labels; values as stored text (custom
 // columns from custom_data). A group id of resident and children is written as the group's

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/json_text.h"
 #include "core/logs.h"
+#include "core/module_registry.h"
 #include "sync/sync_protocol.h"
 #include "sync/sync_values.h"
 
@@ -54,6 +55,31 @@ void complete_form_record(json& data, const QString& submit_user, const QString&
     }
     if (field_text(data, "submit_user").isEmpty()) data["submit_user"] = to_std(submit_user);
     if (field_text(data, "submit_time").isEmpty()) data["submit_time"] = to_std(stamp);
+}
+
+// The record with every built-in label of the table renamed to its column key. A column key
+// sent as such wins over a label of the same column; other keys stay as they came.
+json with_column_keys(const json& data, const QString& table, const QStringList& columns) {
+    json mapped = json::object();
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const QString key = from_std(it.key());
+        const QString column =
+            columns.contains(key) ? QString() : registry_column_for_label(table, key);
+        if (column.isEmpty() || !columns.contains(column)) {
+            mapped[it.key()] = it.value();
+        } else if (!data.contains(to_std(column)) && !mapped.contains(to_std(column))) {
+            mapped[to_std(column)] = it.value();
+        }
+    }
+    return mapped;
+}
+
+// Whether the record names a column the server takes from it (owner and sync_stamp are the
+// server's own).
+bool has_known_field(const QStringList& clean_columns) {
+    for (const QString& column : clean_columns)
+        if (column != QLatin1String("owner") && column != QLatin1String("sync_stamp")) return true;
+    return false;
 }
 
 qint64 insert_queue_row(SqliteConnection& conn, const QString& table, const json& record,
@@ -191,8 +217,11 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
 
     if (!data.is_object()) throw std::runtime_error("data必须是JSON对象");
 
-    // Only keys that are real columns of the table ever reach SQL.
+    // Only keys that are real columns of the table ever reach SQL; peers may key a record by
+    // the register's labels. The duplicate look-up below reads the record as it came.
     const QStringList columns = table_columns(conn, table);
+    const json received = data;
+    data = with_column_keys(received, table, columns);
     QStringList clean_columns;
     QVariantList clean_values;
     QList<const json*> clean_json;
@@ -203,6 +232,9 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
         clean_values << json_to_db_value(it.value());
         clean_json << &it.value();
     }
+    // A record with nothing to store is refused rather than stored empty.
+    if (!has_known_field(clean_columns))
+        return error_answer(400, QStringLiteral("没有可识别的字段"));
     const QString quoted_table = quote_identifier(table);
     const bool has_sync_stamp = columns.contains(QStringLiteral("sync_stamp"));
     const bool has_owner = columns.contains(QStringLiteral("owner"));
@@ -241,10 +273,10 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
     }
 
     // Duplicate detection for a new record.
-    const QString idcard = first_text(data, {"idcard", "身份证号", "证件号码"});
-    const QString name = first_text(data, {"name", "姓名", "户主姓名"});
-    const QString phone = first_text(data, {"phone", "联系电话", "电话"});
-    const QString address = first_text(data, {"address", "地址", "家庭住址"});
+    const QString idcard = first_text(received, {"idcard", "身份证号", "证件号码"});
+    const QString name = first_text(received, {"name", "姓名", "户主姓名"});
+    const QString phone = first_text(received, {"phone", "联系电话", "电话"});
+    const QString address = first_text(received, {"address", "地址", "家庭住址"});
     QString conflict =
         body.contains("conflict_info") ? json_display_text(body["conflict_info"]) : QString();
     bool need_review = false;

@@ -143,6 +143,29 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(serial_date_text(serial, date1904), text);
     }
+
+    // Stored text of a string cell and the text it stands for; every text escapes back to a
+    // stored form that decodes to it.
+    void cell_escapes_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carriage return") << "a_x000D_\nb" << "a\r\nb";
+        QTest::newRow("escaped underscore") << "_x005F_x0041_" << "_x0041_";
+        QTest::newRow("lower-case digits") << "_x00e9_" << "é";
+        QTest::newRow("surrogate pair") << "_xD83D__xDE00_" << "😀";
+        QTest::newRow("adjacent escapes") << "_x0041__x0042_" << "AB";
+        QTest::newRow("not hex") << "_x12G4_" << "_x12G4_";
+        QTest::newRow("upper-case X") << "_X0041_" << "_X0041_";
+        QTest::newRow("cut short") << "ab_x004" << "ab_x004";
+        QTest::newRow("plain") << "村东头" << "村东头";
+    }
+    void cell_escapes() {
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QCOMPARE(decode_cell_escapes(stored), text);
+        QCOMPARE(decode_cell_escapes(escape_cell_literals(text)), text);
+        QCOMPARE(decode_cell_escapes(escape_cell_literals(stored)), stored);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCellText)

@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -140,10 +143,21 @@ private slots:
     void master_submission_data();
     void master_submission();
     void cli_commands();
+    void long_texts_cut_whole_characters_and_named();
+    void excel_escapes_round_trip();
 
 private:
     std::unique_ptr<TestDataDir> m_env;
     QString file(const QString& name) const { return m_env->root() + "/" + name; }
+    // Runs helintong-cli on the test's data folder: exit code and stdout.
+    QPair<int, QString> cli(const QStringList& args, QString* err = nullptr) const {
+        QProcess process;
+        process.start(built_program("helintong-cli"),
+                      QStringList{"--data-dir", m_env->data_dir()} + args);
+        process.waitForFinished(60000);
+        if (err) *err = QString::fromUtf8(process.readAllStandardError());
+        return qMakePair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+    }
 };
 
 void TestRegisterTransfer::init() {
@@ -889,13 +903,8 @@ void TestRegisterTransfer::master_submission() {
 }
 
 void TestRegisterTransfer::cli_commands() {
-    const QString cli = built_program("helintong-cli");
     const auto run = [&](const QStringList& args, QString* err = nullptr) {
-        QProcess process;
-        process.start(cli, QStringList{"--data-dir", m_env->data_dir()} + args);
-        process.waitForFinished(30000);
-        if (err) *err = QString::fromUtf8(process.readAllStandardError());
-        return qMakePair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+        return cli(args, err);
     };
     auto made = run({"template", "低保户", file("cli.csv")});
     QCOMPARE(made.first, 0);
@@ -920,6 +929,98 @@ void TestRegisterTransfer::cli_commands() {
     QCOMPARE(refused.first, 1);
     QVERIFY(err.contains("账号不存在: nobody"));
     QCOMPARE(run({"export", "低保户"}).first, 2);
+}
+
+// Excel holds 32767 UTF-16 units in a cell: longer texts are cut between characters and named
+// in the result; the CSV keeps them whole.
+void TestRegisterTransfer::long_texts_cut_whole_characters_and_named() {
+    const QList<QPair<QString, QString>> records = {{"表情", QStringLiteral("😀").repeated(20000)},
+                                                    {"汉字", QString(40000, QChar(u'甲'))},
+                                                    {"刚好", QString(32767, QChar(u'x'))}};
+    QList<qint64> ids;
+    {
+        auto conn = open_db();
+        for (const auto& record : records) {
+            conn->exec("INSERT INTO low_income (name, address) VALUES (?, ?)",
+                       {record.first, record.second});
+            ids << conn->last_insert_id();
+        }
+    }
+    auto exported = cli({"export", "低保户", file("long.xlsx")});
+    QCOMPARE(exported.first, 0);
+    const QJsonObject message =
+        QJsonDocument::fromJson(exported.second.toUtf8()).object().value("message").toObject();
+    QCOMPARE(message.value("title").toString(), QStringLiteral("导出完成，部分内容被截断"));
+    const QString text = message.value("text").toString();
+    QVERIFY2(text.contains(QStringLiteral("记录ID %1 的“家庭住址”").arg(ids[0])), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("记录ID %1 的“家庭住址”").arg(ids[1])), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("记录ID %1 ").arg(ids[2])), qPrintable(text));
+
+    const QString seen = run_python(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+head = [c.value for c in ws[1]]
+out = {}
+for row in ws.iter_rows(min_row=2, values_only=True):
+    v = row[head.index('家庭住址')]
+    out[row[head.index('姓名')]] = [len(v.encode('utf-16-le')) // 2, ''.join(sorted(set(v)))]
+print(json.dumps(out, ensure_ascii=False, sort_keys=True))
+)",
+                                    {file("long.xlsx")});
+    QCOMPARE(seen, QStringLiteral("{\"刚好\": [32767, \"x\"], \"汉字\": [32767, \"甲\"], "
+                                  "\"表情\": [32766, \"😀\"]}"));
+
+    exported = cli({"export", "低保户", file("long.csv")});
+    QCOMPARE(exported.first, 0);
+    QVERIFY2(exported.second.contains("\"title\": \"导出成功\""), qPrintable(exported.second));
+    QString error;
+    const auto rows = read_table_file(file("long.csv"), QString(), &error);
+    QVERIFY2(rows, qPrintable(error));
+    const int address = rows->first().indexOf(QStringLiteral("家庭住址"));
+    QStringList kept;
+    for (const QStringList& row : rows->mid(1)) kept << row.at(address);
+    std::sort(kept.begin(), kept.end());
+    QStringList stored;
+    for (const auto& record : records) stored << record.second;
+    std::sort(stored.begin(), stored.end());
+    QVERIFY(kept == stored);
+}
+
+// Excel keeps control characters as "_xHHHH_" and escapes a literal one with "_x005F_": our
+// files say so, read back the same, and files of other writers read as Excel shows them.
+void TestRegisterTransfer::excel_escapes_round_trip() {
+    const QStringList texts = {"村东头\r\n老槐树下", "张_x0041_三", "_x005F_", "a_x0041_x0042_b",
+                               "_x00"};
+    {
+        auto conn = open_db();
+        for (int i = 0; i < texts.size(); ++i)
+            conn->exec("INSERT INTO low_income (name, address) VALUES (?, ?)",
+                       {QStringLiteral("户%1").arg(i), texts.at(i)});
+    }
+    const QStringList before = table_rows("low_income", {"name", "address"});
+    QCOMPARE(cli({"export", "低保户", file("esc.xlsx")}).first, 0);
+    const QString stored = run_python(R"(
+import json, sys, zipfile, xml.etree.ElementTree as ET
+ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+sheet = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))
+print(json.dumps(sorted(t.text for t in sheet.iter(ns + 't') if '_x' in t.text), ensure_ascii=False))
+)",
+                                      {file("esc.xlsx")});
+    QCOMPARE(stored,
+             QStringLiteral("[\"_x00\", \"_x005F_x005F_\", \"a_x005F_x0041_x005F_x0042_b\", "
+                            "\"张_x005F_x0041_三\", \"村东头_x000D_\\n老槐树下\"]"));
+    exec_sql(m_env->db_path(), "DELETE FROM low_income");
+    QCOMPARE(cli({"import", "低保户", file("esc.xlsx")}).first, 0);
+    QCOMPARE(table_rows("low_income", {"name", "address"}), before);
+
+    // openpyxl writes text as given: the escapes in it are Excel's.
+    write_xlsx(
+        file("other.xlsx"),
+        R"([["村东头_x000D_\n老槐树下", "_x005F_x0041_", "a_x0041_b", "_x00e9__xD83D__xDE00_", "_x12G4_"]])");
+    const auto table = cli({"read-table", file("other.xlsx")});
+    QCOMPARE(table.first, 0);
+    QCOMPARE(QJsonDocument::fromJson(table.second.toUtf8()).array(),
+             QJsonArray({QJsonArray({"村东头\r\n老槐树下", "_x0041_", "aAb", "é😀", "_x12G4_"})}));
 }
 
 QTEST_GUILESS_MAIN(TestRegisterTransfer)

@@ -129,8 +129,9 @@ private Q_SLOTS:
         QVERIFY(create_account("sub", "pw-sub", "sub_user").ok);
         auto conn = open_db();
         const int accounts = conn->scalar("SELECT COUNT(*) FROM sys_user").toInt();
-        // A pending entry that would create an administrator once approved.
-        QString body = R"({"table": "TABLE", "submit_user": "sub", "data": {"table_name": "sys_user",
+        // A pending entry that would create an administrator once approved (with a name, so a
+        // register takes it).
+        QString body = R"({"table": "TABLE", "submit_user": "sub", "data": {"name": "x", "table_name": "sys_user",
             "status": "pending", "username": "evil2", "role": "admin", "key": "sync_secret",
             "value": "x", "data_json": "[]"}})";
         body.replace("TABLE", table);

@@ -261,6 +261,66 @@ private Q_SLOTS:
                  401);
         QCOMPARE(count("SELECT COUNT(*) FROM resident"), 1);
     }
+
+    // Peers key records by the register's labels as often as by column keys.
+    void label_keyed_submissions_over_http() {
+        SyncFixture f;
+        open_db()->exec(
+            "INSERT INTO resident (id, name, phone, house_no) VALUES (1, '张三', '138', '1号')");
+        auto c = f.client();
+        const auto post = [&](const char* body) {
+            return c->Post("/api/submit", f.key_headers(), body, "application/json");
+        };
+
+        auto result = post(R"({"table": "resident", "submit_user": "sub1", "data": {"姓名": "李四",
+            "身份证号": "110101199202021234", "联系电话": "13911111111", "门牌号": "8号"}})");
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+        const int new_id = json_of(result).value("id").toInt();
+        auto row = open_db()->query_one(
+            "SELECT name, idcard, phone, house_no FROM resident WHERE id=?", {new_id});
+        QVERIFY(row);
+        QCOMPARE(row->text(0), QStringLiteral("李四"));
+        QCOMPARE(row->text(1), QStringLiteral("110101199202021234"));
+        QCOMPARE(row->text(2), QStringLiteral("13911111111"));
+        QCOMPARE(row->text(3), QStringLiteral("8号"));
+        // The queued copy is keyed by columns, so an approval of it could store it too.
+        QVERIFY(open_db()
+                    ->scalar("SELECT data_json FROM pending_data")
+                    .toString()
+                    .contains(QStringLiteral("\"house_no\": \"8号\"")));
+
+        // Each table has its own labels: the student's ID number is id_card.
+        result = post(R"({"table": "student", "data": {"姓名": "小明", "身份证号": "330"}})");
+        QCOMPARE(result->status, 200);
+        QCOMPARE(count("SELECT COUNT(*) FROM student WHERE name='小明' AND id_card='330'"), 1);
+
+        // An edit by label; a column key sent beside a label of its column wins.
+        result = post(R"({"table": "resident", "data": {"id": 1, "联系电话": "13922222222",
+            "门牌号": "标签", "house_no": "2号"}})");
+        QCOMPARE(result->status, 200);
+        QCOMPARE(json_of(result).value("message").toString(), QStringLiteral("数据已更新"));
+        row = open_db()->query_one("SELECT name, phone, house_no FROM resident WHERE id=1");
+        QCOMPARE(row->text(0), QStringLiteral("张三"));
+        QCOMPARE(row->text(1), QStringLiteral("13922222222"));
+        QCOMPARE(row->text(2), QStringLiteral("2号"));
+
+        // Nothing the table knows: refused, nothing written, for a new record and an edit.
+        const int residents = count("SELECT COUNT(*) FROM resident");
+        const int queued = count("SELECT COUNT(*) FROM pending_data");
+        for (const char* body :
+             {R"({"table": "resident", "data": {"外号": "小李", "户口": "农业"}})",
+              R"({"table": "resident", "data": {"id": 1, "外号": "小李", "owner": "sub1"}})",
+              R"({"table": "resident", "data": {"id": 99, "外号": "小李"}})"}) {
+            result = post(body);
+            QVERIFY(result);
+            QCOMPARE(result->status, 400);
+            QCOMPARE(error_of(result), QStringLiteral("没有可识别的字段"));
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM resident"), residents);
+        QCOMPARE(count("SELECT COUNT(*) FROM pending_data"), queued);
+        QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE id=1 AND owner IS NULL"), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSyncSubmit)
