@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
         window.sidebar->set_collapsed(false, false);
 
         // The export's file dialog, pictured from inside its own event loop and then closed.
-        QTimer::singleShot(800, [out] {
+        QTimer::singleShot(1500, [out] {
             if (QWidget* dialog = QApplication::activeModalWidget()) {
                 dialog->grab().save(out + QStringLiteral("/export_dialog.png"));
                 dialog->close();
