@@ -16,16 +16,20 @@
 #include "residents/tag_manage_page.h"
 #include "ui/app_style.h"
 #include "shell/main_win.h"
+#include "shell/qt_translations.h"
+#include "shell/sidebar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 void save(QWidget* widget, const QString& dir, const QString& name) {
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     QDir().mkpath(out);
     app.setStyleSheet(FLAT_QSS());
+    install_qt_translations(app, load_qt_translations(qt_translation_dirs(), app.thread()));
     init_db();
     {
         auto conn = open_db();
@@ -78,7 +83,12 @@ int main(int argc, char** argv) {
             "'赵网格', '2'),"
             "('李四', '430101198001010055', '男', '1980-01-01', '13900000005', '5号', '户主', "
             "'1', '', '0');"
-            "INSERT INTO low_income (name, idcard) VALUES ('刘桂兰', '430101196708230022');"
+            "INSERT INTO low_income (name, idcard, phone, address, level, amount, "
+            "person_count, approve_date, cert_no) VALUES "
+            "('刘桂兰', '430101196708230022', '13900000002', '东街3号', 'A类', '650', '4', "
+            "'2024-05-01', 'DB2024101'),"
+            "('李四', '430101198001010055', '13900000005', '东街5号', 'B类', '420', '1', "
+            "'2024-06-15', 'DB2024102');"
             "INSERT INTO party_member (name, idcard) VALUES ('别名', '430101196708230022');"
             "INSERT INTO elderly (name) VALUES ('刘桂兰');"
             "INSERT INTO veteran (name, idcard) VALUES ('王建华', '1'), ('李四', '2');"
@@ -171,6 +181,38 @@ int main(int argc, char** argv) {
         save(&window, out, QStringLiteral("main_residents"));
         window.switch_to_page_by_name(QStringLiteral("居户档案"));
         save(&window, out, QStringLiteral("main_households"));
+
+        // The register pages at office screen sizes: every toolbar label must be whole.
+        const QList<QPair<QString, QString>> pages = {
+            {QStringLiteral("居民信息"), QStringLiteral("residents")},
+            {QStringLiteral("低保户"), QStringLiteral("low_income")},
+            {QStringLiteral("居户档案"), QStringLiteral("households")}};
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1920, 1080)}) {
+            window.resize(size);
+            for (const auto& [name, file] : pages) {
+                window.switch_to_page_by_name(name);
+                save(&window, out,
+                     QStringLiteral("fit_%1_%2x%3").arg(file).arg(size.width()).arg(size.height()));
+            }
+        }
+        window.resize(1024, 700);
+        window.sidebar->set_collapsed(true, false);
+        window.switch_to_page_by_name(QStringLiteral("低保户"));
+        save(&window, out, QStringLiteral("fit_low_income_1024x700_folded"));
+        window.sidebar->set_collapsed(false, false);
+
+        // The export's file dialog, pictured from inside its own event loop and then closed.
+        QTimer::singleShot(1500, [out] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                dialog->grab().save(out + QStringLiteral("/export_dialog.png"));
+                dialog->close();
+            }
+        });
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("导出表格") && button->isVisible()) {
+                button->click();
+                break;
+            }
     }
     return 0;
 }

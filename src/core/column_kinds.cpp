@@ -40,6 +40,16 @@ bool is_id_number_key(const QString& column) {
 }
 }  // namespace
 
+bool holds_fixed_width_values(const QString& table, const QString& column) {
+    if (column_kind(table, column) == ColumnKind::IdNumber) return true;
+    // Phones, dates and times, card, account and certificate numbers, by how registers name them.
+    static const char* const SUFFIXES[] = {"phone", "date", "_time", "birth", "created_at",
+                                           "_no",   "card", "account"};
+    for (const char* suffix : SUFFIXES)
+        if (column.endsWith(QLatin1String(suffix))) return true;
+    return false;
+}
+
 ColumnKind column_kind(const QString& table, const QString& column) {
     if (const KindEntry* entry = find_entry(table, column)) return entry->kind;
     if (column == QLatin1String("supporters")) return ColumnKind::Supporters;

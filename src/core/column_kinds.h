@@ -19,6 +19,10 @@ enum class ColumnKind {
 // The kind of `column` of the registry table `table`; Text for every other column.
 ColumnKind column_kind(const QString& table, const QString& column);
 
+// Whether `column` of `table` holds values of one width (ID numbers, phones, dates, account and
+// certificate numbers): a list shows such a column as wide as its values.
+bool holds_fixed_width_values(const QString& table, const QString& column);
+
 // The table's column that holds a village group id; empty when it has none.
 QString group_reference_column(const QString& table);
 

@@ -1,7 +1,9 @@
 #include "records/generic_table_page.h"
 
+#include "core/column_kinds.h"
 #include "core/current_user.h"
 #include "records/column_layout.h"
+#include "records/column_widths.h"
 #include "records/generic_add_dialog.h"
 #include "records/header_settings_dialog.h"
 #include "records/record_detail.h"
@@ -10,7 +12,6 @@
 #include "ui/prompts.h"
 #include "ui/app_context.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -82,8 +83,7 @@ void GenericTablePage::setup_ui() {
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
 
-    toolbar_layout = new QHBoxLayout();
-    toolbar_layout->setSpacing(8);
+    toolbar_layout = new FlowLayout();
     search_edit = new QLineEdit(this);
     search_edit->setObjectName(QStringLiteral("search_edit"));
     search_edit->setPlaceholderText(QStringLiteral("输入关键词搜索..."));
@@ -132,10 +132,13 @@ void GenericTablePage::setup_ui() {
     // Fixed row heights: the view never measures 100 000 rows.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(36);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Widths come from the fitter; what does not fit scrolls sideways.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table->horizontalHeader()->setHighlightSections(false);
     layout->addWidget(table, 1);
+    m_column_fitter = new TableColumnFitter(table);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &GenericTablePage::update_selected_count);
     connect(table, &QTableView::doubleClicked, this, &GenericTablePage::on_double_clicked);
@@ -178,6 +181,10 @@ void GenericTablePage::show_listing(RegisterListing listing) {
     const int rows = listing.row_count();
     table->setUpdatesEnabled(false);
     model->set_listing(labels(), std::move(listing));
+    QList<bool> fixed_width;
+    for (const ModuleColumn& column : columns)
+        fixed_width << holds_fixed_width_values(table_name, column.column);
+    m_column_fitter->fit(fixed_width);
     table->setUpdatesEnabled(true);
     table->setVisible(rows > 0);
     empty_state->setVisible(rows == 0);

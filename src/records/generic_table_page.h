@@ -6,6 +6,7 @@
 #include "core/module_registry.h"
 #include "records/record_store.h"
 #include "records/register_listing.h"
+#include "ui/flow_layout.h"
 #include "ui/page.h"
 
 #include <QStringList>
@@ -15,7 +16,7 @@
 
 class AppContext;
 class GenericAddDialog;
-class QHBoxLayout;
+class TableColumnFitter;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -58,7 +59,8 @@ public:
     void search(const QString& keyword) override;
     void refresh() override;
 
-    QHBoxLayout* toolbar_layout = nullptr;  // open to subclasses for extra buttons
+    // Open to subclasses for extra buttons; wraps into more rows when the page is narrow.
+    FlowLayout* toolbar_layout = nullptr;
     QLineEdit* search_edit = nullptr;
     QTableView* table = nullptr;
     RegisterTableModel* model = nullptr;
@@ -133,6 +135,7 @@ protected:
 
 private:
     AppContext* m_context = nullptr;
+    TableColumnFitter* m_column_fitter = nullptr;
     QPushButton* make_button(const QString& text, const QString& object_name,
                              const QString& style_name);
 };

@@ -10,14 +10,13 @@
 #include "ui/app_style.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
+#include "shell/qt_translations.h"
 #include "shell/splash_window.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QThread>
 #include <QTimer>
-#include <QTranslator>
 #include <future>
 #include <memory>
 #include <vector>
@@ -30,39 +29,18 @@ QString program_folder(char** argv) {
     return QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
 }
 
-using Translators = std::vector<std::unique_ptr<QTranslator>>;
-
-// The Chinese Qt translations: for each file name, the first copy that loads from the resource
-// folder, the program folder or Qt's own folder. Runs on a worker thread while the splash comes
-// up; the translators are handed to the window thread, which installs them in their step.
+// Qt's Chinese texts are read on a worker thread while the splash comes up; the window thread
+// installs them in their step.
 std::future<Translators> load_translations_in_background() {
-    const QStringList dirs = {get_resource_dir(), get_app_dir(),
-                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
     QThread* window_thread = QThread::currentThread();
-    return std::async(std::launch::async, [dirs, window_thread] {
-        Translators loaded;
-        for (const char* file : {"qt_zh_CN.qm", "qtbase_zh_CN.qm"}) {
-            for (const QString& dir : dirs) {
-                const QString path = dir + QLatin1Char('/') + QLatin1String(file);
-                if (!QFileInfo(path).isFile()) continue;
-                auto translator = std::make_unique<QTranslator>();
-                if (translator->load(path)) {
-                    translator->moveToThread(window_thread);
-                    loaded.push_back(std::move(translator));
-                    break;
-                }
-            }
-        }
-        return loaded;
+    return std::async(std::launch::async, [dirs = qt_translation_dirs(), window_thread] {
+        return load_qt_translations(dirs, window_thread);
     });
 }
 
 void install_translations(QApplication& app, std::future<Translators>& pending) {
     try {
-        for (std::unique_ptr<QTranslator>& translator : pending.get()) {
-            translator->setParent(&app);
-            app.installTranslator(translator.release());
-        }
+        install_qt_translations(app, pending.get());
     } catch (...) {
         // Without translations the program shows Qt's own English texts.
     }
@@ -175,6 +153,7 @@ int run_application(int argc, char** argv) {
         _startup_log(QStringLiteral("样式表加载完成"));
 
         const LoginDialogData login_data = database_ready.get();
+        use_system_name(login_data.sys_name);
         splash.set_progress(QStringLiteral("数据库初始化完成"), 50);
         _startup_log(QStringLiteral("数据库初始化完成"));
 

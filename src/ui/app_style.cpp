@@ -56,12 +56,19 @@ QString FLAT_QSS() {
     return text;
 }
 
+void use_system_name(const QString& sys_name) {
+    const QString name = sys_name.trimmed();
+    QGuiApplication::setApplicationDisplayName(name.isEmpty() ? QStringLiteral("禾邻通") : name);
+}
+
 HltApplication::HltApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    use_system_name(QString());
     set_program_font(program_font_family());
 }
 
 HltApplication::HltApplication(int& argc, char** argv, std::future<void> fonts_ready)
     : QApplication(argc, argv) {
+    use_system_name(QString());
     // Qt's font list is global and guarded, so it may be read here while the window thread
     // creates the first window.
     m_font_family = std::async(std::launch::async, [ready = std::move(fonts_ready)]() mutable {

@@ -15,7 +15,12 @@ QString FLAT_QSS();
 // size and weight of text. Needs the application object.
 QString program_font_family();
 
-// The application object. An exception escaping an event handler is written to the crash log
+// Names the application after the system: `sys_name` (the configured system name), or
+// "禾邻通" when it is blank. Window managers show this name for a window without a title (the
+// login dialog) and after the title of the others.
+void use_system_name(const QString& sys_name);
+
+// The application object, named "禾邻通" until use_system_name() says otherwise. An exception escaping an event handler is written to the crash log
 // and the program goes on running. Its font is the style sheet's (program_font_family(), 13 px).
 class HltApplication : public QApplication {
 public:

@@ -3,8 +3,11 @@
 #include "core/ui_message.h"
 #include "ui/message_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QStandardPaths>
 
 namespace {
 GuiPrompts g_gui;
@@ -56,24 +59,45 @@ std::optional<QString> GuiPrompts::get_item(QWidget* parent, const QString& titl
     return value;
 }
 
+QString file_dialog_start(const QString& dir, const QString& last_folder) {
+    if (QFileInfo(dir).isAbsolute()) return dir;
+    QString folder = last_folder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return dir.isEmpty() ? folder : QDir(folder).filePath(dir);
+}
+
+QString GuiPrompts::remember(const QString& path, bool is_folder) {
+    if (!path.isEmpty()) m_last_folder = is_folder ? path : QFileInfo(path).absolutePath();
+    return path;
+}
+
 QString GuiPrompts::open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return remember(QFileDialog::getOpenFileName(parent, caption,
+                                                 file_dialog_start(dir, m_last_folder), filter));
 }
 
 QStringList GuiPrompts::open_file_names(QWidget* parent, const QString& caption, const QString& dir,
                                         const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        parent, caption, file_dialog_start(dir, m_last_folder), filter);
+    if (!paths.isEmpty()) remember(paths.first());
+    return paths;
 }
 
 QString GuiPrompts::save_file_name(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return remember(QFileDialog::getSaveFileName(parent, caption,
+                                                 file_dialog_start(dir, m_last_folder), filter));
 }
 
 QString GuiPrompts::existing_directory(QWidget* parent, const QString& caption,
                                        const QString& dir) {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return remember(QFileDialog::getExistingDirectory(parent, caption,
+                                                      file_dialog_start(dir, m_last_folder)),
+                    true);
 }
 
 ScriptedPrompts::ScriptedPrompts() {

@@ -69,6 +69,12 @@ Prompts& prompts();
 Prompts* set_prompts(Prompts* service);
 
 // The real dialogs.
+// Where a file dialog opens for the `dir` a caller passes: a path with a folder as it is; a
+// bare file name (a proposed name to save under) or nothing in `last_folder`, else in the user's
+// documents folder; never the program's working folder.
+QString file_dialog_start(const QString& dir, const QString& last_folder);
+
+// The styled dialogs. File dialogs start in the folder of the last file chosen.
 class GuiPrompts : public Prompts {
 public:
     void message(QWidget* parent, const QString& kind, const QString& title,
@@ -88,6 +94,11 @@ public:
                            const QString& filter) override;
     QString existing_directory(QWidget* parent, const QString& caption,
                                const QString& dir) override;
+
+private:
+    // Keeps the folder of a chosen path for the next dialog; returns `path`.
+    QString remember(const QString& path, bool is_folder = false);
+    QString m_last_folder;
 };
 
 // A scripted service for tests: installs itself for its lifetime, records every prompt and

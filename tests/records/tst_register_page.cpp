@@ -22,7 +22,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +147,41 @@ private slots:
         QCOMPARE(order, wanted);
         QCOMPARE(page->search_edit->placeholderText(), QStringLiteral("输入关键词搜索..."));
         QCOMPARE(page->selected_count_label->text(), QStringLiteral("已选0行"));
+    }
+
+    // ID numbers, phones and dates are as wide as their values at any width; a narrow table
+    // scrolls sideways instead of squeezing, a wide one is filled by the free-text columns.
+    void columns_of_fixed_width_values_keep_their_width() {
+        exec_sql(env->db_path(),
+                 "INSERT INTO low_income (name, idcard, address, phone, approve_date) VALUES "
+                 "('张三', '430524200802123456', '东街一号', '13800000001', '2024-05-01')");
+        std::unique_ptr<GenericTablePage> page(make_page("低保户"));
+        const QFontMetrics metrics(page->table->font());
+        for (const int width : {560, 1900}) {
+            page->resize(width, 500);
+            page->show();
+            QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+            page->load_data();
+            QTest::qWait(0);
+            for (const char* label : {"身份证号", "联系电话", "批准时间"}) {
+                const int c = int(page->labels().indexOf(QString::fromUtf8(label)));
+                QVERIFY2(page->table->columnWidth(c) >
+                             metrics.horizontalAdvance(page->model->cell_text(0, c)),
+                         label);
+            }
+            const QHeaderView* header = page->table->horizontalHeader();
+            const int used = header->sectionPosition(header->count() - 1) +
+                             header->sectionSize(header->count() - 1);
+            if (width == 560) {
+                QVERIFY(page->table->horizontalScrollBar()->maximum() > 0);
+                const int address = int(page->labels().indexOf(QStringLiteral("家庭住址")));
+                QVERIFY(page->table->columnWidth(address) >
+                        metrics.horizontalAdvance(QStringLiteral("东街一号")));
+            } else {
+                QCOMPARE(page->table->horizontalScrollBar()->maximum(), 0);
+                QCOMPARE(used, page->table->viewport()->width());
+            }
+        }
     }
 
     void empty_state_then_add_with_all_inputs_empty() {

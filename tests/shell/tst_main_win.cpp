@@ -9,9 +9,11 @@
 #include "core/schema.h"
 #include "core/version.h"
 #include "platform/protected_store.h"
+#include "records/generic_table_page.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/page_host.h"
+#include "shell/qt_translations.h"
 #include "shell/sidebar.h"
 #include "shell/splash_window.h"
 #include "shell/startup_sequence.h"
@@ -22,7 +24,9 @@
 #include "ui/page.h"
 #include "ui/prompts.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -502,6 +506,104 @@ private Q_SLOTS:
 
     // The style sheet names the Windows fonts first; the program asks for the first family of
     // its list that is installed, and gets that family.
+    void register_toolbars_show_every_label_whole_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("folded");
+        for (const char* page : {"低保户", "居民信息", "居户档案"})
+            for (const QSize size : {QSize(1024, 700), QSize(1280, 800)})
+                QTest::addRow("%s %dx%d", page, size.width(), size.height())
+                    << QString::fromUtf8(page) << size << false;
+        QTest::addRow("folded sidebar") << QStringLiteral("低保户") << QSize(1024, 700) << true;
+    }
+
+    // Every toolbar control gets the width its label needs, inside the page and clear of the
+    // others; the search box keeps a usable width.
+    void register_toolbars_show_every_label_whole() {
+        QFETCH(QString, page);
+        QFETCH(QSize, size);
+        QFETCH(bool, folded);
+        TestDataDir env;
+        init_db();
+        auto window = admin_window();
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (folded) window->sidebar->set_collapsed(true, false);
+        window->switch_to_page_by_name(page);
+        QTest::qWait(0);
+        QCOMPARE(window->size(), size);
+        auto* shown = qobject_cast<GenericTablePage*>(window->stack->currentWidget());
+        QVERIFY(shown);
+        QVERIFY(shown->search_edit->width() >= 200);
+        QList<QWidget*> placed;
+        for (int i = 0; i < shown->toolbar_layout->count(); ++i) {
+            QWidget* control = shown->toolbar_layout->itemAt(i)->widget();
+            if (!control || control->isHidden()) continue;
+            const QByteArray name = control->objectName().toUtf8();
+            QVERIFY2(control->width() >= control->sizeHint().width(), name);
+            QVERIFY2(shown->rect().contains(control->geometry()), name);
+            for (const QWidget* other : placed)
+                QVERIFY2(!control->geometry().intersects(other->geometry()), name);
+            placed << control;
+        }
+        QWidget* below = shown->table->isHidden() ? shown->empty_state : shown->table;
+        QVERIFY(below->geometry().top() > placed.last()->geometry().bottom());
+    }
+
+    void application_is_named_after_the_system() {
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("禾邻通"));
+        use_system_name(QStringLiteral("桃源村事务系统"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("桃源村事务系统"));
+        use_system_name(QStringLiteral("  "));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("禾邻通"));
+    }
+
+    void file_dialogs_start_in_a_folder_of_the_user() {
+        QTemporaryDir last;
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        // A path with a folder stays as given.
+        QCOMPARE(file_dialog_start("/srv/in/a.xlsx", last.path()), QString("/srv/in/a.xlsx"));
+        // A proposed file name goes into the last folder, nothing opens the last folder.
+        QCOMPARE(file_dialog_start("低保户.xlsx", last.path()), last.filePath("低保户.xlsx"));
+        QCOMPARE(file_dialog_start(QString(), last.path()), last.path());
+        // Without a last folder (or when it is gone): the documents folder, never the
+        // program's working folder.
+        QCOMPARE(file_dialog_start("a.csv", QString()), QDir(fallback).filePath("a.csv"));
+        QCOMPARE(file_dialog_start(QString(), last.path() + "/gone"), fallback);
+    }
+
+    // Qt's Chinese catalogues load (with the file dialog's texts they lack) and the style
+    // sheet leaves the dialog's list of places light.
+    void file_dialog_is_chinese_with_a_light_side_panel() {
+        QList<QTranslator*> installed;
+        for (std::unique_ptr<QTranslator>& t :
+             load_qt_translations(qt_translation_dirs(), QThread::currentThread())) {
+            QCoreApplication::installTranslator(t.get());
+            installed << t.release();
+        }
+        QFileDialog dialog(nullptr, "导出表格", QDir::homePath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.resize(640, 420);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString look_in = dialog.findChild<QLabel*>("lookInLabel")->text();
+        const QString folder = QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+        auto* places = dialog.findChild<QListView*>("sidebar");
+        QVERIFY(places);
+        const QImage image = places->viewport()->grab().toImage();
+        const QColor corner = image.pixelColor(image.width() - 3, image.height() - 3);
+        for (QTranslator* t : installed) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        QVERIFY2(look_in.startsWith(QStringLiteral("查找范围")), qPrintable(look_in));
+        QCOMPARE(folder, QStringLiteral("文件夹"));
+        QVERIFY2(corner.lightness() > 200, qPrintable(corner.name()));
+    }
+
     void style_sheet_font_is_an_installed_family() {
         QFile file(":/style.qss");
         QVERIFY(file.open(QIODevice::ReadOnly));
