@@ -20,8 +20,9 @@ QString program_font_family();
 // login dialog) and after the title of the others.
 void use_system_name(const QString& sys_name);
 
-// The application object, named "禾邻通" until use_system_name() says otherwise. An exception escaping an event handler is written to the crash log
-// and the program goes on running. Its font is the style sheet's (program_font_family(), 13 px).
+// The application object, named "禾邻通" until use_system_name() says otherwise. An exception
+// escaping an event handler is written to the crash log and the program goes on running. Its
+// font is the style sheet's (program_font_family(), 13 px).
 class HltApplication : public QApplication {
 public:
     // Chooses the font at once.

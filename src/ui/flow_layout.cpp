@@ -71,14 +71,14 @@ int FlowLayout::heightForWidth(int width) const {
 }
 
 QSize FlowLayout::minimumSize() const {
-    // As narrow as the widest item, as high as the items need at that width.
+    // As narrow as the widest item and one row high: the height the rows need at a given width
+    // comes from heightForWidth, so a narrow window is not held taller than its screen.
     QSize size;
     for (QLayoutItem* item : m_items)
-        if (takes_part(item)) size = size.expandedTo(QSize(item_width(item), 0));
+        if (takes_part(item))
+            size = size.expandedTo(QSize(item_width(item), item->sizeHint().height()));
     const QMargins m = contentsMargins();
-    size += QSize(m.left() + m.right(), 0);
-    size.setHeight(heightForWidth(size.width()));
-    return size;
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::sizeHint() const {
