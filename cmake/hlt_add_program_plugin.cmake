@@ -10,4 +10,6 @@ function(hlt_add_program_plugin name)
   set_target_properties(${name} PROPERTIES PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY ${HLT_OUTPUT_DIR})
   # Whatever links the core can load the plugin once the core is built.
   add_dependencies(helintong_core ${name})
+  # Installed beside the executables (cmake/install.cmake).
+  set_property(GLOBAL APPEND PROPERTY HLT_PROGRAM_PLUGINS ${name})
 endfunction()

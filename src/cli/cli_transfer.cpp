@@ -73,6 +73,7 @@ int cli_import(CliArgs& args) {
     nlohmann::ordered_json details = nlohmann::ordered_json::array();
     for (const QString& detail : result.details) details.push_back(to_std(detail));
     out["details"] = details;
+    out["message"] = message_json(result.message);
     nlohmann::ordered_json skipped_columns = nlohmann::ordered_json::array();
     for (const SkippedHeader& skipped : result.skipped_columns)
         skipped_columns.push_back(
@@ -84,7 +85,6 @@ int cli_import(CliArgs& args) {
             {{"name", to_std(group.name)},
              {"rows", std::vector<int>(group.rows.begin(), group.rows.end())}});
     out["unknown_groups"] = unknown_groups;
-    out["message"] = message_json(result.message);
     cli_print_json(out);
     return CLI_OK;
 }

@@ -47,7 +47,10 @@ QList<UnknownGroup> unknown_groups(const TableRows& rows, const ImportPlan& plan
         const QStringList& row = rows.at(index);
         if (is_blank_row(row) || is_example_row(row)) continue;
         const QString name = cell_at(row, position);
-        if (name.isEmpty() || group_ids.contains(name)) continue;
+        // "0" and "未设置" are how an export writes "no group": nothing was lost there.
+        if (name.isEmpty() || name == QLatin1String("0") || name == QStringLiteral("未设置") ||
+            group_ids.contains(name))
+            continue;
         if (!at.contains(name)) {
             at.insert(name, int(unknown.size()));
             unknown << UnknownGroup{name, {}};

@@ -550,9 +550,11 @@ void TestRegisterTransfer::group_names_to_ids() {
 
     // Without any group the cell is stored as written.
     exec_sql(m_env->db_path(), "DELETE FROM village_groups; DELETE FROM resident");
-    QCOMPARE(import_register_file(page_of("居民信息"), file("groups.xlsx")).added, 4);
+    const ImportResult kept = import_register_file(page_of("居民信息"), file("groups.xlsx"));
+    QCOMPARE(kept.added, 5);
     QCOMPARE(table_rows("resident", {"name", "group_id"}),
-             (QStringList{"甲|一组", "乙|二组", "丙|三组", "丁|"}));
+             (QStringList{"甲|一组", "乙|二组", "丙|三组", "丁|", "戊|三组"}));
+    QVERIFY(kept.unknown_groups.isEmpty());  // kept as written: nothing to report
 }
 
 void TestRegisterTransfer::failing_rows_reported_by_file_row() {
