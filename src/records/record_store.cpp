@@ -50,6 +50,17 @@ QHash<QString, QString> read_linked_ids(SqliteConnection& conn, const QString& t
     return linked;
 }
 
+// What the editor starts from: the shown values by column key, then the stored link ids.
+QHash<QString, QString> editor_values(SqliteConnection& conn, const QString& table,
+                                      const QList<ModuleColumn>& columns,
+                                      const QVector<QString>& values, qint64 record_id) {
+    QHash<QString, QString> edit_data;
+    for (int i = 0; i < columns.size(); ++i)
+        if (!columns.at(i).column.isEmpty()) edit_data.insert(columns.at(i).column, values.at(i));
+    edit_data.insert(read_linked_ids(conn, table, record_id));
+    return edit_data;
+}
+
 DetailValues load_detail(const QString& table, const QList<ModuleColumn>& columns, qint64 record_id,
                          bool with_custom, const QString& failure_prefix) {
     DetailValues result;
@@ -61,13 +72,9 @@ DetailValues load_detail(const QString& table, const QList<ModuleColumn>& column
             result.message = QStringLiteral("未找到该记录");
             return result;
         }
-        result.linked_ids = read_linked_ids(*conn, table, record_id);
-        result.edit_data = result.linked_ids;
-        for (int i = 0; i < columns.size(); ++i) {
+        for (int i = 0; i < columns.size(); ++i)
             result.detail_data << qMakePair(columns.at(i).label, values->at(i));
-            if (!columns.at(i).column.isEmpty())
-                result.edit_data.insert(columns.at(i).column, values->at(i));
-        }
+        result.edit_data = editor_values(*conn, table, columns, *values, record_id);
         result.status = ReadStatus::Ok;
     } catch (const std::exception& e) {
         if (!failure_prefix.isEmpty()) console_print(failure_prefix + error_text(e));
@@ -219,12 +226,9 @@ EditValues load_edit_values(const QString& table, const QList<ModuleColumn>& col
             result.message = QStringLiteral("未找到该记录");
             return result;
         }
-        for (int i = 0; i < columns.size(); ++i) {
-            if (!columns.at(i).column.isEmpty())
-                result.edit_data.insert(columns.at(i).column, values->at(i));
+        for (int i = 0; i < columns.size(); ++i)
             if (columns.at(i).label == HOUSE_NO_LABEL) result.old_house_no = values->at(i);
-        }
-        result.edit_data.insert(read_linked_ids(*conn, table, record_id));
+        result.edit_data = editor_values(*conn, table, columns, *values, record_id);
         result.status = ReadStatus::Ok;
     } catch (const std::exception& e) {
         result.message = error_text(e);

@@ -46,10 +46,10 @@ struct DetailValues {
     ReadStatus status = ReadStatus::Failed;
     QString message;
     LabelValues detail_data;
-    // Stored links the editor keeps when opened from a detail: household_id of
-    // moved_out_children, household_id_1/_2 of family_relations, group_id of resident.
-    QHash<QString, QString> linked_ids;
-    QHash<QString, QString> edit_data;  // what the editor starts from: key -> text, links too
+    // What the editor starts from when opened from the detail: key -> text, plus the stored
+    // link ids (household_id of moved_out_children, household_id_1/_2 of family_relations,
+    // group_id of resident).
+    QHash<QString, QString> edit_data;
 };
 // The page detail: real and custom columns.
 DetailValues load_detail_values(const QString& table, const QList<ModuleColumn>& columns,

@@ -40,6 +40,12 @@ void write_pdf(const QString& path, const QStringList& pages) {
         painter.drawText(QPointF(200, 800), pages.at(i));
     }
 }
+
+// A stand-in old Word file: the OLE signature is all the converters look at.
+bool write_old_doc(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("\xD0\xCF\x11\xE0old word") > 0;
+}
 }  // namespace
 
 class TestPdfAndCli : public QObject {
@@ -76,10 +82,7 @@ private slots:
         QTemporaryDir bin;
         qputenv("PATH", bin.path().toUtf8());
         const QString doc = m_dir.filePath("旧文件.doc");
-        QFile file(doc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xD0\xCF\x11\xE0old word");
-        file.close();
+        QVERIFY(write_old_doc(doc));
         DocConversion result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
         QVERIFY(!result.available);
         QVERIFY(!result.ok);
@@ -116,10 +119,7 @@ private slots:
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString doc = m_dir.filePath("挂起.doc");
-        QFile file(doc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xD0\xCF\x11\xE0old word");
-        file.close();
+        QVERIFY(write_old_doc(doc));
         const DocConversion result = convert_doc_to_docx(doc, m_dir.filePath("hung"), 1500);
         QVERIFY(!result.ok);
         QCOMPARE(result.message, QStringLiteral("转换超时"));
@@ -144,10 +144,7 @@ private slots:
         QTemporaryDir bin;
         qputenv("PATH", bin.path().toUtf8());
         const QString doc = m_dir.filePath("旧通知.doc");
-        QFile file(doc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xD0\xCF\x11\xE0old word");
-        file.close();
+        QVERIFY(write_old_doc(doc));
         QString error;
         QVERIFY(!read_text_file(doc, &error));
         QVERIFY2(error.contains(QStringLiteral("LibreOffice")), qPrintable(error));

@@ -271,7 +271,7 @@ void TestRecordStore::edit_values_and_detail() {
              "INSERT INTO moved_out_children (id, name, household_name, household_id) "
              "VALUES (1, '小红', '张三', '5')");
     const auto child = load_generic_detail("moved_out_children", {{"姓名", "name"}}, 1);
-    QCOMPARE(child.linked_ids.value("household_id"), QString("5"));
+    QCOMPARE(child.edit_data.value("household_id"), QString("5"));
 }
 
 void TestRecordStore::detail_save_and_supporters() {
