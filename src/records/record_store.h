@@ -4,6 +4,7 @@
 // texts the dialogs show.
 
 #include "core/module_registry.h"
+#include "core/op_result.h"
 #include "core/app_context.h"
 
 #include <QDate>
@@ -60,10 +61,6 @@ DetailValues load_generic_detail(const QString& table, const QList<ModuleColumn>
 
 // ---- saving from the page detail ----
 
-struct OpResult {
-    bool ok = false;
-    QString message;
-};
 // Writes the boxes of the real columns (trimmed) and a new sync_stamp in one statement.
 // ok -> "保存成功"; otherwise the error text.
 OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& columns,

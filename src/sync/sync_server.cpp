@@ -4,6 +4,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "platform/firewall.h"
+#include "sync/serving_pool.h"
 #include "sync/upload_store.h"
 
 #include <arpa/inet.h>
@@ -273,6 +274,19 @@ private:
 // The stream of the connection the calling serving thread is on.
 thread_local DeadlineStream* current_stream = nullptr;
 
+// httplib's queue of accepted connections on our pool.
+class ServingQueue : public httplib::TaskQueue {
+public:
+    ServingQueue()
+        : m_pool(SYNC_SERVING_THREADS, SYNC_MOST_SERVING_THREADS,
+                 std::chrono::seconds(SYNC_EXTRA_THREAD_IDLE_SECONDS)) {}
+    void enqueue(std::function<void()> fn) override { m_pool.enqueue(std::move(fn)); }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    ServingPool m_pool;
+};
+
 // httplib's server with our connection handling: one request per connection, served through
 // a DeadlineStream.
 class SyncHttpServer : public httplib::Server {
@@ -398,7 +412,7 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     impl->context.write_lock = &impl->write_lock;
     SyncHttpServer& server = impl->server;
     server.header_deadline_seconds = m_header_deadline_seconds;
-    server.new_task_queue = [] { return new httplib::ThreadPool(SYNC_SERVING_THREADS); };
+    server.new_task_queue = [] { return new ServingQueue(); };
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);
