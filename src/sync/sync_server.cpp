@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 
@@ -70,14 +71,28 @@ SyncRequest to_sync_request(const httplib::Request& req) {
     return request;
 }
 
+// A piece of a chunked answer: its size in hex, the bytes, a line end.
+bool write_chunk(httplib::DataSink& sink, const char* data, size_t size) {
+    if (size == 0) return true;  // an empty chunk would end the answer
+    char head[24];
+    const int length = std::snprintf(head, sizeof head, "%zx\r\n", size);
+    return sink.write(head, size_t(length)) && sink.write(data, size) && sink.write("\r\n", 2);
+}
+
 void write_response(SyncResponse&& answer, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     if (answer.body_writer) {
-        res.set_chunked_content_provider(
+        // httplib's chunked answers copy every piece three times on its way to the socket: the
+        // chunk framing is written here instead, straight to the connection.
+        res.set_header("Transfer-Encoding", "chunked");
+        res.set_content_provider(
             answer.content_type,
             [writer = std::move(answer.body_writer)](size_t, httplib::DataSink& sink) {
-                writer([&sink](const char* data, size_t size) { return sink.write(data, size); });
+                writer([&sink](const char* data, size_t size) {
+                    return write_chunk(sink, data, size);
+                });
+                sink.write("0\r\n\r\n", 5);
                 sink.done();
                 return true;
             });
