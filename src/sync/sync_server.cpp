@@ -190,6 +190,11 @@ public:
         m_rated = true;
         m_deadline = std::chrono::steady_clock::now() + m_grace;
     }
+    // The answer is ready: the time the server took to work it out (a copy of a busy
+    // database) is not held against the peer, whose answer gets the grace period again.
+    void begin_answer() {
+        m_deadline = std::max(m_deadline, std::chrono::steady_clock::now() + m_grace);
+    }
 
     bool is_readable() const override { return m_begin < m_end || wait(POLLIN, m_read_idle_ms); }
     bool is_writable() const override { return wait(POLLOUT, m_write_idle_ms); }
@@ -440,6 +445,7 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     server.set_pre_routing_handler([context](const httplib::Request& req, httplib::Response& res) {
         if (current_stream) current_stream->begin_transfer();
         const auto answer_now = [&](SyncResponse&& answer) {
+            if (current_stream) current_stream->begin_answer();
             write_response(std::move(answer), res);
             return httplib::Server::HandlerResponse::Handled;
         };
@@ -478,7 +484,9 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
             write_response(SyncResponse(*body.refusal), res);
             return;
         }
-        write_response(handle_sync_request(*context, request), res);
+        SyncResponse answer = handle_sync_request(*context, request);
+        if (current_stream) current_stream->begin_answer();
+        write_response(std::move(answer), res);
     });
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -499,13 +507,16 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
             res.set_content(R"({"error": "服务器内部错误"})", "application/json; charset=utf-8");
         });
 
-    if (!server.bind_to_port(host.toStdString(), port)) {
+    const int bound = port == 0 ? server.bind_to_any_port(host.toStdString())
+                      : server.bind_to_port(host.toStdString(), port) ? port
+                                                                      : -1;
+    if (bound <= 0) {
         result.error = SyncStartError::Other;
         result.error_text = QStringLiteral("无法绑定 %1:%2").arg(host).arg(port);
         return result;
     }
     m_host = host;
-    m_port = port;
+    m_port = bound;
     impl->running = true;
     std::promise<void> done;
     impl->finished = done.get_future();

@@ -43,8 +43,9 @@ public:
     SyncServer(const SyncServer&) = delete;
     SyncServer& operator=(const SyncServer&) = delete;
 
-    // Binds HOST:PORT (address reuse on) and serves on a background thread. PROGRAM_DIR holds
-    // custom_form_files (default: get_writable_app_dir()).
+    // Binds HOST:PORT (address reuse on) and serves on a background thread; PORT 0 takes a free
+    // port chosen by the system, which port() then gives. PROGRAM_DIR holds custom_form_files
+    // (default: get_writable_app_dir()).
     SyncStartResult start(const QString& host, int port, const QString& program_dir = QString());
     // Shuts the socket down and joins the thread for at most 3 seconds.
     void stop();

@@ -7,7 +7,33 @@
 #include "core/schema.h"
 #include "support/test_env.h"
 
+#include <unistd.h>
 #include <QtTest>
+#include <cstdio>
+#include <functional>
+
+namespace {
+// What RUN prints on stderr (the console output of the storage helpers).
+QByteArray captured_stderr(const std::function<void()>& run) {
+    QTemporaryFile file;
+    if (!file.open()) return "cannot capture stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+bool write_file(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("png") == 3;
+}
+}  // namespace
 
 class TstConfigStore : public QObject {
     Q_OBJECT
@@ -100,34 +126,43 @@ private Q_SLOTS:
         QVERIFY(QDateTime::fromString(row->text("op_time"), "yyyy-MM-dd HH:mm:ss").isValid());
     }
 
+    // Without the log table the failure is printed, nothing is thrown, and no half-written
+    // entry appears once the table exists.
     void add_log_never_throws_without_a_table() {
         TestDataDir env;
-        add_log("admin", "新增", "no table yet");  // prints, does not throw
+        bool threw = false;
+        const QByteArray printed = captured_stderr([&] {
+            try {
+                add_log("admin", "新增", "no table yet");
+            } catch (...) {
+                threw = true;
+            }
+        });
+        QVERIFY(!threw);
+        QVERIFY2(printed.contains("日志写入失败: ") && printed.contains("sys_log"),
+                 printed.constData());
+        init_db();
+        add_log("admin", "新增", "after the table");
+        QCOMPARE(stored("SELECT group_concat(op_desc) FROM sys_log"), QString("after the table"));
     }
 
+    // The configured file, else default_logo.png of the program folder, then of its resource
+    // folder, else nothing.
     void logo_lookup_order() {
         TestDataDir env;
         init_db();
-        const QString app_dir = get_app_dir();
-        const QString relative = "tst_logo_dir/logo.png";
-        QDir(app_dir).mkpath("tst_logo_dir");
-        QFile logo(app_dir + "/" + relative);
-        QVERIFY(logo.open(QIODevice::WriteOnly));
-        logo.write("png");
-        logo.close();
-        QVERIFY(set_sys_config("app_icon_path", relative));
-        QCOMPARE(get_global_logo_path(), QDir::cleanPath(app_dir + "/" + relative));
+        PrivateProgramDir program;
+        const QString dir = program.path();
+        QVERIFY(write_file(dir + "/tst_logo_dir/logo.png"));
+        QVERIFY(set_sys_config("app_icon_path", "tst_logo_dir/logo.png"));
+        QCOMPARE(get_global_logo_path(), dir + "/tst_logo_dir/logo.png");
 
         QVERIFY(set_sys_config("app_icon_path", "missing/file.png"));
-        QFile fallback(app_dir + "/default_logo.png");
-        const bool had_default = fallback.exists();
-        if (!had_default) {
-            QVERIFY(fallback.open(QIODevice::WriteOnly));
-            fallback.close();
-        }
-        QCOMPARE(get_global_logo_path(), app_dir + "/default_logo.png");
-        if (!had_default) fallback.remove();
-        QDir(app_dir + "/tst_logo_dir").removeRecursively();
+        QCOMPARE(get_global_logo_path(), QString());
+        QVERIFY(write_file(dir + "/resources/default_logo.png"));
+        QCOMPARE(get_global_logo_path(), dir + "/resources/default_logo.png");
+        QVERIFY(write_file(dir + "/default_logo.png"));
+        QCOMPARE(get_global_logo_path(), dir + "/default_logo.png");
     }
 
     // The quick PNG path must not lose a logo saved under a misleading name.
@@ -161,13 +196,10 @@ private Q_SLOTS:
         QCOMPARE(DB_DIR(), env.data_dir());
         QCOMPARE(DB_NAME(), env.data_dir() + "/village.db");
         QVERIFY(QFileInfo(env.data_dir()).isDir());
-        const QByteArray saved_home = qgetenv("HOME");
         QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
-        qunsetenv("APPDATA");
+        const ScopedEnv home_env("HOME", home.path().toUtf8());
+        const ScopedEnv no_appdata("APPDATA", QByteArray());
         QCOMPARE(DB_DIR(), QDir(home.path()).absolutePath() + "/禾邻通");
-        qputenv("HOME", saved_home);
-        qputenv("APPDATA", env.root().toUtf8());
     }
 };
 

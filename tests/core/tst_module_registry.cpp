@@ -125,9 +125,28 @@ private Q_SLOTS:
         QCOMPARE(get_sys_config("enabled_modules"), ConfigValue(json_dumps_list(names)));
     }
 
+    // A module's icon is that of the home page card aiming at it (the card catalogue's icons,
+    // written out here); a module no card aims at, or a name of no module, gets the pin. A
+    // module name misspelt in either table would give its card the pin.
     void module_icons() {
-        QCOMPARE(get_module_icon("居民信息"), QString("👤"));
-        QCOMPARE(get_module_icon("待办提醒"), QString("⏰"));
+        // clang-format off
+        const QList<std::pair<QString, QString>> cards = {
+            {"居民信息", "👤"}, {"居户档案", "🏠"}, {"学生管理", "🎓"}, {"高龄老人", "👴"},
+            {"死亡月报", "📋"}, {"党员管理", "🚩"}, {"低保户", "🏷️"}, {"残疾人", "♿"},
+            {"特困供养户", "🤝"}, {"监测户", "📊"}, {"养老金发放", "💰"}, {"资产登记", "🏢"},
+            {"资源台账", "📁"}, {"资金账户", "💳"}, {"经济合同", "📄"}, {"报账单", "📋"},
+            {"退役军人", "🎖️"}, {"现役军人", "🪖"}, {"矛盾调解", "⚖️"}, {"待办提醒", "⏰"},
+            {"安全住房", "🏠"}, {"宅基地", "🏡"}};
+        // clang-format on
+        QStringList aimed_at;
+        for (const auto& [module, icon] : cards) {
+            QVERIFY2(find_module(module), qPrintable(module));
+            QCOMPARE(get_module_icon(module), icon);
+            aimed_at << module;
+        }
+        for (const ModuleEntry& module : MODULES)
+            if (!aimed_at.contains(module.name))
+                QVERIFY2(get_module_icon(module.name) == "📌", qPrintable(module.name));
         QCOMPARE(get_module_icon("村组管理"), QString("📌"));
     }
 

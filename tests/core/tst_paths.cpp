@@ -23,17 +23,6 @@ QByteArray read_file(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A program folder of the test's own, used as the program's for the fixture's life.
-struct PrivateProgramDir {
-    QTemporaryDir dir;
-    PrivateProgramDir() {
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        set_app_dir_override(dir.path());
-    }
-    ~PrivateProgramDir() { set_app_dir_override(QString()); }
-    QString path() const { return dir.path(); }
-};
-
 // The program folder made read-only for this process while the data folder stays writable.
 // Permissions alone do not stop the superuser, so a test run by root also takes an unprivileged
 // effective user, given back at the end of the scope.

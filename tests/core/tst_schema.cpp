@@ -8,6 +8,7 @@
 #include "support/test_env.h"
 
 #include <QtTest>
+#include <memory>
 
 namespace {
 QStringList columns_of(const QString& db, const QString& table) {
@@ -67,8 +68,14 @@ qint64 resident_count(const QString& db) {
 
 class TstSchema : public QObject {
     Q_OBJECT
+    // The old-database search looks in the program folder and beside it: a private one keeps
+    // a village.db left in the build tree out of every case.
+    std::unique_ptr<PrivateProgramDir> m_program;
 
 private Q_SLOTS:
+    void init() { m_program = std::make_unique<PrivateProgramDir>(); }
+    void cleanup() { m_program.reset(); }
+
     void first_start_creates_everything() {
         TestDataDir env;
         init_db();

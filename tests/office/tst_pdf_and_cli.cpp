@@ -46,6 +46,21 @@ bool write_old_doc(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("\xD0\xCF\x11\xE0old word") > 0;
 }
+
+// A stand-in "soffice" in BIN: it finds --outdir and the input among its arguments and runs
+// MAKE_DOCX, a shell line that writes "$out/$name.docx".
+bool write_stand_in_office(const QString& bin, const QByteArray& make_docx) {
+    QFile script(bin + QStringLiteral("/soffice"));
+    if (!script.open(QIODevice::WriteOnly)) return false;
+    script.write(
+        "#!/bin/sh\n"
+        "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; "
+        "done\n"
+        "name=${last##*/}; name=${name%.doc}\n" +
+        make_docx + "\n");
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 }  // namespace
 
 class TestPdfAndCli : public QObject {
@@ -78,9 +93,8 @@ private slots:
     // Old .doc files: without LibreOffice the caller is told it is not available; with it
     // (a stand-in script here) the converted copy is returned.
     void doc_conversion() {
-        const QByteArray saved_path = qgetenv("PATH");
         QTemporaryDir bin;
-        qputenv("PATH", bin.path().toUtf8());
+        const ScopedEnv path("PATH", bin.path().toUtf8());
         const QString doc = m_dir.filePath("旧文件.doc");
         QVERIFY(write_old_doc(doc));
         DocConversion result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
@@ -88,18 +102,8 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(result.message.contains(QStringLiteral("LibreOffice")));
 
-        QFile script(bin.filePath("soffice"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(
-            "#!/bin/sh\n"
-            "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; "
-            "done\n"
-            "name=${last##*/}; name=${name%.doc}\n"
-            "printf 'PK' > \"$out/$name.docx\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(write_stand_in_office(bin.path(), "printf 'PK' > \"$out/$name.docx\""));
         result = convert_doc_to_docx(doc, m_dir.filePath("converted"));
-        qputenv("PATH", saved_path);
         QVERIFY(result.available);
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(result.docx_path, m_dir.filePath("converted/旧文件.docx"));
@@ -140,9 +144,8 @@ private slots:
 
     // The text of a .doc is that of its converted copy; without a converter the reader says so.
     void doc_text() {
-        const QByteArray saved_path = qgetenv("PATH");
         QTemporaryDir bin;
-        qputenv("PATH", bin.path().toUtf8());
+        const ScopedEnv path("PATH", bin.path().toUtf8());
         const QString doc = m_dir.filePath("旧通知.doc");
         QVERIFY(write_old_doc(doc));
         QString error;
@@ -156,18 +159,9 @@ private slots:
                                         "t.cell(0,1).text = '乙'\n"
                                         "d.save(sys.argv[1])\n"),
                          {docx}));
-        QFile script(bin.filePath("soffice"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(
-            "#!/bin/sh\n"
-            "while [ $# -gt 0 ]; do case $1 in --outdir) out=$2; shift;; *) last=$1;; esac; shift; "
-            "done\n"
-            "name=${last##*/}; name=${name%.doc}\n"
-            "/bin/cp '" + docx.toUtf8() + "' \"$out/$name.docx\"\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(write_stand_in_office(bin.path(),
+                                      "/bin/cp '" + docx.toUtf8() + "' \"$out/$name.docx\""));
         const auto text = read_text_file(doc, &error);
-        qputenv("PATH", saved_path);
         QVERIFY2(text, qPrintable(error));
         QCOMPARE(*text, QStringLiteral("通知\n甲 | 乙"));
     }
@@ -180,8 +174,8 @@ private slots:
         file.close();
         CliRun run = run_cli({QStringLiteral("read-table"), csv});
         QCOMPARE(run.code, 0);
-        QCOMPARE(QString::fromUtf8(run.out).trimmed(),
-                 QStringLiteral("[[\"姓名\", \"备注\"], [\"张三\", \"甲,乙\"]]"));
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("[[\"姓名\", \"备注\"], [\"张三\", \"甲,乙\"]]\n"));
 
         const QString xlsx = m_dir.filePath("b.xlsx");
         const QString docx = m_dir.filePath("c.docx");
@@ -200,14 +194,14 @@ private slots:
         run = run_cli({QStringLiteral("read-table"), xlsx});
         QCOMPARE(run.code, 0);
         QCOMPARE(
-            QString::fromUtf8(run.out).trimmed(),
-            QStringLiteral("[[\"姓名\", \"身份证号\"], [\"张三\", \"1.101011990010112e+17\"]]"));
+            QString::fromUtf8(run.out),
+            QStringLiteral("[[\"姓名\", \"身份证号\"], [\"张三\", \"1.101011990010112e+17\"]]\n"));
         run = run_cli(
             {QStringLiteral("read-table"), xlsx, QStringLiteral("--sheet"), QStringLiteral("乙")});
-        QCOMPARE(QString::fromUtf8(run.out).trimmed(), QStringLiteral("[[\"0.1\"]]"));
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("[[\"0.1\"]]\n"));
         run = run_cli({QStringLiteral("read-table"), docx});
-        QCOMPARE(QString::fromUtf8(run.out).trimmed(),
-                 QStringLiteral("[[\"姓名\", \"\"], [\"李四\", \"\"]]"));
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("[[\"姓名\", \"\"], [\"李四\", \"\"]]\n"));
 
         // An old .xls: values by the same rules, and a note on the formula cells left empty.
         const QString xls = m_dir.filePath("old.xls");

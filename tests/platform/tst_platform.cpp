@@ -29,9 +29,7 @@ bool loaded(const char* library) {
 // when the test ends, also when it fails.
 struct PrivateRuntimeDir {
     QTemporaryDir dir;
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    PrivateRuntimeDir() { qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); }
-    ~PrivateRuntimeDir() { qputenv("XDG_RUNTIME_DIR", saved); }
+    const ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().toUtf8()};
 };
 }  // namespace
 

@@ -53,7 +53,7 @@ void TestCliList::lists_with_layout_and_keyword() {
     QVERIFY2(lines[1].startsWith("2\t\tO'Brien\\t2\t"), qPrintable(lines[1]));
 
     // A % is a LIKE wildcard inside the bound pattern: it matches every resident.
-    QCOMPARE(list(dir, {"居民信息", "--keyword", "%", "--count"}).out.trimmed(), QString("2"));
+    QCOMPARE(list(dir, {"居民信息", "--keyword", "%", "--count"}).out, QString("2\n"));
     QCOMPARE(list(dir, {"没有这个模块"}).code, 1);
 }
 

@@ -221,7 +221,6 @@ void TestRecordStore::editor_pairs() {
     QStringList got;
     for (const auto& pair : collect_editor_pairs(table, columns, inputs))
         got << pair.first + "=" + pair.second;
-    if (table == "low_income") got.first() = got.first().trimmed();
     QCOMPARE(got, expected);
 }
 

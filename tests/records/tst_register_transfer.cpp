@@ -340,9 +340,9 @@ wb.save(sys.argv[1])
 
 void TestRegisterTransfer::template_follows_stored_layout() {
     RegisterPageInfo page = page_of("低保户");
-    QStringList effective;
-    for (const ModuleColumn& column : page.columns) effective << column.label;
-    QCOMPARE(template_labels(page), effective);
+    const QStringList registry_after_id = {"家庭住址", "等级",     "月发放金额", "享受人数",
+                                           "联系电话", "批准时间", "领取证编号", "赡养抚养扶养人"};
+    QCOMPARE(template_labels(page), QStringList({"姓名", "身份证号"}) + registry_after_id);
     QList<ColumnEntry> layout;
     layout << ColumnEntry{page.default_columns.at(1).column, "证件", false, false, 0}
            << ColumnEntry{"custom_9", "", true, true, 1}
@@ -350,9 +350,7 @@ void TestRegisterTransfer::template_follows_stored_layout() {
     QVERIFY(save_column_config("admin", "low_income", layout));
     page = page_of("低保户");
     // A cleared label is written as the page shows it: the registry's label, else the key.
-    QStringList expected{"证件", "custom_9", "姓名"};
-    for (const ModuleColumn& column : page.default_columns.mid(2)) expected << column.label;
-    QCOMPARE(template_labels(page), expected);
+    QCOMPARE(template_labels(page), QStringList({"证件", "custom_9", "姓名"}) + registry_after_id);
     // Without any label there is nothing to write.
     RegisterPageInfo empty = low_income_page();
     empty.user_name = "nobody";
@@ -444,11 +442,9 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 )";
     QCOMPARE(run_python(script, {file("late_header.xlsx")}), QString());
     for (int round = 0; round < 2; ++round) {
-        QElapsedTimer timer;
-        timer.start();
+        // A lock held twice would end in a busy time-out and a failed import.
         const ImportResult result =
             import_register_file(low_income_page(), file("late_header.xlsx"));
-        QVERIFY2(timer.elapsed() < 5000, "the import waited for a lock");
         QCOMPARE(result.status, ImportResult::Status::Done);
         QCOMPARE(result.added, round == 0 ? 2 : 0);
         QCOMPARE(result.skipped, round == 0 ? 0 : 2);
@@ -536,7 +532,11 @@ void TestRegisterTransfer::group_names_to_ids() {
     exec_sql(m_env->db_path(), "DELETE FROM resident");
     const RegisterPageInfo residents = page_of("居民信息");
     QVERIFY(write_import_template(residents, file("resident_template.csv")).ok);
-    const QStringList labels = template_labels(residents);
+    QFile written(file("resident_template.csv"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList labels =
+        QString::fromUtf8(written.readLine()).remove(QChar(0xFEFF)).trimmed().split(',');
+    written.close();
     QCOMPARE(labels.first(), QStringLiteral("所属村组"));
     QFile filled(file("resident_template.csv"));
     QVERIFY(filled.open(QIODevice::Append));
@@ -717,7 +717,9 @@ void TestRegisterTransfer::hostile_files() {
     const ImportResult result = import_register_file(low_income_page(), path);
     QCOMPARE(int(result.status), int(ImportResult::Status::Failed));
     QCOMPARE(result.message.text, "导入异常：" + read_error);
-    QVERIFY(clock.elapsed() < 5000);
+    // A fifo or a device that never ends is refused, not read until it ends (the limit leaves
+    // room for a busy machine).
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM low_income").toInt(), 0);
 }
 

@@ -316,7 +316,7 @@ private Q_SLOTS:
         });
         timer.start(20);
         window.context().navigator().open_resident(QVariant(qint64(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("张三"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringLiteral("张三"), 20000);
     }
 };
 

@@ -220,6 +220,66 @@ private Q_SLOTS:
         QCOMPARE(sync_all_households().updated, 0);  // nothing left to change
     }
 
+    // A write refused half-way through the one pass (a trigger standing in for a full disk)
+    // leaves every household as it was, and the result says the pass failed; the sync log,
+    // which the residents page points to, has the reason.
+    void refused_write_rolls_the_whole_pass_back() {
+        QFETCH(QString, refused);
+        QFETCH(int, id_step);
+        TestDataDir env;
+        init_db();
+        {
+            // Ten houses of four residents; 1号 and 2号 have stored households to update.
+            auto conn = open_db();
+            DbTransaction tx(*conn);
+            conn->exec(
+                "INSERT INTO household (head_name, family_count, house_no, phone, address) "
+                "VALUES ('旧户主', '1', '1号', '旧电话', '村东'), (NULL, '9', '2号', '', '')");
+            for (int i = 0; i < 40; ++i)
+                conn->exec(
+                    "INSERT INTO resident (id, name, relation, house_no, phone) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {(i + 1) * id_step, QString("人%1").arg(i),
+                     i % 4 == 0 ? QString("户主") : QString("子女"), QString("%1号").arg(i / 4 + 1),
+                     QString("13%1").arg(i)});
+            tx.commit();
+        }
+        exec_sql(env.db_path(), "CREATE TRIGGER refuse " + refused +
+                                    " BEGIN SELECT RAISE(ABORT, '拒绝写入居户'); END");
+        const QString before = dump(households());
+
+        const HouseholdSyncStats failed = sync_all_households();
+        QVERIFY(!failed.ok);
+        QCOMPARE(failed.house_numbers, 0);
+        QCOMPARE(failed.inserted, 0);
+        QCOMPARE(failed.updated, 0);
+        QCOMPARE(dump(households()), before);
+        QFile log(env.data_dir() + "/sync_log.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains("[sync_household] 异常: ") && logged.contains("拒绝写入居户"),
+                 qPrintable(logged));
+
+        // The same pass goes through once the write is allowed.
+        exec_sql(env.db_path(), "DROP TRIGGER refuse");
+        const HouseholdSyncStats passed = sync_all_households();
+        QVERIFY(passed.ok);
+        QCOMPARE(passed.updated, 2);
+        QCOMPARE(passed.inserted, 8);
+    }
+    void refused_write_rolls_the_whole_pass_back_data() {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<int>("id_step");
+        const QList<std::pair<const char*, const char*>> refusals = {
+            {"an insert after others", "BEFORE INSERT ON household WHEN NEW.house_no = '7号'"},
+            {"the last insert", "BEFORE INSERT ON household WHEN NEW.house_no = '10号'"},
+            {"an update after another", "BEFORE UPDATE ON household WHEN OLD.house_no = '2号'"}};
+        // Ids spread wide make the pass read the residents in two halves at once.
+        for (int id_step : {1, 1000})
+            for (const auto& [name, refused] : refusals)
+                QTest::addRow("%s, id step %d", name, id_step) << QString(refused) << id_step;
+    }
+
     // The page's listing is read while the derivation runs: whatever the derivation changes,
     // the listing handed back must be the one a listing after the derivation reads.
     void derived_listing_shows_the_derived_households() {

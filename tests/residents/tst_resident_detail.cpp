@@ -367,6 +367,7 @@ private Q_SLOTS:
     void photo_upload_replace_delete_and_pdf() {
         TestDataDir env;
         init_db();
+        TestClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0, 0)));
         ScriptedPrompts scripted;
         QTemporaryDir sources;
         const qint64 id = add_resident(QStringLiteral("郑一"), QString());
@@ -402,7 +403,7 @@ private Q_SLOTS:
 
         // Replacing keeps the old file; a missing or unreadable source fails or shows nothing.
         const QString first = back->toolTip();
-        QTest::qWait(1100);  // a new second, so a new file name
+        clock.advance(1);  // a new second, so a new file name
         scripted.file_answers << make_image(sources.path(), QStringLiteral("b2.jpg"), Qt::red);
         button(photos, QStringLiteral("上传反面"))->click();
         QVERIFY(back->toolTip() != first);

@@ -287,6 +287,24 @@ private slots:
         QCOMPARE(db_text("SELECT group_concat(house_no) FROM household"), "8号");
     }
 
+    // A household sync that fails half-way changes no household, and the page says it failed.
+    void failed_household_sync_is_shown_and_changes_nothing() {
+        sql("INSERT INTO household (head_name, family_count, house_no) "
+            "VALUES ('旧户主', '1', '1号');"
+            "INSERT INTO resident (name, house_no, relation) VALUES "
+            "('甲', '1号', '户主'), ('乙', '1号', '妻子'), ('丙', '2号', '户主'), "
+            "('丁', '3号', '户主');"
+            "CREATE TRIGGER refuse BEFORE INSERT ON household WHEN NEW.house_no = '3号' "
+            "BEGIN SELECT RAISE(ABORT, '拒绝写入居户'); END");
+        auto page = make<ResidentPage>("居民信息");
+        page->sync_households();
+        QCOMPARE(scripted->messages(),
+                 QStringList{"error|同步失败|居户档案同步失败，详见 sync_log.txt"});
+        QCOMPARE(db_text("SELECT group_concat(head_name || '/' || family_count || '/' || house_no, "
+                         "';') FROM household"),
+                 "旧户主/1/1号");
+    }
+
     // The detail of a household: members under exactly its house number, heads first; the
     // head's moved-out children and related households.
     void household_detail_sections() {

@@ -73,9 +73,6 @@ private Q_SLOTS:
         QVERIFY(add_supporter(list, {QStringLiteral("无证"), QString(), {}}));
         QVERIFY(add_supporter(list, {QStringLiteral("无证"), QString(), {}}));
         QCOMPARE(list.size(), 4);
-        QCOMPARE(SUPPORTER_RELATIONS().first(), QStringLiteral("父亲"));
-        QCOMPARE(SUPPORTER_RELATIONS().last(), QStringLiteral("其他"));
-        QCOMPARE(SUPPORTER_RELATIONS().size(), 11);
     }
 
     void invalid_value_opens_empty_and_saves_a_list() {
@@ -95,6 +92,11 @@ private Q_SLOTS:
         add_resident(QStringLiteral("李四"), QStringLiteral("220"));
         SupportersManagerDialog dialog{QString()};
         QVERIFY(dialog.results_table()->isHidden());
+        QStringList offered;  // the relations to choose from, in their order
+        for (int i = 0; i < dialog.relation_choice()->count(); ++i)
+            offered << dialog.relation_choice()->itemText(i);
+        QCOMPARE(offered, (QStringList{"父亲", "母亲", "儿子", "女儿", "配偶", "兄弟姐妹", "祖父母",
+                                       "外祖父母", "孙子女", "外孙子女", "其他"}));
 
         dialog.search();
         dialog.add_selected();

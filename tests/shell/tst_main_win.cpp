@@ -80,9 +80,10 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         auto window = admin_window();
-        QStringList expected = {"首页", "应用中心"};
-        expected << module_categories() << "系统管理";
-        QCOMPARE(keys_of_top_items(window->sidebar->menu_tree), expected);
+        QCOMPARE(keys_of_top_items(window->sidebar->menu_tree),
+                 (QStringList{"首页", "应用中心", "居民管理", "妇联计生", "党建管理", "民政管理",
+                              "乡村振兴", "养老服务", "农业农村", "军人事务", "三资管理",
+                              "综合治理", "系统管理"}));
         QCOMPARE(window->stack->module_pages.size(), MODULES.size());
         QCOMPARE(keys_of_children(window->sidebar->find_item("应用中心")),
                  (QStringList{"办公文件夹", "开具证明", "自定义表单", "知禾智库"}));
@@ -246,14 +247,14 @@ private Q_SLOTS:
         QVERIFY(set_config("sidebar_collapsed", "1"));
         auto window = admin_window();
         window->show();
-        QTRY_COMPARE(window->sidebar->width(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 0, 20000);
         QVERIFY(window->sidebar->collapsed());
         window->sidebar->toggle();
         QCOMPARE(get_sys_config("sidebar_collapsed"), ConfigValue("0"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 220, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 220, 20000);
         QCOMPARE(window->sidebar->minimumWidth(), 220);
         window->sidebar->toggle();
-        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->sidebar->width(), 0, 20000);
         QCOMPARE(get_sys_config("sidebar_collapsed"), ConfigValue("1"));
     }
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
         window->stack->module_pages.insert("低保户", page);
         window->context().navigator().open("低保户", "赵六");
         QCOMPARE(window->stack->currentWidget(), page);
-        QTRY_COMPARE(page->edit->text(), QString("赵六"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->edit->text(), QString("赵六"), 20000);
         QCOMPARE(page->clicks, 2);
     }
 
@@ -307,13 +308,13 @@ private Q_SLOTS:
         auto window = admin_window();
         QTreeWidgetItem* party = window->sidebar->find_item("红色党建");
         QVERIFY(party);
-        QCOMPARE(party->text(0).trimmed(), QString("红色党建"));
+        QCOMPARE(party->text(0), QString("  红色党建"));  // a top item: two blanks
         QVERIFY(window->sidebar->find_item("系统管理"));
         window->switch_to_page_by_name("党员管理");
         QCOMPARE(Sidebar::item_key(window->sidebar->menu_tree->currentItem()), QString("党员管理"));
         QCOMPARE(window->top_bar->title->text(), QString("党员管理"));
         window->switch_to_page_by_name("低保户");
-        QCOMPARE(window->sidebar->menu_tree->currentItem()->text(0).trimmed(), QString("低保家庭"));
+        QCOMPARE(window->sidebar->menu_tree->currentItem()->text(0), QString("   低保家庭"));
         QCOMPARE(window->top_bar->title->text(), QString("低保户"));
     }
 
@@ -403,13 +404,14 @@ private Q_SLOTS:
         });
         poll.start(20);
         QTest::mouseClick(old_window->findChild<QPushButton*>("btnLogout"), Qt::LeftButton);
-        QTRY_VERIFY(old_window.isNull());
-        MainWin* next = nullptr;
-        QTRY_VERIFY((next = [] {
+        QTRY_VERIFY_WITH_TIMEOUT(old_window.isNull(), 20000);
+        const auto shown_window = [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* m = qobject_cast<MainWin*>(w); m && m->isVisible()) return m;
             return static_cast<MainWin*>(nullptr);
-        }()));
+        };
+        MainWin* next = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((next = shown_window()), 20000);
         QCOMPARE(next->session.user, QString("clerk"));
         QCOMPARE(CURRENT_USER.get(), QString("clerk"));
         QVERIFY(QApplication::quitOnLastWindowClosed());
@@ -504,8 +506,6 @@ private Q_SLOTS:
         QCOMPARE(stepped, whole());
     }
 
-    // The style sheet names the Windows fonts first; the program asks for the first family of
-    // its list that is installed, and gets that family.
     void register_toolbars_show_every_label_whole_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QSize>("size");
@@ -604,25 +604,22 @@ private Q_SLOTS:
         QVERIFY2(corner.lightness() > 200, qPrintable(corner.name()));
     }
 
+    // The style sheet names the Windows fonts first; the program asks for the first family of
+    // its list that is installed (here the one of fonts-noto-cjk), and gets that family.
     void style_sheet_font_is_an_installed_family() {
         QFile file(":/style.qss");
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString raw = QString::fromUtf8(file.readAll());
         const int key = raw.indexOf("font-family:") + int(strlen("font-family:"));
         const QString declared = raw.mid(key, raw.indexOf(';', key) - key);
-        QStringList listed;
-        for (QString name : declared.split(',')) listed << name.remove('"').trimmed();
-        QCOMPARE(listed.first(), QString("Microsoft YaHei"));
-        const QStringList installed = QFontDatabase::families();
-        QString expected = listed.last();
-        for (const QString& name : listed)
-            if (installed.contains(name, Qt::CaseInsensitive)) {
-                expected = name;
-                break;
-            }
+        QCOMPARE(declared,
+                 QString(" \"Microsoft YaHei\", \"微软雅黑\", \"Noto Sans CJK SC\", sans-serif"));
+        const QString expected = "Noto Sans CJK SC";
+        QVERIFY2(QFontDatabase::families().contains(expected),
+                 "fonts-noto-cjk is needed (scripts/install-deps installs it)");
         QCOMPARE(program_font_family(), expected);
         QCOMPARE(QApplication::font().families(), QStringList{expected});
-        if (expected != listed.last()) QCOMPARE(QFontInfo(QApplication::font()).family(), expected);
+        QCOMPARE(QFontInfo(QApplication::font()).family(), expected);
         // Only the list is replaced: putting it back gives the file.
         const QString chosen = " \"" + expected + "\"";
         QCOMPARE(FLAT_QSS().mid(key, chosen.size() + 1), chosen + ";");

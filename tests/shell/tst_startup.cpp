@@ -61,17 +61,15 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         QVERIFY(create_account("admin", "pw", "admin").ok);
-        const QString path = get_app_dir() + "/debug.log";
-        const qint64 before = QFileInfo(path).size();
+        PrivateProgramDir program;
         log_startup_info();
-        QFile file(path);
+        QFile file(program.path() + "/debug.log");
         QVERIFY(file.open(QIODevice::ReadOnly));
-        file.seek(before);
         const QString added = QString::fromUtf8(file.readAll());
         QVERIFY2(
             added.contains("[启动信息] 程序版本: V" + SYS_VERSION + ", 数据库路径: " + DB_NAME()),
             qPrintable(added));
-        QVERIFY(added.contains("[启动信息] 程序目录: " + get_app_dir()));
+        QVERIFY(added.contains("[启动信息] 程序目录: " + program.path()));
         QVERIFY(added.contains("[启动信息] 表 sys_user: 1 条记录"));
         QVERIFY(!added.contains("[启动信息] 表 sys_log:"));  // empty tables are left out
         QVERIFY(!added.contains("sqlite_"));

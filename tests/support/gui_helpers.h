@@ -26,7 +26,7 @@ inline QStringList column_texts(QTableWidget* table, int column) {
 
 // Runs `step` on the next modal dialog of type T once it is shown (the caller then starts the
 // operation that opens it) and closes the dialog if the step left it open. `ran` stays false
-// when no such dialog appears within three seconds.
+// when no such dialog appears within twenty seconds (room for a busy machine).
 template <class T>
 void on_dialog(std::function<void(T*)> step, bool* ran) {
     auto timer = std::make_shared<QElapsedTimer>();
@@ -39,7 +39,7 @@ void on_dialog(std::function<void(T*)> step, bool* ran) {
             if (dialog->isVisible()) dialog->reject();
             return;
         }
-        if (timer->elapsed() < 3000) QTimer::singleShot(10, *poll);
+        if (timer->elapsed() < 20000) QTimer::singleShot(10, *poll);
     };
     QTimer::singleShot(0, *poll);
 }

@@ -47,6 +47,32 @@ ScopedEnv::~ScopedEnv() {
     put_env(m_name, m_saved);
 }
 
+PrivateProgramDir::PrivateProgramDir() {
+    QDir().mkpath(path());
+    // Readable for a test that drops to another user (the read-only program folder).
+    QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
+    QFile::setPermissions(path(), QFile::permissions(m_root.path()));
+    set_app_dir_override(path());
+}
+
+PrivateProgramDir::~PrivateProgramDir() {
+    set_app_dir_override(QString());
+}
+
+QString PrivateProgramDir::path() const {
+    return m_root.path() + QStringLiteral("/program");
+}
+
+TestClock::TestClock(const QDateTime& start) : m_now(start) {
+    set_clock_for_tests([this] { return m_now; });
+}
+
+TestClock::~TestClock() {
+    set_clock_for_tests({});
+}
+
 QString TestDataDir::data_dir() const {
     return m_dir.path() + QStringLiteral("/禾邻通");
 }

@@ -2,6 +2,7 @@
 // A throw-away data folder for one test: APPDATA points at a temporary folder, the shared
 // connection and every cache start empty, the current user is "admin".
 
+#include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -31,6 +32,36 @@ public:
 private:
     const char* m_name;
     QByteArray m_saved;
+};
+
+// A program folder of the test's own, used as the program's for the fixture's life: nothing the
+// test writes lands beside the built executables, and nothing left there (a stray village.db,
+// a default_logo.png) changes the test. The folder sits one level down in a private folder,
+// because the old-database search also looks at the program folder's parent.
+class PrivateProgramDir {
+public:
+    PrivateProgramDir();
+    ~PrivateProgramDir();
+    PrivateProgramDir(const PrivateProgramDir&) = delete;
+    PrivateProgramDir& operator=(const PrivateProgramDir&) = delete;
+    QString path() const;
+
+private:
+    QTemporaryDir m_root;
+};
+
+// The clock of now_local() stands still at START until advanced; the system clock comes back
+// at the end of the scope, also when the test fails.
+class TestClock {
+public:
+    explicit TestClock(const QDateTime& start);
+    ~TestClock();
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+    void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
+
+private:
+    QDateTime m_now;
 };
 
 // Runs SQL on a file directly (fixtures of old databases).

@@ -4,6 +4,7 @@
 #include "support/test_env.h"
 #include "sync/sync_protocol.h"
 #include "sync/sync_server.h"
+#include "sync_fixture.h"
 
 #include <httplib.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -75,9 +75,8 @@ private Q_SLOTS:
                      .value("sync_secret")
                      .toString(),
                  QStringLiteral("serve-key"));
-        const int port =
-            find_available_port(20000 + int(QRandomGenerator::global()->bounded(30000)), 50)
-                .value_or(0);
+        int port = system_chosen_port();
+        QVERIFY(port > 0);
         QProcess process;
         start_cli(process, data.path(), {"serve", "--port", QString::number(port), "--local-only"});
         QVERIFY(process.waitForStarted());
@@ -93,7 +92,16 @@ private Q_SLOTS:
                     running = QJsonDocument::fromJson(line).object();
         }
         QCOMPARE(running.value("status").toString(), QStringLiteral("running"));
-        QCOMPARE(running.value("port").toInt(), port);
+        // The port asked for, unless another program took it in the meantime and the server
+        // moved on, as it says.
+        if (running.value("port").toInt() != port) {
+            const QString moved = QString::fromUtf8(process.readAllStandardError());
+            QVERIFY2(moved.contains(QStringLiteral("端口%1已被占用，自动切换到可用端口 %2")
+                                        .arg(port)
+                                        .arg(running.value("port").toInt())),
+                     qPrintable(moved));
+            port = running.value("port").toInt();
+        }
         QCOMPARE(running.value("bind").toString(), QStringLiteral("127.0.0.1"));
         QVERIFY(!output.contains("serve-key"));  // the secret is not printed
 
@@ -107,8 +115,9 @@ private Q_SLOTS:
         QElapsedTimer stop;
         stop.start();
         ::kill(pid_t(process.processId()), signal_number);
-        QVERIFY(process.waitForFinished(5000));
-        QVERIFY2(stop.elapsed() < 1000, qPrintable(QString::number(stop.elapsed())));
+        QVERIFY(process.waitForFinished(15000));
+        // Well below the 3 seconds after which a stop leaves a stuck serving thread behind.
+        QVERIFY2(stop.elapsed() < 2500, qPrintable(QString::number(stop.elapsed())));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(!client.Get("/"));

@@ -3,9 +3,10 @@
 
 #include <httplib.h>
 
-#include <QElapsedTimer>
 #include <QtTest>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -24,8 +25,11 @@ public:
             res.status = 404;
             res.set_content("{\"error\": \"no\"}", "application/json");
         });
-        m_server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Held until the test lets it go (at most half a minute): only the client's own time
+        // limit ends a request to it before that.
+        m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_let_go.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
             res.set_content("late", "text/plain");
         });
         port = m_server.bind_to_any_port("127.0.0.1");
@@ -33,17 +37,28 @@ public:
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~TestServer() {
+        release_slow();
         m_server.stop();
         m_thread.join();
     }
     QString url(const QString& path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
     }
+    void release_slow() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_let_go.notify_all();
+    }
     int port = 0;
 
 private:
     httplib::Server m_server;
     std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_let_go;
+    bool m_released = false;
 };
 }  // namespace
 
@@ -73,14 +88,14 @@ private Q_SLOTS:
 
     void time_limit_applies_per_request() {
         TestServer server;
-        QElapsedTimer timer;
-        timer.start();
         const HttpResponse r = sync_http_request("GET", server.url("/slow"), {}, {}, 300);
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
-        QVERIFY2(timer.elapsed() < 1400, qPrintable(QString::number(timer.elapsed())));
-        // The same server answers a request with a longer limit.
-        QVERIFY(sync_http_request("GET", server.url("/slow"), {}, {}, 5000).ok);
+        // The limit was that request's own: once the server answers, a later request gets it.
+        server.release_slow();
+        const HttpResponse late = sync_http_request("GET", server.url("/slow"), {}, {}, 5000);
+        QVERIFY2(late.ok, qPrintable(late.error));
+        QCOMPARE(late.body, QByteArray("late"));
     }
 
     void bad_addresses_are_errors_not_requests_data() {

@@ -130,11 +130,10 @@ private Q_SLOTS:
         QVERIFY(!is_valid_sync_table(""));
         QVERIFY(!is_valid_sync_table("sqlite_master"));
         QVERIFY(!is_valid_sync_table("resident "));
-        // HMAC-SHA256 of the shared message, as every peer computes it.
-        QCOMPARE(sync_token_for("abcd"), QString::fromLatin1(QMessageAuthenticationCode::hash(
-                                                                 QByteArray(SYNC_TOKEN_MESSAGE),
-                                                                 "abcd", QCryptographicHash::Sha256)
-                                                                 .toHex()));
+        // HMAC-SHA256 of the shared message under the secret, as every peer computes it: a
+        // changed message would lock out every phone and PC already paired.
+        QCOMPARE(sync_token_for("abcd"),
+                 QString("f112bf33c47f9fdc5d24556abdc9d78f162ca5b43a77814c60de01b862380310"));
         QVERIFY(sync_token_for("abcd") != sync_token_for("abce"));
         const QString secret = generate_sync_secret();
         QCOMPARE(secret.size(), 10);

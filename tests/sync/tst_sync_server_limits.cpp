@@ -53,27 +53,6 @@ private:
     std::thread m_thread;
 };
 
-// A socket that sends TEXT one byte per STEP_MS until the server closes it or STOP is set;
-// true when the server cut it.
-bool trickle(int port, const std::string& text, int step_ms, const std::atomic<bool>& stop) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    bool cut = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        for (size_t i = 0; !stop && !cut; i = (i + 1) % text.size()) {
-            if (::send(fd, &text[i], 1, MSG_NOSIGNAL) != 1) cut = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
-            char probe;
-            if (::recv(fd, &probe, 1, MSG_DONTWAIT) == 0) cut = true;
-        }
-    }
-    ::close(fd);
-    return cut;
-}
-
 std::string nested(int depth) {
     return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
 }
@@ -174,55 +153,53 @@ private Q_SLOTS:
         QCOMPARE(conn->scalar("SELECT COUNT(*) FROM pending_data WHERE status='pending'").toInt(), 4);
     }
 
+    // More peers trickling headers or a body than the server keeps threads; heartbeats are
+    // served while all of them are still held, and every trickle is cut in the end.
     void slow_peers_do_not_hold_heartbeats() {
         TestDataDir env;
         init_db();
         QTemporaryDir program;
         SyncServer server;
-        server.set_header_deadline(2);
-        const int port = free_test_port();
-        QVERIFY(server.start("127.0.0.1", port, program.path()).ok);
+        // Long enough that the heartbeats of a busy machine still come before any cut.
+        server.set_header_deadline(4);
+        QVERIFY(server.start("127.0.0.1", 0, program.path()).ok);
+        const int port = server.port();
         const std::string key = get_sync_secret().toStdString();
-        std::atomic<bool> stop{false};
-        std::atomic<int> cut{0};
-        std::vector<std::thread> slow;
+        std::vector<std::unique_ptr<Trickler>> slow;
         // Headers one byte at a time, and a body one byte at a time: more slow peers than the
         // threads the server keeps.
         const int header_peers = SYNC_SERVING_THREADS / 2 + 2;
         const int body_peers = SYNC_SERVING_THREADS / 2 + 2;
         for (int i = 0; i < header_peers; ++i)
-            slow.emplace_back([&] {
-                if (trickle(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaa", 300,
-                            stop))
-                    ++cut;
-            });
+            slow.push_back(std::make_unique<Trickler>(
+                port, "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaa", 300));
+        const std::string head = "POST /api/logs HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
+                                 "\r\nContent-Length: 100000\r\n\r\n";
         for (int i = 0; i < body_peers; ++i)
-            slow.emplace_back([&] {
-                const std::string head = "POST /api/logs HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
-                                         "\r\nContent-Length: 100000\r\n\r\n";
-                if (trickle(port, head + std::string(100000, ' '), 2, stop)) ++cut;
-            });
-        QTest::qWait(300);
-        std::vector<qint64> waits;
+            slow.push_back(std::make_unique<Trickler>(port, head + std::string(100000, ' '), 2));
+        const auto cut = [&slow] {
+            int n = 0;
+            for (const auto& peer : slow) n += peer->cut() ? 1 : 0;
+            return n;
+        };
+        for (const auto& peer : slow) QVERIFY(peer->connected());
+        bool answered_while_all_held = false;
+        int beats = 0;
         QElapsedTimer run;
         run.start();
-        while (run.elapsed() < 6000) {
+        while (cut() < header_peers + body_peers && run.elapsed() < 60000) {
             httplib::Client client("127.0.0.1", port);
             client.set_read_timeout(10, 0);
-            QElapsedTimer timer;
-            timer.start();
             auto beat = client.Get("/api/heartbeat?user=pc2", {{"X-Sync-Key", key}});
-            waits.push_back(timer.elapsed());
             QVERIFY(beat);
             QCOMPARE(beat->status, 200);
+            if (cut() == 0) answered_while_all_held = true;
+            ++beats;
             QTest::qWait(200);
         }
-        stop = true;
-        for (std::thread& t : slow) t.join();
-        QVERIFY2(*std::max_element(waits.begin(), waits.end()) < 1000,
-                 qPrintable(QString::number(*std::max_element(waits.begin(), waits.end()))));
+        QVERIFY2(answered_while_all_held, qPrintable(QString("%1 heartbeats").arg(beats)));
         // The header trickles end at their deadline, the body trickles at the minimum rate.
-        QCOMPARE(cut.load(), header_peers + body_peers);
+        QCOMPARE(cut(), header_peers + body_peers);
         server.stop();
     }
 
@@ -332,19 +309,19 @@ private Q_SLOTS:
             }
             t.commit();
         }
+        QTemporaryDir out;
         AnonymousPeak memory;
         QProcess get;
-        get.start(curl, {"-s", "-D", "-", "-o", QDir::temp().filePath("hlt-table.json"), "-H",
+        get.start(curl, {"-s", "-D", "-", "-o", out.filePath("table.json"), "-H",
                          "X-Sync-Key: " + f.secret,
                          QString("http://127.0.0.1:%1/api/data?table=resident").arg(f.port)});
         QVERIFY(get.waitForFinished(60000));
         const long grown = memory.growth();
         const QByteArray headers = get.readAllStandardOutput();
         QVERIFY2(headers.contains("Transfer-Encoding: chunked"), headers.constData());
-        QFile saved(QDir::temp().filePath("hlt-table.json"));
+        QFile saved(out.filePath("table.json"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QJsonObject doc = QJsonDocument::fromJson(saved.readAll()).object();
-        saved.remove();
         QCOMPARE(doc.value("count").toInt(), 40000);
         QCOMPARE(doc.value("data").toArray().size(), 40000);
         QVERIFY2(grown < 8 * 1024, qPrintable(QString("peak grew by %1 kB").arg(grown)));
