@@ -1,5 +1,5 @@
 // Our side of the office benchmark.
-//   bench_office read FILE        reads every cell of the active sheet as text
+//   bench_office read FILE        reads every cell of the active sheet as text, row by row
 //   bench_office write OUT ROWS   writes ROWS x 12 text cells row by row
 #include "office/xlsx_reader.h"
 #include "office/xlsx_writer.h"
@@ -12,15 +12,21 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     QString error;
     if (args.size() == 3 && args.at(1) == QStringLiteral("read")) {
-        const auto rows = read_xlsx_table(args.at(2), QString(), &error);
-        if (!rows) {
+        struct Counter : SheetRowSink {
+            long long cells = 0;
+            void row(int, const TextRow& row) override {
+                for (int i = 0; i < row.size(); ++i) cells += !row.cell(i).empty();
+            }
+            bool restart() override {
+                cells = 0;
+                return true;
+            }
+        } counter;
+        if (!read_xlsx_rows(args.at(2), QString(), counter, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        long long cells = 0;
-        for (const QStringList& row : *rows)
-            for (const QString& cell : row) cells += !cell.isEmpty();
-        std::printf("%lld\n", cells);
+        std::printf("%lld\n", counter.cells);
         return 0;
     }
     if (args.size() == 4 && args.at(1) == QStringLiteral("write")) {

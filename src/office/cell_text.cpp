@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-QString float_text(double value) {
-    if (std::isnan(value)) return QStringLiteral("nan");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+namespace {
+std::string float_chars(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
     // Shortest round-trip digits in scientific form: "d.ddde+XX".
     const auto result =
@@ -42,10 +43,22 @@ QString float_text(double value) {
                       std::abs(exponent));
         out += exp_text;
     }
-    return QString::fromLatin1(out.data(), int(out.size()));
+    return out;
+}
+}  // namespace
+
+QString float_text(double value) {
+    const std::string text = float_chars(value);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QString number_cell_text(std::string_view stored) {
+    std::string text;
+    if (!append_number_cell_text(stored, text)) return QString();
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+bool append_number_cell_text(std::string_view stored, std::string& out) {
     // Surrounding blanks are not part of the number.
     while (!stored.empty() && (stored.front() == ' ' || stored.front() == '\t' ||
                                stored.front() == '\n' || stored.front() == '\r'))
@@ -53,7 +66,7 @@ QString number_cell_text(std::string_view stored) {
     while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\t' ||
                                stored.back() == '\n' || stored.back() == '\r'))
         stored.remove_suffix(1);
-    if (stored.empty()) return QString();
+    if (stored.empty()) return false;
     const bool integer_like = stored.find_first_of(".eE") == std::string_view::npos;
     if (integer_like) {
         // Digits of any length (an 18-digit ID stays exact), leading zeros and "+" dropped.
@@ -63,24 +76,24 @@ QString number_cell_text(std::string_view stored) {
             negative = stored[0] == '-';
             pos = 1;
         }
-        if (pos == stored.size()) return QString();
+        if (pos == stored.size()) return false;
         for (size_t i = pos; i < stored.size(); ++i)
             if (stored[i] < '0' || stored[i] > '9') {
                 // "inf", "nan" and the like: read as a float.
                 goto as_float;
             }
         while (pos + 1 < stored.size() && stored[pos] == '0') ++pos;
-        std::string out;
-        if (negative && !(stored.size() - pos == 1 && stored[pos] == '0')) out = "-";
+        if (negative && !(stored.size() - pos == 1 && stored[pos] == '0')) out += '-';
         out.append(stored.substr(pos));
-        return QString::fromLatin1(out.data(), int(out.size()));
+        return true;
     }
 as_float:
     const std::string text(stored);
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') return QString();
-    return float_text(value);
+    if (end == text.c_str() || *end != '\0') return false;
+    out += float_chars(value);
+    return true;
 }
 
 bool is_date_format_id(int id) {

@@ -4,6 +4,7 @@
 // whichever file it came from.
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 // Shortest text that reads back to the same double, in the form Python prints floats: "0.1",
@@ -13,6 +14,8 @@ QString float_text(double value);
 // Text of a number cell from its stored text: integer-looking text (no ".", "e" or "E") gives
 // its digits, anything else float_text of its value. Empty when the text is not a number.
 QString number_cell_text(std::string_view stored);
+// The same appended to out (ASCII); false, and out unchanged, when the text is not a number.
+bool append_number_cell_text(std::string_view stored, std::string& out);
 
 // True when a number format shows a date or time: built-in ids 14-22 and 45-47 (and the East
 // Asian built-in date ids 27-36 and 50-58), or a custom

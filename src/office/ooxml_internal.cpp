@@ -158,13 +158,101 @@ bool load_workbook_info(const ZipPackage& package, WorkbookInfo& info, QString* 
     return true;
 }
 
-bool load_shared_strings(const ZipPackage& package, const QString& part, QVector<QString>& out,
+PartWindow::PartWindow(const QByteArray& whole) : m_size(size_t(whole.size())), m_complete(true) {
+    m_xml = std::make_unique<XmlScanner>(whole.constData(), m_size, true);
+}
+
+bool PartWindow::top_up(size_t ahead, QString* error) {
+    if (m_complete) return true;
+    const size_t rest = m_xml ? m_xml->rest().size() : 0;
+    if (m_xml && rest >= ahead) return true;
+    // No real element or text comes near this; a crafted part would make the window grow
+    // with it.
+    constexpr size_t MAX_PIECE = 16 * 1024 * 1024;
+    if (ahead > MAX_PIECE) {
+        const QString reading = reading_error();
+        if (error)
+            *error = !reading.isEmpty() ? reading
+                                        : QStringLiteral("部件中有超过 %1 MB 的单个XML片段")
+                                              .arg(MAX_PIECE / 1024 / 1024);
+        return false;
+    }
+    // What is not scanned yet moves to the front, and pieces of the part follow it.
+    constexpr size_t PIECE = 128 * 1024;
+    if (rest > 0) std::memmove(m_buffer.data(), m_xml->rest().data(), rest);
+    m_size = rest;
+    while (m_size < ahead + PIECE && !m_complete) {
+        if (m_buffer.size() < m_size + PIECE)
+            m_buffer.resize(std::max(m_size + PIECE, 2 * m_buffer.size()));
+        const qint64 n =
+            m_part->read(m_buffer.data() + m_size, qint64(m_buffer.size() - m_size), error);
+        if (n < 0) return false;
+        if (n == 0) m_complete = true;
+        m_size += size_t(n);
+    }
+    if (m_xml)
+        m_xml->refill(m_buffer.data(), m_size, m_complete);
+    else
+        m_xml = std::make_unique<XmlScanner>(m_buffer.data(), m_size, m_complete);
+    return true;
+}
+
+QString PartWindow::reading_error() {
+    if (!m_part || m_complete) return QString();
+    QString error;
+    char buffer[65536];
+    while (true) {
+        const qint64 n = m_part->read(buffer, sizeof buffer, &error);
+        if (n < 0) return error;
+        if (n == 0) return QString();
+    }
+}
+
+void SharedStrings::clear() {
+    m_bytes.clear();
+    m_ends.clear();
+}
+
+void SharedStrings::reserve(qint64 part_size) {
+    if (part_size > 0 && part_size <= ZipPackage::MAX_PART_BYTES)
+        m_bytes.reserve(size_t(part_size));
+}
+
+void SharedStrings::add(std::string_view stored) {
+    append_cell_string(stored, m_bytes);
+    m_ends.push_back(uint32_t(m_bytes.size()));
+}
+
+namespace {
+// Stored text as QString::fromUtf8 reads it, in UTF-8 again.
+void append_utf8(std::string_view stored, std::string& out) {
+    if (QByteArrayView(stored).isValidUtf8())
+        out.append(stored);
+    else
+        out.append(QString::fromUtf8(stored.data(), qsizetype(stored.size())).toStdString());
+}
+}  // namespace
+
+void append_cell_string(std::string_view stored, std::string& out) {
+    if (stored.find("_x") == std::string_view::npos) {
+        append_utf8(stored, out);
+        return;
+    }
+    out.append(decode_cell_escapes(QString::fromUtf8(stored.data(), qsizetype(stored.size())))
+                   .toStdString());
+}
+
+bool load_shared_strings(const ZipPackage& package, const QString& part, SharedStrings& out,
                          QString* error) {
     out.clear();
     if (part.isEmpty() || !package.has(part)) return true;
-    const auto bytes = package.read(part, error);
-    if (!bytes) return false;
-    XmlScanner xml(bytes->constData(), size_t(bytes->size()));
+    ZipPartReader reader;
+    if (!reader.open(package, part, error)) return false;
+    // The texts take less room than their XML: one allocation instead of copies while growing.
+    out.reserve(reader.declared_size());
+    PartWindow window(reader);
+    if (!window.top_up(4096, error)) return false;
+    XmlScanner& xml = window.xml();
     std::string text;
     bool in_si = false, in_t = false;
     int phonetic = 0;
@@ -187,20 +275,26 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
             ++end;
         }
         if (rest.compare(end, CLOSE.size(), CLOSE) != 0) return false;
-        out.push_back(
-            decode_cell_escapes(QString::fromUtf8(rest.data() + start, qsizetype(end - start))));
+        out.add(rest.substr(start, end - start));
         xml.skip(end + CLOSE.size());
         return true;
     };
+    const auto fail = [&](const QString& message) {
+        const QString reading = window.reading_error();
+        if (error) *error = reading.isEmpty() ? message : reading;
+        return false;
+    };
     while (true) {
+        if (!window.top_up(4096, error)) return false;
         if (!in_si && plain_item()) continue;
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::DONE) break;
-        if (token == XmlScanner::ERROR) {
-            if (error)
-                *error = QStringLiteral("部件 %1 的XML格式错误：%2")
-                             .arg(part, QString::fromLatin1(xml.error()));
-            return false;
+        if (token == XmlScanner::ERROR)
+            return fail(QStringLiteral("部件 %1 的XML格式错误：%2")
+                            .arg(part, QString::fromLatin1(xml.error())));
+        if (token == XmlScanner::MORE) {
+            if (!window.top_up(2 * xml.rest().size() + 1, error)) return false;
+            continue;
         }
         const std::string_view name = xml.name();
         if (token == XmlScanner::START) {
@@ -208,7 +302,7 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
                 text.clear();
                 in_si = true;
                 if (xml.self_closing()) {
-                    out.push_back(QString());
+                    out.add({});
                     in_si = false;
                 }
             } else if (name == "rPh") {
@@ -218,8 +312,7 @@ bool load_shared_strings(const ZipPackage& package, const QString& part, QVector
             }
         } else if (token == XmlScanner::END) {
             if (name == "si" && in_si) {
-                out.push_back(
-                    decode_cell_escapes(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+                out.add(text);
                 in_si = false;
             } else if (name == "rPh" && phonetic) {
                 --phonetic;
@@ -348,25 +441,11 @@ size_t read_plain_cell(std::string_view x, PlainCell& cell) {
 
 }  // namespace
 
-bool scan_sheet_cells(const QByteArray& bytes, const WorkbookInfo& info,
-                      const QVector<QString>& shared_strings, const CellSink& sink,
-                      QString* error) {
-    const auto whole = [&bytes](size_t, size_t& size, bool& finished) {
-        size = size_t(bytes.size());
-        finished = true;
-        return true;
-    };
-    return scan_sheet_cells(bytes.constData(), whole, info, shared_strings, sink, error);
-}
-
-bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInfo& info,
-                      const QVector<QString>& shared_strings, const CellSink& sink,
-                      QString* error) {
-    size_t have = 0;
-    bool finished = false;
-    if (!more(0, have, finished)) return false;
-    XmlScanner xml(data, have, finished);
-    std::string attr, value, inline_text;
+bool scan_sheet_cells(PartWindow& window, const WorkbookInfo& info,
+                      const SharedStrings& shared_strings, const CellSink& sink, QString* error) {
+    if (!window.top_up(4096, error)) return false;
+    XmlScanner& xml = window.xml();
+    std::string attr, value, inline_text, text;
     int row = -1, next_column = 0, column = 0, style = 0;
     // A cell's position, type and style, read in one pass over its tag.
     static const std::string_view CELL_ATTRIBUTES[3] = {"r", "t", "s"};
@@ -375,14 +454,19 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
     std::string& type = cell_values[1];
     bool in_data = false, in_cell = false, in_v = false, in_is = false, in_t = false;
     bool has_value = false;
+    bool stopped = false;  // by the sink
     int phonetic = 0;
     auto fail = [&](const QString& message) {
-        if (error) *error = message;
+        const QString reading = window.reading_error();
+        if (error) *error = reading.isEmpty() ? message : reading;
         return false;
+    };
+    const auto give = [&](std::string_view cell_text) {
+        if (!cell_text.empty() && !sink(row, column, cell_text)) stopped = true;
     };
     // The cell's text from its type, value and style, given to the sink when not empty.
     const auto finish_cell = [&]() -> bool {
-        QString text;
+        text.clear();
         // Nearly every cell is of type "s" or a number: one character decides those.
         const char kind = type.size() == 1 ? type[0] : (type.empty() ? 'n' : 0);
         if (kind == 'n') {
@@ -391,12 +475,11 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             if (is_date) {
                 char* end = nullptr;
                 const double serial = std::strtod(value.c_str(), &end);
-                text = end != value.c_str() ? serial_date_text(serial, info.date1904) : QString();
-                if (text.isEmpty()) text = number_cell_text(value);
-            } else {
-                text = number_cell_text(value);
+                if (end != value.c_str())
+                    text = serial_date_text(serial, info.date1904).toStdString();
             }
-            if (text.isEmpty() && !value.empty()) text = QString::fromStdString(value);
+            if (text.empty() && !append_number_cell_text(value, text))
+                append_utf8(value, text);  // not a number: as written
         } else if (kind == 's') {
             long index = 0;
             bool digits = !value.empty() && value.size() <= 9;
@@ -408,21 +491,23 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             if (!digits) index = std::strtol(value.c_str(), &end, 10);
             if (end == value.c_str() || index < 0 || index >= shared_strings.size())
                 return fail(QStringLiteral("共享字符串编号无效：") + QString::fromStdString(value));
-            text = shared_strings.at(int(index));
+            give(shared_strings.at(int(index)));
+            return true;
         } else if (type == "inlineStr") {
-            text = decode_cell_escapes(
-                QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size())));
-        } else if (type == "str" || type == "e") {
-            text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+            append_cell_string(inline_text, text);
+        } else if (type == "str") {
+            // A formula's cached text: escaped like any other string of the file.
+            append_cell_string(value, text);
+        } else if (type == "e") {
+            append_utf8(value, text);
         } else if (type == "b") {
-            text =
-                value == "1" || value == "true" ? QStringLiteral("True") : QStringLiteral("False");
+            text = value == "1" || value == "true" ? "True" : "False";
         } else if (type == "d") {
-            text = iso_date_text(value);
+            text = iso_date_text(value).toStdString();
         } else {
             return fail(QStringLiteral("未知的单元格类型：") + QString::fromStdString(type));
         }
-        if (!text.isEmpty()) sink(row, column, text);
+        give(text);
         return true;
     };
     // Reads a cell of the common form from the bytes; false when it is not of that form.
@@ -452,8 +537,7 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             }
             if (digits && index < shared_strings.size()) {
                 has_value = false;  // given to the sink here
-                const QString& text = shared_strings.at(int(index));
-                if (!text.isEmpty()) sink(row, column, text);
+                give(shared_strings.at(int(index)));
                 return true;
             }
         }
@@ -469,7 +553,9 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
         has_value = cell.has_value;
         return true;
     };
-    while (true) {
+    while (!stopped) {
+        // Common cells are read from the window itself: keep one whole in it.
+        if (!window.top_up(4096, error)) return false;
         if (in_data && !in_cell && plain_cell()) {
             if (has_value && !finish_cell()) return false;
             continue;
@@ -479,8 +565,7 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
         if (token == XmlScanner::ERROR)
             return fail(QStringLiteral("工作表XML格式错误：") + QString::fromLatin1(xml.error()));
         if (token == XmlScanner::MORE) {
-            if (!more(have, have, finished)) return false;
-            xml.extend(have, finished);
+            if (!window.top_up(2 * xml.rest().size() + 1, error)) return false;
             continue;
         }
         const std::string_view name = xml.name();
@@ -556,7 +641,7 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
             if (has_value && !finish_cell()) return false;
         }
     }
-    return true;
+    return !stopped;
 }
 
 }  // namespace ooxml

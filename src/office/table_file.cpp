@@ -94,9 +94,33 @@ std::optional<TableRows> read_table_file(const QString& path, const QString& she
     return std::nullopt;
 }
 
+namespace {
+// A sheet's rows with the empty rows between them, to a row sink; rows once given cannot be
+// taken back.
+class SheetRowsOut : public SheetRowSink {
+public:
+    explicit SheetRowsOut(const TableRowSink& sink) : m_sink(sink) {}
+    void row(int index, const TextRow& cells) override {
+        for (; m_next < index; ++m_next) m_sink(QStringList());
+        m_sink(cells.to_strings());
+        ++m_next;
+    }
+    bool restart() override { return m_next == 0; }
+
+private:
+    const TableRowSink& m_sink;
+    int m_next = 0;
+};
+}  // namespace
+
 bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
                           QString* note, const TableRowSink& sink) {
-    if (extension(path) == QStringLiteral("csv")) return read_csv_rows(path, error, sink);
+    const QString ext = extension(path);
+    if (ext == QStringLiteral("csv")) return read_csv_rows(path, error, sink);
+    if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm")) {
+        SheetRowsOut out(sink);
+        return read_xlsx_rows(path, sheet_name, out, error);
+    }
     const auto rows = read_table_file(path, sheet_name, error, note);
     if (!rows) return false;
     for (const QStringList& row : *rows) sink(row);

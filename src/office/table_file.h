@@ -13,8 +13,9 @@
 std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
                                          QString* error, QString* note = nullptr);
 
-// The same rows handed over one by one: a CSV file is never held whole (its rows are given as
-// they are read); the other kinds are read first. On failure rows may have been given already.
+// The same rows handed over one by one: a CSV file or a workbook's sheet is never held whole
+// (its rows are given as they are read); the other kinds are read first. On failure rows may
+// have been given already.
 using TableRowSink = std::function<void(const QStringList& row)>;
 bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
                           QString* note, const TableRowSink& sink);

@@ -1,14 +1,29 @@
 #pragma once
 // Reads xlsx workbooks as text tables, by the cell value rules of cell_text.h: stored formula
 // results, shared and inline strings, numbers, booleans ("True"/"False"), errors, dates.
+// A sheet is read as a stream: memory holds a window of its part and one row, whatever its
+// length.
 
 #include "office/table_rows.h"
+#include "office/text_row.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
+
+// Takes a sheet's rows as they are read.
+class SheetRowSink {
+public:
+    virtual ~SheetRowSink() = default;
+    // A row with at least one non-empty cell, valid during the call. Rows come in ascending
+    // order (index 0 is the sheet's first row); the empty rows between them are left out.
+    virtual void row(int index, const TextRow& cells) = 0;
+    // The sheet lists a row after a later one (no common writer does). The rows given so far
+    // no longer count: the sheet is then read whole into memory and every row given again in
+    // order. False when the sink cannot take them again; the reading then fails.
+    virtual bool restart() = 0;
+};
 
 class XlsxReader {
 public:
@@ -26,21 +41,17 @@ public:
     int sheet_index(const QString& name) const;  // -1 when there is no such sheet
     bool date1904() const;
 
-    // first_row, when given, is called once with the sheet's first row as soon as the scan has
-    // passed it, while the rest is still being read, so that the caller can start on the
-    // header early. A sheet listing its rows out of order can end up with another first row:
-    // compare before relying on it.
-    using FirstRowHook = std::function<void(const QStringList& first_row)>;
-    std::optional<TableRows> read_sheet(int index, QString* error,
-                                        const FirstRowHook& first_row = {}) const;
+    // False with the error when the sheet cannot be read; rows may have been given by then.
+    bool read_sheet_rows(int index, SheetRowSink& sink, QString* error) const;
+    std::optional<TableRows> read_sheet(int index, QString* error) const;
 
 private:
-    bool finish_open(QString* error);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
 // One sheet of a workbook: the named one, or the active one when the name is empty.
+bool read_xlsx_rows(const QString& path, const QString& sheet_name, SheetRowSink& sink,
+                    QString* error);
 std::optional<TableRows> read_xlsx_table(const QString& path, const QString& sheet_name,
-                                         QString* error,
-                                         const XlsxReader::FirstRowHook& first_row = {});
+                                         QString* error);

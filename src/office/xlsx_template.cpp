@@ -17,7 +17,7 @@ struct XlsxTemplate::Impl {
     QString path;
     ZipPackage package;
     ooxml::WorkbookInfo info;
-    QVector<QString> shared_strings;
+    ooxml::SharedStrings shared_strings;
     // Sheets that were written, parsed once.
     std::map<int, std::unique_ptr<pugi::xml_document>> edited;
     bool formula_removed = false;
@@ -243,13 +243,15 @@ std::optional<TableRows> XlsxTemplate::rows(int sheet, QString* error) {
         bytes = *read;
     }
     TableRows rows;
+    ooxml::PartWindow window(bytes);
     const bool ok = ooxml::scan_sheet_cells(
-        bytes, d->info, d->shared_strings,
-        [&rows](int row, int column, const QString& text) {
+        window, d->info, d->shared_strings,
+        [&rows](int row, int column, std::string_view text) {
             while (rows.size() <= row) rows.append(QStringList());
             QStringList& cells = rows[row];
             while (cells.size() <= column) cells.append(QString());
-            cells[column] = text;
+            cells[column] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            return true;
         },
         error);
     if (!ok) return std::nullopt;

@@ -167,7 +167,7 @@ XmlScanner::Token XmlScanner::next() {
         while (e < tag_end && !is_space(*e)) ++e;
         if (e == begin) return fail("empty tag");
         const std::string_view qualified(begin, size_t(e - begin));
-        if (!m_self_closing) m_open.push_back(qualified);
+        if (!m_self_closing) m_open.emplace_back(qualified);
         m_name = local(qualified);
         m_attrs = std::string_view(e, size_t(tag_end - e));
         return START;

@@ -13,25 +13,27 @@ class XmlScanner {
 public:
     enum Token { START, END, TEXT, DONE, ERROR, MORE };
 
-    XmlScanner(const char* data, size_t size) : m_p(data), m_data(data), m_end(data + size) {}
-    // A scanner over a buffer that is still being filled: the first `size` bytes are there.
-    // next() gives MORE (and stays where it was) until extend() makes its token whole, so the
-    // tokens are exactly those of scanning the finished buffer.
+    XmlScanner(const char* data, size_t size) : m_p(data), m_end(data + size) {}
+    // A scanner over a window of a longer text: the first `size` bytes are there, and more may
+    // follow. next() gives MORE (and stays where it was) until refill() makes its token whole,
+    // so the tokens are exactly those of scanning the whole text at once.
     XmlScanner(const char* data, size_t size, bool complete) : XmlScanner(data, size) {
         m_complete = complete;
     }
-    // The first `size` bytes of the same buffer are now there; `complete` once it is finished.
-    void extend(size_t size, bool complete) {
-        m_end = m_data + size;
+    // The window moved: the bytes not scanned yet (what rest() gave) now start at `data`, with
+    // more after them, `size` in all; `complete` once the text's end is there.
+    void refill(const char* data, size_t size, bool complete) {
+        m_p = data;
+        m_end = data + size;
         m_complete = complete;
     }
 
     Token next();
-    // The bytes not scanned yet (those there so far). A caller that reads a whole element from
-    // them itself, start tag to end tag, moves on past it with skip().
+    // The bytes not scanned yet (those in the window). A caller that reads a whole element
+    // from them itself, start tag to end tag, moves on past it with skip().
     std::string_view rest() const { return std::string_view(m_p, size_t(m_end - m_p)); }
     void skip(size_t bytes) { m_p += bytes; }
-    // Element name without its namespace prefix (START and END).
+    // Element name without its namespace prefix (START and END); valid until the next call.
     std::string_view name() const { return m_name; }
     // START only: true for <x/> (no END token follows).
     bool self_closing() const { return m_self_closing; }
@@ -59,7 +61,6 @@ private:
     }
 
     const char* m_p;
-    const char* m_data;
     const char* m_end;
     bool m_complete = true;
     std::string_view m_name;
@@ -68,7 +69,8 @@ private:
     bool m_cdata = false;
     bool m_self_closing = false;
     const char* m_error = nullptr;
-    std::vector<std::string_view> m_open;  // qualified names of the open elements
+    // Qualified names of the open elements, copied: the window moves under them.
+    std::vector<std::string> m_open;
 };
 
 // Expands entities of raw XML text into out; false on a malformed reference.

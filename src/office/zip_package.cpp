@@ -7,19 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <atomic>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 struct ZipPackage::Impl {
     zip_t* archive = nullptr;
     QStringList names;
-    // Where the package came from, for a second handle on another thread.
-    QString path;
-    const QByteArray* bytes = nullptr;
     ~Impl() {
         if (archive) zip_discard(archive);
     }
@@ -66,7 +57,6 @@ bool ZipPackage::open(const QString& path, QString* error) {
                          : QStringLiteral("无法打开文件：") + zip_error_text(code);
         return false;
     }
-    d->path = path;
     return load_names(d->archive, d->names, error);
 }
 
@@ -89,7 +79,6 @@ bool ZipPackage::open_bytes(const QByteArray& data, QString* error) {
         return false;
     }
     zip_error_fini(&zerror);
-    d->bytes = &data;
     return load_names(d->archive, d->names, error);
 }
 
@@ -102,179 +91,78 @@ QStringList ZipPackage::names() const {
 
 std::optional<QByteArray> ZipPackage::read(const QString& name, QString* error,
                                            qint64 max_bytes) const {
+    ZipPartReader part;
+    if (!part.open(*this, name, error, max_bytes)) return std::nullopt;
     QByteArray out;
-    const bool ok = read_blocks(
-        name, error, max_bytes,
-        [&out, max_bytes](qint64 declared) {
-            if (declared >= 0 && declared <= max_bytes) out.reserve(qsizetype(declared));
-        },
-        [&out](const char* data, qint64 size) {
-            out.append(data, qsizetype(size));
-            return true;
-        });
-    if (!ok) return std::nullopt;
-    return out;
+    if (part.declared_size() >= 0) out.reserve(qsizetype(part.declared_size()));
+    char buffer[65536];
+    while (true) {
+        const qint64 n = part.read(buffer, sizeof buffer, error);
+        if (n < 0) return std::nullopt;
+        if (n == 0) return out;
+        out.append(buffer, qsizetype(n));
+    }
 }
 
-bool ZipPackage::read_blocks(const QString& name, QString* error, qint64 max_bytes,
-                             const std::function<void(qint64)>& start,
-                             const std::function<bool(const char*, qint64)>& block) const {
-    if (!d->archive) {
+// ---- a part read piece by piece ----
+
+ZipPartReader::ZipPartReader() = default;
+
+ZipPartReader::~ZipPartReader() {
+    if (m_file) zip_fclose(m_file);
+}
+
+bool ZipPartReader::open(const ZipPackage& package, const QString& name, QString* error,
+                         qint64 max_bytes) {
+    zip_t* archive = package.d->archive;
+    if (!archive) {
         if (error) *error = QStringLiteral("文件未打开");
         return false;
     }
-    const zip_int64_t index = zip_name_locate(d->archive, name.toUtf8().constData(), 0);
+    const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
     if (index < 0) {
         if (error) *error = QStringLiteral("缺少部件 ") + name;
         return false;
     }
     zip_stat_t st;
     zip_stat_init(&st);
-    const bool stat_ok = zip_stat_index(d->archive, zip_uint64_t(index), 0, &st) == 0;
+    const bool stat_ok = zip_stat_index(archive, zip_uint64_t(index), 0, &st) == 0;
     if (stat_ok && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         if (error) *error = QStringLiteral("部件已加密：") + name;
         return false;
     }
-    zip_file_t* file = zip_fopen_index(d->archive, zip_uint64_t(index), 0);
-    if (!file) {
+    m_file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+    if (!m_file) {
         if (error)
             *error = QStringLiteral("无法读取部件 ") + name + QStringLiteral("：") +
-                     QString::fromUtf8(zip_strerror(d->archive));
+                     QString::fromUtf8(zip_strerror(archive));
         return false;
     }
-    start(stat_ok && (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(max_bytes)
-              ? qint64(st.size)
-              : -1);
-    // The size in the directory may lie; read in blocks and stop at the cap whatever it says.
-    qint64 total = 0;
-    char buffer[65536];
-    while (true) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            if (error)
-                *error = QStringLiteral("部件 ") + name + QStringLiteral(" 已损坏：") +
-                         QString::fromUtf8(zip_file_strerror(file));
-            zip_fclose(file);
-            return false;
-        }
-        if (n == 0) break;
-        if (total + n > max_bytes) {
-            if (error)
-                *error = QStringLiteral("部件 ") + name +
-                         QStringLiteral(" 解压后超过 %1 MB 上限").arg(max_bytes / 1024 / 1024);
-            zip_fclose(file);
-            return false;
-        }
-        total += n;
-        if (!block(buffer, qint64(n))) {
-            zip_fclose(file);
-            return false;
-        }
-    }
-    zip_fclose(file);
+    m_name = name;
+    m_max = max_bytes;
+    m_declared = stat_ok && (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(max_bytes)
+                     ? qint64(st.size)
+                     : -1;
     return true;
 }
 
-// ---- a part read on a thread of its own ----
-
-struct ZipPartStream::Impl {
-    ZipPackage second;  // libzip handles are not shared between threads
-    QByteArray fixed;   // sized once from the directory entry: never moves while it fills
-    QByteArray whole;   // the part when it outgrew `fixed`
-    bool outgrown = false;
-    bool ok = false;
-    QString error;
-    std::atomic<qint64> ready{0};
-    std::atomic<bool> started{false};
-    std::atomic<bool> ended{false};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::thread thread;
-
-    void notify() {
-        std::lock_guard<std::mutex> lock(mutex);
-        changed.notify_all();
+qint64 ZipPartReader::read(char* into, qint64 capacity, QString* error) {
+    // The size in the directory may lie: the cap holds whatever it says.
+    const zip_int64_t n = zip_fread(m_file, into, zip_uint64_t(capacity));
+    if (n < 0) {
+        if (error)
+            *error = QStringLiteral("部件 ") + m_name + QStringLiteral(" 已损坏：") +
+                     QString::fromUtf8(zip_file_strerror(m_file));
+        return -1;
     }
-};
-
-ZipPartStream::ZipPartStream(const ZipPackage& package, const QString& name, qint64 max_bytes)
-    : d(std::make_unique<Impl>()) {
-    const QString path = package.d->path;
-    const QByteArray* bytes = package.d->bytes;
-    Impl* s = d.get();
-    const auto read = [s, path, bytes, name, max_bytes] {
-        bool opened;
-        if (bytes)
-            opened = s->second.open_bytes(*bytes, &s->error);
-        else
-            opened = s->second.open(path, &s->error);
-        if (opened) {
-            s->ok = s->second.read_blocks(
-                name, &s->error, max_bytes,
-                [s](qint64 declared) {
-                    if (declared > 0) s->fixed = QByteArray(qsizetype(declared), Qt::Uninitialized);
-                    s->started = true;
-                    s->notify();
-                },
-                [s](const char* data, qint64 size) {
-                    if (s->stop) return false;
-                    const qint64 at = s->ready.load(std::memory_order_relaxed);
-                    if (!s->outgrown && at + size <= s->fixed.size()) {
-                        std::memcpy(s->fixed.data() + at, data, size_t(size));
-                        s->ready.store(at + size, std::memory_order_release);
-                        s->notify();
-                        return true;
-                    }
-                    if (!s->outgrown) {
-                        s->outgrown = true;
-                        s->whole = s->fixed.left(qsizetype(at));
-                    }
-                    s->whole.append(data, qsizetype(size));
-                    return true;
-                });
-        }
-        s->started = true;
-        s->ended = true;
-        s->notify();
-    };
-    try {
-        s->thread = std::thread(read);
-    } catch (const std::system_error&) {
-        read();  // no thread to be had: read it all now
+    if (m_total + n > m_max) {
+        if (error)
+            *error = QStringLiteral("部件 ") + m_name +
+                     QStringLiteral(" 解压后超过 %1 MB 上限").arg(m_max / 1024 / 1024);
+        return -1;
     }
-}
-
-ZipPartStream::~ZipPartStream() {
-    d->stop = true;
-    if (d->thread.joinable()) d->thread.join();
-}
-
-qint64 ZipPartStream::wait_beyond(qint64 have, bool* ended) {
-    std::unique_lock<std::mutex> lock(d->mutex);
-    d->changed.wait(lock, [&] {
-        return d->ended || (d->started && d->ready.load(std::memory_order_acquire) > have);
-    });
-    *ended = d->ended;
-    return d->ready.load(std::memory_order_acquire);
-}
-
-const char* ZipPartStream::data() const {
-    return d->started ? d->fixed.constData() : nullptr;
-}
-
-bool ZipPartStream::whole_in_data() const {
-    return d->ended && d->ok && !d->outgrown;
-}
-
-std::optional<QByteArray> ZipPartStream::result(QString* error) {
-    if (d->thread.joinable()) d->thread.join();
-    if (!d->ok) {
-        if (error) *error = d->error;
-        return std::nullopt;
-    }
-    if (d->outgrown) return d->whole;
-    return d->fixed.left(qsizetype(d->ready.load()));
+    m_total += n;
+    return qint64(n);
 }
 
 namespace {

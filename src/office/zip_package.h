@@ -1,11 +1,10 @@
 #pragma once
-// A zip package (xlsx, docx) opened for reading. Parts are read whole into memory with a cap on
-// their uncompressed size, so a crafted archive cannot exhaust memory.
+// A zip package (xlsx, docx) opened for reading. Parts are read whole into memory, or piece by
+// piece, with a cap on their uncompressed size, so a crafted archive cannot exhaust memory.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,43 +27,37 @@ public:
     // The part's bytes; nullopt with an error text when it is missing, too large or broken.
     std::optional<QByteArray> read(const QString& name, QString* error,
                                    qint64 max_bytes = MAX_PART_BYTES) const;
-    // The same, block by block: `start` gets the size the directory gives (-1 when it gives
-    // none), `block` each piece in order and may stop the reading by returning false.
-    bool read_blocks(const QString& name, QString* error, qint64 max_bytes,
-                     const std::function<void(qint64 declared_size)>& start,
-                     const std::function<bool(const char* data, qint64 size)>& block) const;
 
 private:
-    friend class ZipPartStream;
+    friend class ZipPartReader;
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
-// One part read on a thread of its own, through a second handle on the same file or bytes, so
-// that the caller can work on its first bytes (or on something else) while the rest inflates.
-// The package must outlive the stream.
-class ZipPartStream {
+// One part read piece by piece, for parts too large to hold whole (worksheets). The package
+// must outlive the reader.
+class ZipPartReader {
 public:
-    ZipPartStream(const ZipPackage& package, const QString& name,
-                  qint64 max_bytes = ZipPackage::MAX_PART_BYTES);
-    ~ZipPartStream();  // stops the reading and waits for its thread
-    ZipPartStream(const ZipPartStream&) = delete;
-    ZipPartStream& operator=(const ZipPartStream&) = delete;
+    ZipPartReader();
+    ~ZipPartReader();
+    ZipPartReader(const ZipPartReader&) = delete;
+    ZipPartReader& operator=(const ZipPartReader&) = delete;
 
-    // Waits until more than `have` bytes are there or the reading has ended; gives how many
-    // bytes data() holds now and whether the reading has ended.
-    qint64 wait_beyond(qint64 have, bool* ended);
-    // Stays valid and unmoved for the stream's life (null before the first wait).
-    const char* data() const;
-    // Once ended: true when data() holds the whole part; false when the reading failed or the
-    // part outgrew the size its directory entry gave (result() then has it all).
-    bool whole_in_data() const;
-    // Waits for the end: the part, or nullopt with the error, exactly as ZipPackage::read.
-    std::optional<QByteArray> result(QString* error);
+    // False with an error text when the part is missing, encrypted or cannot be opened.
+    bool open(const ZipPackage& package, const QString& name, QString* error,
+              qint64 max_bytes = ZipPackage::MAX_PART_BYTES);
+    // The size the directory gives, -1 when it gives none (or more than the cap). It may lie.
+    qint64 declared_size() const { return m_declared; }
+    // Up to `capacity` next bytes into `into`: their count, 0 at the end, -1 with an error text
+    // when the part is broken or grows past the cap.
+    qint64 read(char* into, qint64 capacity, QString* error);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    struct zip_file* m_file = nullptr;
+    QString m_name;
+    qint64 m_declared = -1;
+    qint64 m_total = 0;
+    qint64 m_max = 0;
 };
 
 // Writes a copy of a package with some parts replaced or added: every other part keeps its

@@ -1,117 +1,168 @@
 #include "records/import_row_converter.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 
 namespace {
 
-// The cell without surrounding blanks; most cells have none and are shared, not copied.
-QString cell_at(const QStringList& row, int position) {
-    if (position >= row.size()) return QString();
-    const QString& cell = row.at(position);
-    if (cell.isEmpty() || (!cell.front().isSpace() && !cell.back().isSpace())) return cell;
-    return cell.trimmed();
+// The code point that starts at `at` and its length in bytes; a byte that starts no whole UTF-8
+// sequence counts as one character that is no blank.
+char32_t code_point_at(std::string_view text, size_t at, size_t& length) {
+    const auto first = static_cast<unsigned char>(text[at]);
+    length = 1;
+    if (first < 0x80) return first;
+    size_t need;
+    if ((first & 0xE0) == 0xC0)
+        need = 1;
+    else if ((first & 0xF0) == 0xE0)
+        need = 2;
+    else if ((first & 0xF8) == 0xF0)
+        need = 3;
+    else
+        return 0xFFFD;
+    if (at + need >= text.size()) return 0xFFFD;
+    char32_t code = first & (0x3F >> need);
+    for (size_t i = 1; i <= need; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    length = need + 1;
+    return code;
+}
+
+// Where the code point that ends at `end` (exclusive) begins.
+size_t code_point_start(std::string_view text, size_t end) {
+    size_t at = end - 1;
+    while (at > 0 && end - at < 4 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+bool is_space(char32_t code) {
+    return QChar::isSpace(code);
+}
+
+// The cell without surrounding blanks, as QString::trimmed gives it.
+std::string_view trimmed(std::string_view text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end) {
+        // Most cells start and end with a character that is no blank: one byte tells.
+        const unsigned char c = static_cast<unsigned char>(text[begin]);
+        if (c < 0x80 && c > ' ') break;
+        size_t length;
+        if (!is_space(code_point_at(text, begin, length))) break;
+        begin += length;
+    }
+    while (end > begin) {
+        const unsigned char c = static_cast<unsigned char>(text[end - 1]);
+        if (c < 0x80 && c > ' ') break;
+        const size_t start = code_point_start(text, end);
+        size_t length;
+        if (start < begin || !is_space(code_point_at(text, start, length))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string_view cell_at(const TextRow& row, int position) {
+    return trimmed(row.cell(position));
+}
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QByteArray raw_key(std::string_view text) {
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
 }
 
 // An ID number typed into a workbook as a number comes back as "1.1010119900101123e+17": its
 // last digits are gone, so the row is refused instead of stored wrong.
-bool looks_like_number_cell(const QString& text) {
-    if (!text.contains(QLatin1Char('e'))) return false;
+bool looks_like_number_cell(std::string_view text) {
+    if (text.find('e') == std::string_view::npos) return false;
     static const QRegularExpression pattern(QStringLiteral("^\\d+(\\.\\d+)?e\\+\\d+$"));
-    return pattern.match(text).hasMatch();
+    return pattern.match(to_qstring(text)).hasMatch();
 }
 
 // The template's example row, which an import skips.
-bool is_example_row(const QStringList& row) {
-    const QString first = row.isEmpty() ? QString() : row.first();
-    return first.contains(QStringLiteral("示例")) && first.contains(QStringLiteral("请删除"));
+bool is_example_row(const TextRow& row) {
+    const std::string_view first = row.cell(0);
+    return first.find("示例") != std::string_view::npos &&
+           first.find("请删除") != std::string_view::npos;
+}
+
+void append_value(PreparedBlock& block, std::string_view value) {
+    block.bytes.append(value);
+    block.ends.push_back(uint32_t(block.bytes.size()));
 }
 
 }  // namespace
 
-bool is_blank_row(const QStringList& row) {
-    for (const QString& cell : row)
-        for (const QChar ch : cell)
-            if (!ch.isSpace()) return false;
+bool is_blank_row(const TextRow& row) {
+    for (int i = 0; i < row.size(); ++i)
+        if (!trimmed(row.cell(i)).empty()) return false;
     return true;
 }
 
-QList<UnknownGroup> unknown_groups(const TableRows& rows, const ImportPlan& plan,
-                                   const QHash<QString, QString>& group_ids) {
-    QList<UnknownGroup> unknown;
-    const int group_index = plan.group_by_name();
-    if (group_index < 0 || group_ids.isEmpty()) return unknown;
-    const int position = plan.real.at(group_index).position;
-    QHash<QString, int> at;
-    for (int index = 1; index < rows.size(); ++index) {
-        const QStringList& row = rows.at(index);
-        if (is_blank_row(row) || is_example_row(row)) continue;
-        const QString name = cell_at(row, position);
-        // "0" and "未设置" are how an export writes "no group": nothing was lost there.
-        if (name.isEmpty() || name == QLatin1String("0") || name == QStringLiteral("未设置") ||
-            group_ids.contains(name))
-            continue;
-        if (!at.contains(name)) {
-            at.insert(name, int(unknown.size()));
-            unknown << UnknownGroup{name, {}};
-        }
-        unknown[at.value(name)].rows << index + 1;
-    }
-    return unknown;
+ImportRowConverter::ImportRowConverter(const ImportPlan& plan,
+                                       const QHash<QString, QString>& group_ids)
+    : m_plan(plan), m_group_index(group_ids.isEmpty() ? -1 : plan.group_by_name()) {
+    for (auto it = group_ids.cbegin(); it != group_ids.cend(); ++it)
+        m_group_ids.insert(it.key().toUtf8(), it.value().toUtf8());
 }
 
-ImportRowConverter::ImportRowConverter(const ImportPlan& plan, QHash<QString, QString> group_ids)
-    : m_plan(plan),
-      m_group_ids(std::move(group_ids)),
-      m_group_index(m_group_ids.isEmpty() ? -1 : plan.group_by_name()) {}
-
-void ImportRowConverter::convert(const QStringList& row, PreparedBlock& block) {
-    PreparedBlock::Row prepared;
-    if (is_blank_row(row)) {
-        block.rows.push_back(prepared);
+void ImportRowConverter::note_group(int row_number, std::string_view name) {
+    // "0" and "未设置" are how an export writes "no group": nothing was lost there.
+    if (name.empty() || name == "0" || name == "未设置" || m_group_ids.contains(raw_key(name)))
         return;
+    const QByteArray key(name.data(), qsizetype(name.size()));
+    auto at = m_unknown_at.constFind(key);
+    if (at == m_unknown_at.cend()) {
+        at = m_unknown_at.insert(key, int(m_unknown.size()));
+        m_unknown << UnknownGroup{to_qstring(name), {}};
     }
+    m_unknown[*at].rows << row_number;
+}
+
+bool ImportRowConverter::convert(int row_number, const TextRow& row, PreparedBlock& block) {
+    if (is_blank_row(row)) return false;
+    PreparedBlock::Row prepared;
+    prepared.number = row_number;
     if (is_example_row(row)) {
         prepared.kind = PreparedBlock::EXAMPLE;
         block.rows.push_back(prepared);
-        return;
+        return true;
     }
-    prepared.first_end = block.ends.size();
+    if (m_group_index >= 0)
+        note_group(row_number, cell_at(row, m_plan.real.at(m_group_index).position));
+    prepared.first_end = uint32_t(block.ends.size());
+    const size_t bytes_before = block.bytes.size();
     TextHash hash;
     const int column_count = int(m_plan.real.size());
     for (int i = 0; i < column_count; ++i) {
         const ImportColumn& column = m_plan.real.at(i);
-        QString value = cell_at(row, column.position);
+        std::string_view value = cell_at(row, column.position);
         if (i == m_group_index) {
-            value = m_group_ids.value(value, QStringLiteral("0"));
+            const auto id = m_group_ids.constFind(raw_key(value));
+            value = id == m_group_ids.cend()
+                        ? std::string_view("0")
+                        : std::string_view(id->constData(), size_t(id->size()));
         } else if (column.id_number && looks_like_number_cell(value)) {
             block.ends.resize(prepared.first_end);
-            block.used = prepared.first_end == 0 ? 0 : block.ends.back();
+            block.bytes.resize(bytes_before);
             prepared.kind = PreparedBlock::FAILED;
-            block.failures << QStringLiteral(
-                                  "%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后"
-                                  "重新填写")
-                                  .arg(column.header, value);
+            append_value(block,
+                         QStringLiteral("%1“%2”是数字格式，末尾数字已丢失，请将该列设为文本格式后"
+                                        "重新填写")
+                             .arg(column.header, to_qstring(value))
+                             .toStdString());
             block.rows.push_back(prepared);
-            return;
+            return true;
         }
-        const size_t begin = block.used;
-        const size_t need = begin + size_t(value.size()) * 3;
-        if (need > block.bytes.size()) block.bytes.resize(std::max(need, block.bytes.size() * 2));
-        char* end = m_encoder.appendToBuffer(block.bytes.data() + begin, value);
-        block.used = size_t(end - block.bytes.data());
-        block.ends.push_back(block.used);
-        hash.add(block.bytes.data() + begin, int(block.used - begin));
+        const size_t begin = block.bytes.size();
+        append_value(block, value);
+        hash.add(block.bytes.data() + begin, int(block.bytes.size() - begin));
     }
     prepared.kind = PreparedBlock::VALUES;
     prepared.hash = hash.value();
-    if (!m_plan.custom.isEmpty()) {
-        QList<QPair<QByteArray, QByteArray>> customs;
-        for (const ImportColumn& column : m_plan.custom) {
-            const QString value = cell_at(row, column.position);
-            if (!value.isEmpty()) customs.append({column.key.toUtf8(), value.toUtf8()});
-        }
-        block.customs << customs;
-    }
+    for (const ImportColumn& column : m_plan.custom)
+        append_value(block, cell_at(row, column.position));
     block.rows.push_back(prepared);
+    return true;
 }

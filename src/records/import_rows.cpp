@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 // ---- the index of the stored records ----
 
@@ -91,43 +92,90 @@ bool DuplicateIndex::stored_equals(qint64 rowid, const RowView& values) {
     return equal;
 }
 
-// ---- rows made ready on a second thread ----
+// ---- the prepared rows, from the file's reading to the walk ----
 
-RowPreparer::RowPreparer(int first_index, Prepare prepare)
-    : m_first(first_index),
-      m_blocks(size_t(std::max(0, first_index + BLOCK_ROWS - 1) / BLOCK_ROWS)) {
-    m_thread = std::thread([this, prepare = std::move(prepare)] {
-        try {
-            for (size_t b = 0; b < m_blocks.size() && !m_stop; ++b) {
-                auto block = std::make_unique<PreparedBlock>();
-                const int top = m_first - int(b) * BLOCK_ROWS;
-                const int bottom = std::max(1, top - BLOCK_ROWS + 1);
-                block->rows.reserve(size_t(top - bottom + 1));
-                for (int index = top; index >= bottom; --index) prepare(index, *block);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_blocks[b] = std::move(block);
-                m_ready = b + 1;
-                m_changed.notify_all();
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_error = std::current_exception();
-            m_ready = m_blocks.size();
-            m_changed.notify_all();
-        }
-    });
+namespace {
+// A block with room for as much as the one before it held (rows of a file are much alike), so
+// that it seldom grows while it fills.
+std::unique_ptr<PreparedBlock> new_block(const PreparedBlock* before) {
+    auto block = std::make_unique<PreparedBlock>();
+    block->rows.reserve(PreparedRows::BLOCK_ROWS);
+    block->bytes.reserve(before ? before->bytes.size() + before->bytes.size() / 8 : 64 * 1024);
+    block->ends.reserve(before ? before->ends.size() : PreparedRows::BLOCK_ROWS * 16);
+    return block;
+}
+}  // namespace
+
+PreparedRows::PreparedRows(size_t memory_bound)
+    : m_bound(memory_bound), m_filling(new_block(nullptr)) {}
+
+PreparedRows::~PreparedRows() = default;
+
+namespace {
+size_t block_bytes(const PreparedBlock& block) {
+    return block.rows.capacity() * sizeof(PreparedBlock::Row) + block.bytes.capacity() +
+           block.ends.capacity() * sizeof(uint32_t);
 }
 
-RowPreparer::~RowPreparer() {
-    m_stop = true;
-    m_thread.join();
+[[noreturn]] void file_failed(const QString& what, const QTemporaryFile& file) {
+    throw std::runtime_error((what + file.errorString()).toStdString());
 }
 
-const PreparedBlock& RowPreparer::block_of(qint64 done) {
-    const size_t b = size_t(done / BLOCK_ROWS);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_ready > b; });
-    if (m_error) std::rethrow_exception(m_error);
-    if (b > 0) m_blocks[b - 1].reset();
-    return *m_blocks[b];
+void write_all(QTemporaryFile& file, const void* data, size_t size) {
+    if (size > 0 && file.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+        file_failed(QStringLiteral("写入临时文件失败："), file);
+}
+
+void read_all(QTemporaryFile& file, void* data, size_t size) {
+    if (size > 0 && file.read(static_cast<char*>(data), qint64(size)) != qint64(size))
+        file_failed(QStringLiteral("读取临时文件失败："), file);
+}
+}  // namespace
+
+void PreparedRows::put_away() {
+    if (m_filling->rows.empty()) return;
+    const size_t size = block_bytes(*m_filling);
+    if (m_spilled.empty() && m_in_memory + size <= m_bound) {
+        m_in_memory += size;
+        m_memory.push_back(std::move(m_filling));
+        m_filling = new_block(m_memory.back().get());
+        return;
+    }
+    if (!m_file) {
+        m_file = std::make_unique<QTemporaryFile>();
+        if (!m_file->open()) file_failed(QStringLiteral("无法创建临时文件："), *m_file);
+    }
+    const PreparedBlock& block = *m_filling;
+    m_spilled.push_back({m_file->pos(), uint32_t(block.rows.size()), uint32_t(block.bytes.size()),
+                         uint32_t(block.ends.size())});
+    write_all(*m_file, block.rows.data(), block.rows.size() * sizeof(PreparedBlock::Row));
+    write_all(*m_file, block.bytes.data(), block.bytes.size());
+    write_all(*m_file, block.ends.data(), block.ends.size() * sizeof(uint32_t));
+    m_filling->clear();
+}
+
+bool PreparedRows::take_last(const PreparedBlock*& block) {
+    put_away();
+    if (!m_spilled.empty()) {
+        const Spilled spilled = m_spilled.back();
+        m_spilled.pop_back();
+        if (!m_taken) m_taken = std::make_unique<PreparedBlock>();
+        PreparedBlock& into = *m_taken;
+        into.rows.resize(spilled.rows);
+        into.bytes.resize(spilled.bytes);
+        into.ends.resize(spilled.ends);
+        if (!m_file->seek(spilled.offset))
+            file_failed(QStringLiteral("读取临时文件失败："), *m_file);
+        read_all(*m_file, into.rows.data(), into.rows.size() * sizeof(PreparedBlock::Row));
+        read_all(*m_file, into.bytes.data(), into.bytes.size());
+        read_all(*m_file, into.ends.data(), into.ends.size() * sizeof(uint32_t));
+        block = m_taken.get();
+        return true;
+    }
+    m_taken.reset();
+    if (m_memory.empty()) return false;
+    m_taken = std::move(m_memory.back());
+    m_memory.pop_back();
+    block = m_taken.get();
+    return true;
 }

@@ -1,24 +1,19 @@
 #pragma once
-// The row machinery of the spreadsheet import: rows made ready for the database on a second
-// thread, their hash, and the index of the stored records a row could repeat. Used by the
-// import's files only (register_import.cpp, import_row_converter, import_writer).
+// The row machinery of the spreadsheet import: rows made ready for the database, kept from the
+// file's reading until the walk from its end, their hash, and the index of the stored records a
+// row could repeat. Used by the import's files only (register_import.cpp, import_row_converter,
+// import_writer).
 
 #include "core/sqlite_db.h"
 #include "core/text_hash.h"
 
-#include <QByteArray>
-#include <QList>
 #include <QMultiHash>
-#include <QPair>
-#include <QStringList>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <functional>
+#include <QTemporaryFile>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -28,15 +23,15 @@ struct sqlite3_stmt;
 // the offset `ends` gives.
 struct RowView {
     const char* bytes = nullptr;
-    const size_t* ends = nullptr;  // this row's first value's end
-    size_t first_begin = 0;        // where its first value begins
+    const uint32_t* ends = nullptr;  // this row's first value's end
+    uint32_t first_begin = 0;        // where its first value begins
     int count = 0;
     // Never null, even for an empty value (a null pointer would bind NULL).
     const char* data(int i) const { return bytes + begin(i); }
     int size(int i) const { return int(ends[i] - begin(i)); }
 
 private:
-    size_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
+    uint32_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
 };
 
 // The records a row could duplicate, by the hash of their compared values: one pass over the
@@ -51,6 +46,8 @@ public:
     // A record just inserted from `values`. When the table may have stored them in another
     // form (a number column), the stored texts are read back and hashed instead.
     void add(qint64 rowid, size_t hash, bool read_back);
+    // Room for about that many added records.
+    void expect(qsizetype added) { m_added.reserve(added); }
 
 private:
     std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const;
@@ -63,25 +60,33 @@ private:
     QMultiHash<size_t, qint64> m_added;  // records of this import
 };
 
-// The data rows made ready for the database by a second thread while the first inserts:
-// their compared values as UTF-8 with the values' hash, their custom values, or why a row is
-// skipped or fails. Rows come in blocks, in walking order (from the file's end).
+// Data rows made ready for the database: their compared values as UTF-8 with the values' hash,
+// or why a row is skipped or fails. A block holds rows in file order.
 struct PreparedBlock {
-    enum Kind : char { BLANK, EXAMPLE, FAILED, VALUES };
+    enum Kind : char { EXAMPLE, FAILED, VALUES };
     struct Row {
-        Kind kind = BLANK;
+        int number = 0;  // file row number (the header is row 1)
+        Kind kind = VALUES;
         size_t hash = 0;
-        size_t first_end = 0;  // index in `ends` of the row's first value
+        uint32_t first_end = 0;  // index in `ends` of the row's first value
     };
     std::vector<Row> rows;
-    // Room for a block of usual rows from the start; never empty, so that an empty value's
+    // A VALUES row's compared values, then one value per custom column (empty when the cell
+    // is); a FAILED row's one value is its error. Never empty, so that an empty value's
     // pointer is never null.
-    std::vector<char> bytes = std::vector<char>(64 * 1024);
-    size_t used = 0;
-    std::vector<size_t> ends;
-    QStringList failures;                                 // of the FAILED rows, in order
-    QList<QList<QPair<QByteArray, QByteArray>>> customs;  // of the VALUES rows, in order
+    std::string bytes;
+    std::vector<uint32_t> ends;
 
+    void clear() {
+        rows.clear();
+        bytes.clear();
+        ends.clear();
+    }
+    std::string_view value(const Row& row, int i) const {
+        const uint32_t at = row.first_end + uint32_t(i);
+        const uint32_t begin = at == 0 ? 0 : ends[at - 1];
+        return std::string_view(bytes.data() + begin, ends[at] - begin);
+    }
     RowView values(const Row& row, int count) const {
         RowView view;
         view.bytes = bytes.data();
@@ -92,28 +97,40 @@ struct PreparedBlock {
     }
 };
 
-class RowPreparer {
+// The prepared rows of an import, kept until the whole file is read: the rows are stored from
+// the file's end. Blocks stay in memory up to a bound and go to a temporary file beyond it, so
+// that a file of any length is imported in bounded memory.
+class PreparedRows {
 public:
     static constexpr int BLOCK_ROWS = 512;
-    using Prepare = std::function<void(int index, PreparedBlock& block)>;
+    explicit PreparedRows(size_t memory_bound = 16 * 1024 * 1024);
+    ~PreparedRows();
+    PreparedRows(const PreparedRows&) = delete;
+    PreparedRows& operator=(const PreparedRows&) = delete;
 
-    // Prepares rows first_index, first_index - 1, ..., 1 with `prepare` on a thread of its own.
-    RowPreparer(int first_index, Prepare prepare);
-    ~RowPreparer();  // stops the thread and waits for it
-    RowPreparer(const RowPreparer&) = delete;
-    RowPreparer& operator=(const RowPreparer&) = delete;
+    // The block that rows are appended to; call row_added() after each row.
+    PreparedBlock& filling() { return *m_filling; }
+    // Puts a full block away. Throws std::runtime_error when the temporary file fails.
+    void row_added() {
+        if (m_filling->rows.size() >= size_t(BLOCK_ROWS)) put_away();
+    }
 
-    // The block of the row `done` rows from the file's end, once it is ready; the block before
-    // it is no longer needed.
-    const PreparedBlock& block_of(qint64 done);
+    // The blocks from the last one back: false when none is left. A block given before is
+    // let go (rows pointing into it must be done with).
+    bool take_last(const PreparedBlock*& block);
 
 private:
-    const int m_first;
-    std::vector<std::unique_ptr<PreparedBlock>> m_blocks;
-    size_t m_ready = 0;
-    std::exception_ptr m_error;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::thread m_thread;
+    void put_away();
+
+    const size_t m_bound;
+    size_t m_in_memory = 0;
+    std::unique_ptr<PreparedBlock> m_filling;
+    std::vector<std::unique_ptr<PreparedBlock>> m_memory;  // the first blocks, in order
+    struct Spilled {
+        qint64 offset;
+        uint32_t rows, bytes, ends;
+    };
+    std::vector<Spilled> m_spilled;  // the later blocks, in order, in the file
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<PreparedBlock> m_taken;
 };

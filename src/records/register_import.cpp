@@ -15,8 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
-#include <future>
-#include <system_error>
+#include <exception>
 
 namespace {
 
@@ -47,6 +46,12 @@ struct WalkStart {
     std::unique_ptr<SqliteConnection> conn;
     std::unique_ptr<DbTransaction> transaction;
     std::unique_ptr<DuplicateIndex> duplicates;
+    // Rolls back and closes, in the order the parts depend on each other.
+    void drop() {
+        duplicates.reset();
+        transaction.reset();
+        conn.reset();
+    }
 };
 
 WalkStart start_walk(const RegisterPageInfo& page, const QList<ImportColumn>& real) {
@@ -60,71 +65,124 @@ WalkStart start_walk(const RegisterPageInfo& page, const QList<ImportColumn>& re
     return start;
 }
 
-// What can be done as soon as the header row is known, on a second thread while the rest of
-// the workbook is read: planning the columns, taking the write lock and indexing the stored
-// records (the longest part with a large table). Used only when the header it started from is
-// the header the whole file gives.
-struct EarlyStart {
+// Takes the file's rows as they are read. The header row gives the plan; from then on the
+// walk's start is taken (the write lock and the index of the stored records) and every data
+// row is made ready for the database and put aside, so that no row is held as text. Whatever
+// fails here is kept for later: a file that cannot be read, has no data or names no column is
+// reported as such first.
+class ImportFeed : public SheetRowSink {
+public:
+    explicit ImportFeed(const RegisterPageInfo& page) : m_page(page) {}
+
+    void row(int index, const TextRow& cells) override {
+        if (!m_header_seen) take_header(index == 0 ? cells : TextRow());
+        if (index == 0) return;
+        if (m_converter) {
+            if (m_converter->convert(index + 1, cells, rows->filling())) {
+                rows->row_added();
+                last_data_index = index;
+            }
+        } else if (!is_blank_row(cells)) {
+            last_data_index = index;
+        }
+    }
+    bool restart() override {
+        m_converter.reset();
+        rows.reset();
+        walk.drop();
+        walk_error = nullptr;
+        plan = {};
+        header.clear();
+        m_header_seen = false;
+        last_data_index = 0;
+        return true;
+    }
+
     QStringList header;
     ImportPlan plan;
     WalkStart walk;
-    std::exception_ptr walk_error;  // what start_walk threw: the import fails with it
+    std::exception_ptr walk_error;  // what taking the walk's start threw: the import fails with it
+    std::unique_ptr<PreparedRows> rows;
+    int last_data_index = 0;  // of the last row that is not blank; 0 when there is none
+    const QList<UnknownGroup>& unknown_groups() const {
+        static const QList<UnknownGroup> none;
+        return m_converter ? m_converter->unknown_groups() : none;
+    }
+
+private:
+    void take_header(const TextRow& cells) {
+        m_header_seen = true;
+        header = cells.to_strings();
+        if (!is_register_table(m_page.table_name)) return;
+        plan = plan_for(m_page, header);
+        if (plan.empty()) return;
+        try {
+            walk = start_walk(m_page, plan.real);
+            QHash<QString, QString> group_ids;
+            if (plan.group_by_name() >= 0)
+                for (const DbRow& row : walk.conn->query(
+                         QStringLiteral("SELECT id, group_name FROM village_groups ORDER BY id")))
+                    group_ids.insert(row.text(1).trimmed(), row.text(0));
+            rows = std::make_unique<PreparedRows>();
+            m_converter = std::make_unique<ImportRowConverter>(plan, group_ids);
+        } catch (...) {
+            walk_error = std::current_exception();
+            walk.drop();
+        }
+    }
+
+    const RegisterPageInfo& m_page;
+    bool m_header_seen = false;
+    std::unique_ptr<ImportRowConverter> m_converter;
 };
 
-// Rows are converted on a second thread, block by block, while this one hands them to the
-// writer from the file's end.
-ImportWriter::Counts walk_rows(const RegisterPageInfo& page, const TableRows& rows,
-                               const ImportPlan& plan, WalkStart start,
-                               const TransferProgress& progress, QList<UnknownGroup>* unknown) {
-    QHash<QString, QString> group_ids;
-    if (plan.group_by_name() >= 0)
-        for (const DbRow& row : start.conn->query(
-                 QStringLiteral("SELECT id, group_name FROM village_groups ORDER BY id")))
-            group_ids.insert(row.text(1).trimmed(), row.text(0));
-    *unknown = unknown_groups(rows, plan, group_ids);
-    ImportRowConverter converter(plan, std::move(group_ids));
-    ImportWriter writer(*start.conn, page.table_name, plan, start.duplicates.get());
-    RowPreparer preparer(int(rows.size()) - 1, [&](int index, PreparedBlock& block) {
-        converter.convert(rows.at(index), block);
-    });
-
+// The rows are handed to the writer from the file's end.
+ImportWriter::Counts walk_rows(const RegisterPageInfo& page, ImportFeed& feed,
+                               const TransferProgress& progress) {
+    const ImportPlan& plan = feed.plan;
+    if (feed.walk.duplicates) feed.walk.duplicates->expect(feed.last_data_index);
+    ImportWriter writer(*feed.walk.conn, page.table_name, plan, feed.walk.duplicates.get());
     const int column_count = int(plan.real.size());
-    const ImportWriter::Customs no_customs;
+    QList<QByteArray> custom_keys;
+    for (const ImportColumn& column : plan.custom) custom_keys << column.key.toUtf8();
     QByteArray stamp;
-    const qint64 total = rows.size() - 1;
-    qint64 done = 0;
+    const qint64 total = feed.last_data_index;
+    qint64 walked = 0;
     const PreparedBlock* block = nullptr;
-    int failure_at = 0, custom_at = 0;
-    for (int index = int(rows.size()) - 1; index >= 1; --index, ++done) {
-        if (done % 256 == 0) {
-            // The change stamp has a resolution of one second: read the clock now and then.
-            stamp = get_sync_stamp().toUtf8();
-            if (progress) progress(done, total);
+    while (true) {
+        writer.flush();  // waiting rows point into the block that is let go now
+        if (!feed.rows->take_last(block)) break;
+        for (auto row = block->rows.crbegin(); row != block->rows.crend(); ++row) {
+            if (walked++ % 256 == 0) {
+                // The change stamp has a resolution of one second: read the clock now and then.
+                stamp = get_sync_stamp().toUtf8();
+                if (progress) progress(total - (row->number - 1), total);
+            }
+            if (row->kind == PreparedBlock::EXAMPLE) {
+                writer.skip_example();
+                continue;
+            }
+            if (row->kind == PreparedBlock::FAILED) {
+                const std::string_view error = block->value(*row, 0);
+                writer.refuse(row->number,
+                              QString::fromUtf8(error.data(), qsizetype(error.size())));
+                continue;
+            }
+            const RowView values = block->values(*row, column_count);
+            ImportWriter::Customs customs;
+            for (int i = 0; i < custom_keys.size(); ++i) {
+                const std::string_view value = block->value(*row, column_count + i);
+                if (!value.empty())
+                    customs.append(
+                        {custom_keys.at(i), QByteArray(value.data(), qsizetype(value.size()))});
+            }
+            if (writer.skip_duplicate(row->number, row->hash, values)) continue;
+            writer.add(row->number, values, row->hash, customs, stamp);
         }
-        if (done % RowPreparer::BLOCK_ROWS == 0) {
-            writer.flush();  // waiting rows point into the block that is let go now
-            block = &preparer.block_of(done);
-            failure_at = custom_at = 0;
-        }
-        const PreparedBlock::Row& prepared = block->rows[size_t(done % RowPreparer::BLOCK_ROWS)];
-        const int row_number = index + 1;
-        if (prepared.kind == PreparedBlock::BLANK) continue;
-        if (prepared.kind == PreparedBlock::EXAMPLE) {
-            writer.skip_example();
-            continue;
-        }
-        if (prepared.kind == PreparedBlock::FAILED) {
-            writer.refuse(row_number, block->failures.at(failure_at++));
-            continue;
-        }
-        const RowView values = block->values(prepared, column_count);
-        const auto& customs = plan.custom.isEmpty() ? no_customs : block->customs.at(custom_at++);
-        if (writer.skip_duplicate(row_number, prepared.hash, values)) continue;
-        writer.add(row_number, values, prepared.hash, customs, stamp);
     }
     QStringList row_lines;
     const ImportWriter::Counts counts = writer.finish(&row_lines);
-    start.transaction->commit();
+    feed.walk.transaction->commit();
     debug_log_lines(row_lines);
     if (progress) progress(total, total);
     return counts;
@@ -217,76 +275,52 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
                        QStringLiteral("导入失败"), QStringLiteral("导入异常：") + error);
     };
     const QString extension = QFileInfo(path).suffix().toLower();
-    std::optional<TableRows> rows;
-    QString error;
-    std::future<std::unique_ptr<EarlyStart>> early;
-    if (extension == QStringLiteral("csv")) {
-        rows = read_csv(path, &error);
-    } else if (extension == QStringLiteral("xlsx")) {
-        const auto start_early = [&page, &early](const QStringList& header) {
-            if (!is_register_table(page.table_name)) return;
-            try {
-                early = std::async(std::launch::async, [&page, header] {
-                    auto start = std::make_unique<EarlyStart>();
-                    start->header = header;
-                    start->plan = plan_for(page, header);
-                    if (!start->plan.empty()) {
-                        try {
-                            start->walk = start_walk(page, start->plan.real);
-                        } catch (...) {
-                            start->walk_error = std::current_exception();
-                        }
-                    }
-                    return start;
-                });
-            } catch (const std::system_error&) {  // no thread to be had: start after the read
-            }
-        };
-        rows = read_xlsx_table(path, QString(), &error, start_early);
-    } else {
+    if (extension != QStringLiteral("csv") && extension != QStringLiteral("xlsx"))
         return refused(ImportResult::Status::Unsupported, TransferMessage::Kind::Warning,
                        QStringLiteral("格式不支持"),
                        QStringLiteral("不支持的文件格式：%1\n请使用 .xlsx 或 .csv 格式")
                            .arg(extension.isEmpty() ? QString() : QLatin1Char('.') + extension));
+    ImportFeed feed(page);
+    QString error;
+    bool read = false;
+    try {
+        if (extension == QStringLiteral("csv")) {
+            int index = 0;
+            TextRow cells;
+            read = read_csv_rows(path, &error, [&](const QStringList& row) {
+                cells.assign(row);
+                feed.row(index++, cells);
+            });
+        } else {
+            read = read_xlsx_rows(path, QString(), feed, &error);
+        }
+    } catch (const std::exception& e) {  // the rows' temporary file failed
+        return failed(QString::fromUtf8(e.what()));
     }
-    if (!rows) return failed(error);
+    if (!read) return failed(error);
     // Blank rows after the data (a sheet formatted far down) are no data rows.
-    while (!rows->isEmpty() && is_blank_row(rows->last())) rows->removeLast();
-    if (rows->size() < 2)
+    if (feed.last_data_index == 0)
         return refused(ImportResult::Status::NoData, TransferMessage::Kind::Warning,
                        QStringLiteral("提示"),
                        QStringLiteral("文件中没有数据行（至少需要表头+1行数据）"));
 
-    const QStringList& header = rows->first();
     if (!is_register_table(page.table_name))
         return failed(QStringLiteral("不是登记表：") + page.table_name);
-    const QString mismatch_text =
-        QStringLiteral(
-            "未找到匹配的字段列。\n\n当前表头：%1\n\n支持的字段：%2\n\n"
-            "请使用【下载模板】获取正确格式，或确保表头列名与系统字段一致。")
-            .arg(header.join(QStringLiteral(", ")), supported_labels(page));
-    // The early start counts only when it began from this very header; otherwise it is
-    // dropped (its transaction rolled back) before the columns are matched again here.
-    std::unique_ptr<EarlyStart> ready;
-    if (early.valid()) {
-        try {
-            ready = early.get();
-        } catch (const std::exception&) {  // no memory for the thread: start here instead
-        }
-        if (ready && ready->header != header) ready.reset();
-    }
-    const ImportPlan plan = ready ? std::move(ready->plan) : plan_for(page, header);
+    const ImportPlan& plan = feed.plan;
     for (const QString& line : plan.log_lines) debug_log(line);
     if (plan.empty())
         return refused(ImportResult::Status::HeaderMismatch, TransferMessage::Kind::Warning,
-                       QStringLiteral("表头不匹配"), mismatch_text);
+                       QStringLiteral("表头不匹配"),
+                       QStringLiteral("未找到匹配的字段列。\n\n当前表头：%1\n\n支持的字段：%2\n\n"
+                                      "请使用【下载模板】获取正确格式，或确保表头列名与系统字段"
+                                      "一致。")
+                           .arg(feed.header.join(QStringLiteral(", ")), supported_labels(page)));
 
     ImportResult result;
     try {
-        if (ready && ready->walk_error) std::rethrow_exception(ready->walk_error);
-        WalkStart start = ready ? std::move(ready->walk) : start_walk(page, plan.real);
-        const ImportWriter::Counts counts =
-            walk_rows(page, *rows, plan, std::move(start), progress, &result.unknown_groups);
+        if (feed.walk_error) std::rethrow_exception(feed.walk_error);
+        result.unknown_groups = feed.unknown_groups();
+        const ImportWriter::Counts counts = walk_rows(page, feed, progress);
         result.added = counts.added;
         result.skipped = counts.skipped;
         result.failed = counts.failed;

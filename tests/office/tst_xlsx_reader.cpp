@@ -24,22 +24,28 @@ TableRows from_json(const QByteArray& json) {
     }
     return rows;
 }
-// The tokens of a scan as text; a scanner over a growing buffer gets `step` more bytes at
-// each MORE.
+// The tokens of a scan as text; a scanner over a sliding window gets what it had not scanned
+// yet, moved to a new buffer, and `step` more bytes at each MORE.
 QStringList scan_tokens(const std::string& xml, size_t step) {
     QStringList tokens;
     size_t have = step ? std::min(step, xml.size()) : xml.size();
-    XmlScanner scanner(xml.data(), have, have == xml.size());
+    std::string window = xml.substr(0, have);
+    XmlScanner scanner(window.data(), window.size(), have == xml.size());
     std::string text, attr;
     while (true) {
         const XmlScanner::Token token = scanner.next();
         const QString name = QString::fromUtf8(scanner.name().data(), int(scanner.name().size()));
         switch (token) {
-            case XmlScanner::MORE:
+            case XmlScanner::MORE: {
                 if (have == xml.size()) return tokens << "MORE after the end";
-                have = std::min(have + step, xml.size());
-                scanner.extend(have, have == xml.size());
+                const size_t more = std::min(step, xml.size() - have);
+                std::string moved(scanner.rest());
+                moved += xml.substr(have, more);
+                have += more;
+                window.swap(moved);  // the old window is gone: nothing may point into it
+                scanner.refill(window.data(), window.size(), have == xml.size());
                 continue;
+            }
             case XmlScanner::START:
                 attr = "-";
                 scanner.attribute("a", attr);
@@ -192,8 +198,8 @@ private slots:
         QCOMPARE(plain->at(1), (QStringList{"", "", "9", "next"}));
     }
 
-    // The sheet is scanned while it inflates: a sheet of many blocks, rows out of order, and
-    // directory entries that give the wrong size all read as the plain sheet.
+    // The sheet is scanned in a window that slides over it: a sheet of many windows, rows out of
+    // order, and directory entries that give the wrong size all read as the plain sheet.
     void long_and_misstated_sheets_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("long sheet") << "long.xlsx";
@@ -214,27 +220,66 @@ private slots:
                              QString::number((i + 1) * 7)}));
     }
 
-    // The first row as the reader hands it out early, against the finished table.
-    void first_row_given_early() {
-        QString error;
-        QStringList early;
-        int calls = 0;
-        const auto hook = [&](const QStringList& row) {
-            early = row;
-            ++calls;
+    // Rows as the stream gives them: in order with their index, empty rows left out. Rows
+    // listed out of order are given again from the start, in order, to a sink that can take
+    // them again; a sink that has passed rows on cannot, and the reading fails.
+    void rows_streamed() {
+        struct Recorder : SheetRowSink {
+            QList<QPair<int, QStringList>> rows;
+            int restarts = 0;
+            bool can_restart = true;
+            void row(int index, const TextRow& cells) override {
+                rows.append({index, cells.to_strings()});
+            }
+            bool restart() override {
+                ++restarts;
+                rows.clear();
+                return can_restart;
+            }
         };
-        auto rows = read_xlsx_table(path("long.xlsx"), QString(), &error, hook);
-        QVERIFY2(rows, qPrintable(error));
-        QCOMPARE(calls, 1);
-        QCOMPARE(early, rows->first());
-        // Rows out of order: the early row is not the table's first row, which a caller
-        // notices by comparing.
-        calls = 0;
-        rows = read_xlsx_table(path("out_of_order.xlsx"), QString(), &error, hook);
+        XlsxReader reader;
+        QString error;
+        QVERIFY2(reader.open(path("handmade.xlsx"), &error), qPrintable(error));
+        Recorder handmade;
+        QVERIFY2(reader.read_sheet_rows(0, handmade, &error), qPrintable(error));
+        QCOMPARE(handmade.restarts, 0);
+        QCOMPARE(handmade.rows.size(), 3);
+        QCOMPARE(handmade.rows.at(0).first, 0);
+        QCOMPARE(handmade.rows.at(1).first, 2);  // the empty row 2 is not given
+        QCOMPARE(handmade.rows.at(2).first, 3);
+
+        Recorder out_of_order;
+        QVERIFY2(read_xlsx_rows(path("out_of_order.xlsx"), QString(), out_of_order, &error),
+                 qPrintable(error));
+        QCOMPARE(out_of_order.restarts, 1);
+        QCOMPARE(out_of_order.rows,
+                 (QList<QPair<int, QStringList>>{{0, {"1"}}, {1, {"2"}}, {2, {"3"}}}));
+        auto rows = read_xlsx_table(path("out_of_order.xlsx"), QString(), &error);
         QVERIFY2(rows, qPrintable(error));
         QCOMPARE(*rows, (TableRows{{"1"}, {"2"}, {"3"}}));
-        QCOMPARE(calls, 1);
-        QCOMPARE(early, QStringList());
+
+        // Row 2 after row 3: its cells join row 2 of the table.
+        rows = read_xlsx_table(path("late_row.xlsx"), QString(), &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(*rows, (TableRows{{"1"}, {"", "2"}, {"3"}}));
+        Recorder passed_on;
+        passed_on.can_restart = false;
+        QVERIFY(!read_xlsx_rows(path("late_row.xlsx"), QString(), passed_on, &error));
+        QVERIFY2(error.contains(QStringLiteral("不是按顺序排列")), qPrintable(error));
+    }
+
+    // Parts far longer than the reader's window: a shared string and an inline cell longer
+    // than the window itself, and thousands of items on either side of them.
+    void parts_longer_than_the_window() {
+        QString error;
+        const auto rows = read_xlsx_table(path("big_cells.xlsx"), QString(), &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->size(), 6001);
+        for (int i : {0, 2999, 6000})
+            QCOMPARE(rows->at(i).value(0), QStringLiteral("项目%1").arg(i));
+        QCOMPARE(rows->at(3000).value(1), QString(300000, QLatin1Char('s')) + QStringLiteral("尾"));
+        QCOMPARE(rows->at(3001).value(1), QString(400000, QLatin1Char('i')) + QStringLiteral("&"));
+        QCOMPARE(rows->at(6000).value(1), QStringLiteral("6000"));
     }
 
     void bad_files_data() {
@@ -262,6 +307,8 @@ private slots:
                                                      << "已损坏：CRC error";
         QTest::newRow("zip bomb") << "bomb.xlsx"
                                   << "解压后超过 256 MB 上限";
+        QTest::newRow("one text past the window's limit") << "endless_text.xlsx"
+                                                          << "超过 16 MB 的单个XML片段";
         QTest::newRow("missing file") << "nothing.xlsx"
                                       << "文件不存在";
     }

@@ -89,12 +89,27 @@ with zipfile.ZipFile(os.path.join(d, "bomb.xlsx"), "w", zipfile.ZIP_DEFLATED) as
         for _ in range(300):
             f.write(block)
 
-# A sheet of several inflated blocks (the reader scans it while it inflates), rows listed out of
+# A sheet longer than the reader's window (it is scanned piece by piece), rows listed out of
 # order, and copies whose directory entries misstate the sheet: a wrong checksum, a size too
 # small (the data outgrows the room made for it) and a size too large.
 long_rows = ''.join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>第%d行%s</t></is></c><c r="B%d"><v>%d</v></c></row>'
                     % (i, i, i, 'x' * (i % 50), i, i * 7) for i in range(1, 3001))
 raw("long.xlsx", long_rows)
+raw("late_row.xlsx", '<row r="1"><c r="A1"><v>1</v></c></row><row r="3"><c r="A3"><v>3</v></c></row>'
+    '<row r="2"><c r="B2"><v>2</v></c></row>')
+# Items and cells longer than the reader's window, among thousands of short ones.
+big_items = ''.join('<si><t>项目%d</t></si>' % i for i in range(6001))
+big_sst = ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">%s<si><t>%s尾</t></si></sst>'
+           % (big_items, 's' * 300000))
+big_rows = ''.join('<row r="%d"><c r="A%d" t="s"><v>%d</v></c>%s</row>'
+                   % (i + 1, i + 1, i,
+                      '<c r="B3001" t="s"><v>6001</v></c>' if i == 3000 else
+                      '<c r="B3002" t="inlineStr"><is><t>%s&amp;</t></is></c>' % ('i' * 400000) if i == 3001 else
+                      '<c r="B6001"><v>6000</v></c>' if i == 6000 else '')
+                   for i in range(6001))
+raw("big_cells.xlsx", big_rows, sst=big_sst)
+# 20 MB of text in one cell, far past any real cell.
+raw("endless_text.xlsx", '<row><c r="A1" t="inlineStr"><is><t>%s</t></is></c></row>' % ('x' * (20 << 20)))
 raw("out_of_order.xlsx", '<row r="2"><c r="A2"><v>2</v></c></row><row r="1"><c r="A1"><v>1</v></c></row>'
     '<row r="3"><c r="A3"><v>3</v></c></row>')
 
