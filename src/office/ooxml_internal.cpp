@@ -412,7 +412,10 @@ bool scan_sheet_cells(const char* data, const MoreBytes& more, const WorkbookInf
         } else if (type == "inlineStr") {
             text = decode_cell_escapes(
                 QString::fromUtf8(inline_text.data(), qsizetype(inline_text.size())));
-        } else if (type == "str" || type == "e") {
+        } else if (type == "str") {
+            // A formula's cached text: escaped like any other string of the file.
+            text = decode_cell_escapes(QString::fromUtf8(value.data(), qsizetype(value.size())));
+        } else if (type == "e") {
             text = QString::fromUtf8(value.data(), qsizetype(value.size()));
         } else if (type == "b") {
             text =
