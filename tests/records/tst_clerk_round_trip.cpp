@@ -233,7 +233,7 @@ void TestClerkRoundTrip::import_edit_export_data() {
   "editor": ["与户主关系", "其他"], "detail": ["联系电话", "136"]}
 ]})";
     const QByteArray residents = R"({
-"extra_columns": [["备注", "custom_1"]],
+"extra_columns": [["备注", "custom_1"], ["身高", "custom_2"]],
 "groups": ["一组", "二组"],
 "records": [
  {"cells": {"姓名": "张三", "身份证号": "33010219900101002X", "性别": "男", "出生年月": "1990-01-01",
