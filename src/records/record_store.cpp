@@ -247,8 +247,7 @@ DetailValues load_generic_detail(const QString& table, const QList<ModuleColumn>
 }
 
 OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& columns,
-                            qint64 record_id, const QStringList& texts,
-                            const QStringList& shown) {
+                            qint64 record_id, const QStringList& texts, const QStringList& shown) {
     try {
         auto conn = open_db();
         const QStringList existing = register_columns(*conn, table);

@@ -8,9 +8,9 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_values.h"
 
-#include <nlohmann/json.hpp>
 #include <QHash>
 #include <QSet>
+#include <nlohmann/json.hpp>
 #include <set>
 
 using json = nlohmann::ordered_json;

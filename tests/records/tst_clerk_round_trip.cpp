@@ -14,9 +14,9 @@
 #include "records/register_transfer.h"
 #include "residents/resident_detail_dialog.h"
 #include "shell/page_factory.h"
-#include "ui/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_env.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -78,7 +78,8 @@ for row in rows.values():
 print(json.dumps({row['name']: row for row in rows.values()}, ensure_ascii=False))
 )";
 
-QJsonDocument python_json(const char* script, const QStringList& args, const QByteArray& input = {}) {
+QJsonDocument python_json(const char* script, const QStringList& args,
+                          const QByteArray& input = {}) {
     const PythonRun run = run_python(QString::fromUtf8(script), args, input);
     if (!run.ok) qWarning("%s", qPrintable(run.error));
     return QJsonDocument::fromJson(run.out);
@@ -118,8 +119,8 @@ void edit_in_editor(GenericTablePage& page, int row, const QString& label, const
     QVERIFY(ran);
 }
 
-// The same in the page's detail: 查看, "✏️ 编辑", change the box, "💾 保存". Residents have a
-// detail of their own, driven the same way.
+// The same in the page's detail: 查看, "✏️ 编辑", change the box, "💾 保存". Residents
+// have a detail of their own, driven the same way.
 void edit_in_detail(GenericTablePage& page, int row, const QString& label, const QString& value) {
     page.table->setCurrentIndex(page.model->index(row, 0));
     bool ran = false;
@@ -146,10 +147,10 @@ void edit_in_detail(GenericTablePage& page, int row, const QString& label, const
 // values shortened), so that a failure names what was lost.
 QStringList differences(const QJsonObject& actual, const QJsonObject& expected) {
     const auto shown = [](const QJsonValue& value) {
-        const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(
-                                                   QJsonDocument::Compact))
-                                 .mid(1)
-                                 .chopped(1);
+        const QString text =
+            QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+                .mid(1)
+                .chopped(1);
         return text.size() > 40 ? text.left(40) + QStringLiteral("…(%1)").arg(text.size()) : text;
     };
     QStringList out;
@@ -274,8 +275,9 @@ void TestClerkRoundTrip::import_edit_export() {
     }
     QVERIFY(save_column_config(QStringLiteral("admin"), entry.table, layout));
     for (const QJsonValue& group : spec.value("groups").toArray())
-        exec_sql(env->db_path(), QStringLiteral("INSERT INTO village_groups (group_name) VALUES ('%1')")
-                                     .arg(group.toString()));
+        exec_sql(env->db_path(),
+                 QStringLiteral("INSERT INTO village_groups (group_name) VALUES ('%1')")
+                     .arg(group.toString()));
     const RegisterPageInfo info = register_page_info(entry, QStringLiteral("admin"));
     QCOMPARE(info.columns.size(), layout.size());
     QStringList labels;
@@ -342,8 +344,8 @@ void TestClerkRoundTrip::import_edit_export() {
         after_expected.insert(name, stored);
     }
     // Nothing but the edited fields changed in the stored rows, hidden columns included.
-    const QStringList changed =
-        differences(python_json(DUMP_TABLE, {env->db_path(), entry.table}).object(), after_expected);
+    const QStringList changed = differences(
+        python_json(DUMP_TABLE, {env->db_path(), entry.table}).object(), after_expected);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 
     const QString out = env->root() + QStringLiteral("/out.") + (csv ? "csv" : "xlsx");

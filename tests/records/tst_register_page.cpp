@@ -601,10 +601,11 @@ private slots:
     // meanwhile stays, an empty custom column stays without a value, and a box changed back in a
     // second save is written back.
     void detail_writes_changed_boxes() {
-        exec_sql(env->db_path(),
-                 "INSERT INTO low_income (id, name, phone, address) VALUES (1, '甲', '130', '旧址');"
-                 "INSERT INTO custom_data (table_name, record_id, column_key, value) "
-                 "VALUES ('low_income', 1, 'custom_1', '旧值')");
+        exec_sql(
+            env->db_path(),
+            "INSERT INTO low_income (id, name, phone, address) VALUES (1, '甲', '130', '旧址');"
+            "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+            "VALUES ('low_income', 1, 'custom_1', '旧值')");
         QList<ColumnEntry> layout;
         for (const ModuleColumn& column : module("低保户").columns)
             layout << ColumnEntry{column.column, column.label, true, false, std::nullopt};
@@ -623,8 +624,9 @@ private slots:
                 dlg->value_edits().at(custom)->setText(QStringLiteral("新值"));
                 exec_sql(env->db_path(), "UPDATE low_income SET address = '新址'");
                 button(dlg, QStringLiteral("💾 保存"))->click();
-                QCOMPARE(db_text(*env, "SELECT group_concat(column_key || '=' || value) FROM "
-                                       "custom_data"),
+                QCOMPARE(db_text(*env,
+                                 "SELECT group_concat(column_key || '=' || value) FROM "
+                                 "custom_data"),
                          QStringLiteral("custom_1=新值"));
                 QCOMPARE(db_text(*env, "SELECT phone || '|' || address FROM low_income"),
                          QStringLiteral("130|新址"));
@@ -635,8 +637,7 @@ private slots:
             &ran);
         page->view_detail();
         QVERIFY(ran);
-        QCOMPARE(scripted->messages(),
-                 (QStringList{"info|提示|保存成功", "info|提示|保存成功"}));
+        QCOMPARE(scripted->messages(), (QStringList{"info|提示|保存成功", "info|提示|保存成功"}));
         QCOMPARE(db_text(*env, "SELECT group_concat(column_key || '=' || value) FROM custom_data"),
                  QStringLiteral("custom_1=旧值"));
         QCOMPARE(page->model->cell_text(0, custom), QStringLiteral("旧值"));

@@ -345,8 +345,8 @@ private Q_SLOTS:
         dialog.field_edit(QStringLiteral("微信号"))->setText(QStringLiteral("新微信"));
         dialog.field_edit(QStringLiteral("联系电话"))->setText(QStringLiteral("456"));
         // A change stored meanwhile to a field the clerk left alone stays.
-        exec_sql(env.db_path(), QStringLiteral("UPDATE resident SET house_no = '9号' WHERE id = %1")
-                                    .arg(id));
+        exec_sql(env.db_path(),
+                 QStringLiteral("UPDATE resident SET house_no = '9号' WHERE id = %1").arg(id));
         save->click();
         QCOMPARE(scripted.messages(), QStringList{"info|提示|保存成功"});
         QCOMPARE(stored("SELECT name FROM resident WHERE id=?", {id}), QStringLiteral("周久"));

@@ -361,8 +361,8 @@ private Q_SLOTS:
         QCOMPARE(json_of(result).value("action").toString(), QStringLiteral("skip"));
 
         // An edit by another submitter's label; a custom column's label stores nothing.
-        const std::string edit = R"({"table": "resident", "submit_user": "sub2", "data": {"id": )" +
-                                 std::to_string(id);
+        const std::string edit =
+            R"({"table": "resident", "submit_user": "sub2", "data": {"id": )" + std::to_string(id);
         result = post((edit + R"(, "手机号": "139", "外号": "小王"}})").c_str());
         QCOMPARE(result->status, 200);
         QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE id=? AND phone='139'", {id}), 1);
