@@ -350,9 +350,9 @@ LoginDialogData read_login_dialog_data() {
     {
         // On the shared connection, which start-up thus opens (and reads the schema for) on
         // the database worker rather than later on the window thread.
-        const std::lock_guard<std::mutex> lock(db_lock());
         try {
-            for (const DbRow& row : get_db_conn().query(
+            const SharedConnection conn;
+            for (const DbRow& row : conn->query(
                      QStringLiteral("SELECT key, value FROM sys_config WHERE key IN "
                                     "('sys_name','app_icon_path','master_ip','master_port',"
                                     "'sync_secret')")))
@@ -362,7 +362,7 @@ LoginDialogData read_login_dialog_data() {
         }
         try {
             const QVariant accounts =
-                get_db_conn().scalar(QStringLiteral("SELECT COUNT(*) FROM sys_user"));
+                SharedConnection()->scalar(QStringLiteral("SELECT COUNT(*) FROM sys_user"));
             data.needs_first_admin = accounts.toLongLong() == 0;
         } catch (const std::exception& e) {
             debug_log(QStringLiteral("[登录] 读取账号表失败: ") + QString::fromUtf8(e.what()));

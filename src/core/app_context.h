@@ -3,6 +3,8 @@
 // master PC and navigation to other pages. Interfaces only; the main window implements them
 // and the page factory hands them to every page (see ui/app_context.h).
 
+#include "core/op_result.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,11 +13,6 @@
 
 // Column/value pairs in form order; the order is kept when they are sent as JSON.
 using FieldList = QList<QPair<QString, QVariant>>;
-
-struct MasterResult {
-    bool ok = false;
-    QString message;
-};
 
 // The account of this window, as the login gave it.
 struct Session {
@@ -33,11 +30,11 @@ public:
     virtual ~MasterServices() = default;
     // True only on a sub-account PC that is connected to its master.
     virtual bool master_connected() const = 0;
-    virtual MasterResult submit_data_to_master(const QString& table, const FieldList& data) = 0;
-    virtual MasterResult delete_data_from_master(const QString& table, qint64 record_id) = 0;
+    virtual OpResult submit_data_to_master(const QString& table, const FieldList& data) = 0;
+    virtual OpResult delete_data_from_master(const QString& table, qint64 record_id) = 0;
     // Replaces the local copy of one register table with the master's rows. The message is
     // what the user is told: the counts on success, the failure otherwise.
-    virtual MasterResult pull_table(const QString& table) = 0;
+    virtual OpResult pull_table(const QString& table) = 0;
 };
 
 // Null-safe: a missing link counts as not connected.

@@ -38,8 +38,7 @@ ConfigValue get_config(const QString& key, const ConfigValue& default_value) {
     }
     ConfigValue value;
     try {
-        std::lock_guard<std::mutex> lock(db_lock());
-        auto row = get_db_conn().query_one(
+        auto row = SharedConnection()->query_one(
             QStringLiteral("SELECT value FROM sys_config WHERE key=?"), {key});
         value = row ? ConfigValue((*row)[0].toString()) : default_value;
         if (row && (*row)[0].isNull()) value = std::nullopt;
@@ -53,11 +52,10 @@ ConfigValue get_config(const QString& key, const ConfigValue& default_value) {
 bool set_config(const QString& key, const QString& value) {
     const quint64 generation = db_generation();
     try {
-        std::lock_guard<std::mutex> lock(db_lock());
-        SqliteConnection& conn = get_db_conn();
-        conn.exec(QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"),
-                  {key, value});
-        conn.commit();
+        const SharedConnection conn;
+        conn->exec(QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"),
+                   {key, value});
+        conn->commit();
     } catch (const std::exception& e) {
         console_print(QStringLiteral("set_config失败 ") + key + QStringLiteral(": ") +
                       QString::fromUtf8(e.what()));

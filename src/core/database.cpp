@@ -15,13 +15,9 @@ std::unique_ptr<SqliteConnection> open_db(int busy_timeout_ms) {
     return std::make_unique<SqliteConnection>(DB_NAME(), busy_timeout_ms);
 }
 
-std::mutex& db_lock() {
-    return g_db_lock;
-}
-
-SqliteConnection& get_db_conn() {
+SharedConnection::SharedConnection() : m_lock(g_db_lock) {
     if (!g_db_conn) g_db_conn = open_db();
-    return *g_db_conn;
+    m_conn = g_db_conn.get();
 }
 
 void close_db_conn() {
@@ -40,9 +36,8 @@ namespace {
 // One statement on the shared connection under its lock; any error is printed and gives nothing.
 template <typename T, typename Work>
 std::optional<T> on_shared_connection(const QString& failure_prefix, Work&& work) {
-    std::lock_guard<std::mutex> lock(g_db_lock);
     try {
-        return work(get_db_conn());
+        return work(*SharedConnection());
     } catch (const std::exception& e) {
         console_print(failure_prefix + QString::fromUtf8(e.what()));
         return std::nullopt;

@@ -12,9 +12,20 @@
 std::unique_ptr<SqliteConnection> open_db(
     int busy_timeout_ms = SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS);
 
-// The shared connection, opened on DB_NAME on first use. Use only while holding db_lock().
-SqliteConnection& get_db_conn();
-std::mutex& db_lock();
+// The shared connection, opened on DB_NAME on first use, held under its lock for as long as
+// this object lives: the only way to reach it, so no caller can use it unlocked.
+class SharedConnection {
+public:
+    SharedConnection();
+    SharedConnection(const SharedConnection&) = delete;
+    SharedConnection& operator=(const SharedConnection&) = delete;
+    SqliteConnection& operator*() const { return *m_conn; }
+    SqliteConnection* operator->() const { return m_conn; }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    SqliteConnection* m_conn;
+};
 // Closes the shared connection (the data folder changed, or the database file was replaced);
 // the next use opens it again, and the caches of database values start afresh.
 void close_db_conn();

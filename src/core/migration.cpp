@@ -62,7 +62,7 @@ QString unused_backup_path(const QString& base) {
 }
 }  // namespace
 
-QStringList _find_old_databases() {
+QStringList helintong::_find_old_databases() {
     QStringList dirs;
     const QString app_dir = QDir::cleanPath(get_app_dir());
     dirs << app_dir;
@@ -110,11 +110,11 @@ AccountPresence database_accounts(const QString& path) {
     }
 }
 
-bool _is_database_empty(const QString& path) {
+bool helintong::_is_database_empty(const QString& path) {
     return database_accounts(path) == AccountPresence::None;
 }
 
-qint64 _count_business_data(const QString& path) {
+qint64 helintong::_count_business_data(const QString& path) {
     try {
         SqliteConnection conn(path, SqliteConnection::DEFAULT_BUSY_TIMEOUT_MS,
                               SqliteConnection::Mode::ReadOnly);
@@ -147,7 +147,7 @@ QString choose_fullest_database(const QStringList& candidates) {
     QString best;
     qint64 best_count = 0;
     for (const QString& path : sorted) {
-        const qint64 count = _count_business_data(path);
+        const qint64 count = helintong::_count_business_data(path);
         print(QStringLiteral("候选: %1 (%2 条数据)").arg(path).arg(count));
         if (count > best_count) {
             best = path;
@@ -158,7 +158,7 @@ QString choose_fullest_database(const QStringList& candidates) {
 }
 
 bool migrate_database() {
-    const QStringList candidates = _find_old_databases();
+    const QStringList candidates = helintong::_find_old_databases();
     print(QStringLiteral("旧数据库候选: ") +
           (candidates.isEmpty() ? QStringLiteral("无") : candidates.join(QStringLiteral(", "))));
     const QString old_db = choose_fullest_database(candidates);

@@ -5,17 +5,22 @@
 #include <QString>
 #include <QStringList>
 
-// Existing old database files, in search order, duplicates and DB_NAME itself left out.
-QStringList _find_old_databases();
 // Whether a file holds an account. Busy: another connection held it locked past the busy
 // timeout (the sync server writing, say), so nothing can be said about it.
 enum class AccountPresence { None, Present, Busy };
 AccountPresence database_accounts(const QString& path);
+
+// In a namespace: names with a leading underscore are reserved at global scope.
+namespace helintong {
+// Existing old database files, in search order, duplicates and DB_NAME itself left out.
+QStringList _find_old_databases();
 // True when the file has no sys_user table or no row in it, and on any error (a file that is
 // not a database, a damaged one) except a busy or locked file.
 bool _is_database_empty(const QString& path);
 // Rows of every table but sys_config, sqlite_sequence and "_"-tables; 0 on any error.
 qint64 _count_business_data(const QString& path);
+}  // namespace helintong
+
 // The candidate with the strictly largest count, the newest among equals; empty when none
 // holds any data.
 QString choose_fullest_database(const QStringList& candidates);

@@ -61,7 +61,7 @@ double startup_seconds() {
     return double(start_timer().nsecsElapsed()) / 1e9;
 }
 
-void _startup_log(const QString& message) {
+void helintong::_startup_log(const QString& message) {
     const QString seconds = QString::number(startup_seconds(), 'f', 2);
     console_print(QStringLiteral("[启动 ") + seconds + QStringLiteral("s] ") + message);
     try {

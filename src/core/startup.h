@@ -8,9 +8,12 @@
 void mark_startup_begin();
 // Seconds since mark_startup_begin.
 double startup_seconds();
+// In a namespace: names with a leading underscore are reserved at global scope.
+namespace helintong {
 // Appends "[HH:mm:ss] 1.23s - message" to "startup_log.txt" in the data folder and prints
 // "[启动 1.23s] message". Errors writing the file are ignored.
 void _startup_log(const QString& message);
+}  // namespace helintong
 
 // Appends one block for an uncaught error to "crash_log.txt" in the data folder and prints
 // "[崩溃日志] 已写入 <path>: <type>: <text>". The stack trace is that of the caller. Errors

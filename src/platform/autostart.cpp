@@ -22,7 +22,7 @@ QString autostart_entry_path() {
            QStringLiteral("/autostart/helintong.desktop");
 }
 
-AutostartResult set_autostart(bool on, const QString& program) {
+OpResult set_autostart(bool on, const QString& program) {
     const QString path = autostart_entry_path();
     if (!on) {
         if (QFile::exists(path) && !QFile::remove(path))

@@ -417,7 +417,7 @@ void GenericTablePage::sync_from_master() {
                           QStringLiteral("未连接主账号\n请先在「数据同步」页面连接主账号"));
         return;
     }
-    const MasterResult pulled = m_context->master().pull_table(table_name);
+    const OpResult pulled = m_context->master().pull_table(table_name);
     if (!pulled.ok) {
         prompts().critical(this, QStringLiteral("同步失败"), pulled.message);
         return;

@@ -131,7 +131,7 @@ void PageDetailDialog::save() {
     set_editing(false);
 }
 
-void _show_generic_record_detail(const QString& table_name, const QList<ModuleColumn>& columns,
+void helintong::_show_generic_record_detail(const QString& table_name, const QList<ModuleColumn>& columns,
                                  qint64 record_id, const QString& title, QWidget* parent,
                                  const std::function<void()>& on_edited, AppContext* context) {
     const DetailValues values = load_generic_detail(table_name, columns, record_id);

@@ -48,12 +48,15 @@ private:
     bool m_editing = false;
 };
 
+// In a namespace: names with a leading underscore are reserved at global scope.
+namespace helintong {
 // The read-only detail of a record of any table. `on_edited` is called after the record was
 // edited through the dialog's editor, which gets `context` (see GenericAddDialog).
 void _show_generic_record_detail(const QString& table_name, const QList<ModuleColumn>& columns,
                                  qint64 record_id, const QString& title, QWidget* parent,
                                  const std::function<void()>& on_edited = {},
                                  AppContext* context = nullptr);
+}  // namespace helintong
 
 // Window icon of the record dialogs: the application logo when one exists.
 void set_record_dialog_icon(QWidget* dialog);

@@ -351,7 +351,7 @@ QString submit_saved_record(MasterServices* services, const QString& table,
         return QString();
     try {
         if (!master_is_connected(services)) return QString();
-        const MasterResult sent = services->submit_data_to_master(table, saved.submitted);
+        const OpResult sent = services->submit_data_to_master(table, saved.submitted);
         if (sent.ok) return QString();
         return QStringLiteral("数据已保存本地，但同步主账号失败：") + sent.message +
                QStringLiteral("\n数据已标记待同步，下次连接后自动重试");

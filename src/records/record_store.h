@@ -4,6 +4,7 @@
 // texts the dialogs show.
 
 #include "core/module_registry.h"
+#include "core/op_result.h"
 #include "core/app_context.h"
 
 #include <QDate>
@@ -60,10 +61,6 @@ DetailValues load_generic_detail(const QString& table, const QList<ModuleColumn>
 
 // ---- saving from the page detail ----
 
-struct OpResult {
-    bool ok = false;
-    QString message;
-};
 // Writes the boxes of the real and custom columns (trimmed) and a new sync_stamp in one
 // transaction. A box that still holds the text it was `shown` with is not written, so that a
 // change saved meanwhile stays and nothing the clerk left alone is rewritten.

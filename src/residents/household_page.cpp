@@ -157,7 +157,7 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
                 rows);
             connect(table, &QTableWidget::cellDoubleClicked, dialog, [dialog, ids](int row, int) {
                 if (row >= 0 && row < ids.size())
-                    _show_generic_record_detail(QStringLiteral("moved_out_children"),
+                    helintong::_show_generic_record_detail(QStringLiteral("moved_out_children"),
                                                 moved_out_detail_columns(), ids.at(row),
                                                 QStringLiteral("迁出子女"), dialog);
             });
@@ -188,7 +188,7 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
                 rows);
             connect(table, &QTableWidget::cellDoubleClicked, dialog, [dialog, ids](int row, int) {
                 if (row >= 0 && row < ids.size())
-                    _show_generic_record_detail(QStringLiteral("family_relations"),
+                    helintong::_show_generic_record_detail(QStringLiteral("family_relations"),
                                                 relation_detail_columns(), ids.at(row),
                                                 QStringLiteral("家庭关系"), dialog);
             });

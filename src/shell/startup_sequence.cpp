@@ -66,17 +66,17 @@ void bring_windows_forward() {
         widget->raise();
         widget->activateWindow();
     }
-    _startup_log(QStringLiteral("收到新实例的激活请求，已激活 ") + QString::number(found.size()) +
+    helintong::_startup_log(QStringLiteral("收到新实例的激活请求，已激活 ") + QString::number(found.size()) +
                  QStringLiteral(" 个窗口"));
 }
 }  // namespace
 
 MainWin* open_main_window(const LoginDialog& dialog) {
-    _startup_log(QStringLiteral("用户 ") + dialog.username +
+    helintong::_startup_log(QStringLiteral("用户 ") + dialog.username +
                  QStringLiteral(" 登录成功，开始创建主窗口"));
     auto* window =
         new MainWin(dialog.username, dialog.user_role, dialog.user_enabled_modules, dialog.user_id);
-    _startup_log(QStringLiteral("主窗口创建完成"));
+    helintong::_startup_log(QStringLiteral("主窗口创建完成"));
     QObject::connect(window, &MainWin::logout_requested, window, [window] {
         // Keep the application alive while no window is shown between the two sessions.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -101,14 +101,14 @@ int run_application(int argc, char** argv) {
     mark_startup_begin();
     std::future<void> fonts_ready = start_font_warmup();
     QDir::setCurrent(program_folder(argv));
-    _startup_log(QStringLiteral("工作目录切换完成"));
+    helintong::_startup_log(QStringLiteral("工作目录切换完成"));
 
     // The lock and the local socket need no application object: a later copy hands over and
     // leaves before creating one.
     SingleInstance instance;
     switch (instance.acquire()) {
         case SingleInstance::Outcome::Secondary:
-            _startup_log(QStringLiteral("检测到已有实例，已激活并退出"));
+            helintong::_startup_log(QStringLiteral("检测到已有实例，已激活并退出"));
             return 0;
         case SingleInstance::Outcome::Failed:
             console_print(QStringLiteral("单实例检测失败: ") + instance.error_text());
@@ -116,7 +116,7 @@ int run_application(int argc, char** argv) {
         case SingleInstance::Outcome::Primary:
             break;
     }
-    _startup_log(QStringLiteral("单实例检测完成"));
+    helintong::_startup_log(QStringLiteral("单实例检测完成"));
 
     // From here this copy owns the database: it is prepared on a worker thread while the
     // application, the splash, the translations and the style sheet are set up; step 8 waits
@@ -131,7 +131,7 @@ int run_application(int argc, char** argv) {
     std::future<QImage> splash_logo = std::async(std::launch::async, &SplashWindow::read_logo);
 
     HltApplication app(argc, argv, std::move(fonts_ready));
-    _startup_log(QStringLiteral("QApplication创建完成"));
+    helintong::_startup_log(QStringLiteral("QApplication创建完成"));
     QObject::connect(&instance, &SingleInstance::activation_requested, &app, bring_windows_forward);
     instance.watch_handovers();
 
@@ -142,38 +142,38 @@ int run_application(int argc, char** argv) {
         splash.show();
         app.use_program_font();
         splash.set_progress(QStringLiteral("正在初始化..."), 5);
-        _startup_log(QStringLiteral("启动画面显示"));
+        helintong::_startup_log(QStringLiteral("启动画面显示"));
 
         install_translations(app, translations);
         splash.set_progress(QStringLiteral("正在加载界面样式..."), 15);
-        _startup_log(QStringLiteral("Qt翻译器安装完成"));
+        helintong::_startup_log(QStringLiteral("Qt翻译器安装完成"));
 
         app.setStyleSheet(FLAT_QSS());
         splash.set_progress(QStringLiteral("正在初始化数据库..."), 30);
-        _startup_log(QStringLiteral("样式表加载完成"));
+        helintong::_startup_log(QStringLiteral("样式表加载完成"));
 
         const LoginDialogData login_data = database_ready.get();
         use_system_name(login_data.sys_name);
         splash.set_progress(QStringLiteral("数据库初始化完成"), 50);
-        _startup_log(QStringLiteral("数据库初始化完成"));
+        helintong::_startup_log(QStringLiteral("数据库初始化完成"));
 
         start_startup_info_thread();
         splash.set_progress(QStringLiteral("正在加载登录界面..."), 65);
-        _startup_log(QStringLiteral("后台启动信息日志线程已启动"));
+        helintong::_startup_log(QStringLiteral("后台启动信息日志线程已启动"));
 
         LoginDialog dialog(login_data);
         splash.set_progress(QStringLiteral("初始化完成"), 100);
-        _startup_log(QStringLiteral("登录对话框创建完成，关闭启动画面"));
+        helintong::_startup_log(QStringLiteral("登录对话框创建完成，关闭启动画面"));
         splash.close();
 
         // Marks the moment the login form is on screen (start-up time measurements).
-        QTimer::singleShot(0, &dialog, [] { _startup_log(QStringLiteral("登录对话框已显示")); });
+        QTimer::singleShot(0, &dialog, [] { helintong::_startup_log(QStringLiteral("登录对话框已显示")); });
         if (dialog.exec() != QDialog::Accepted) {
-            _startup_log(QStringLiteral("用户取消登录，退出"));
+            helintong::_startup_log(QStringLiteral("用户取消登录，退出"));
             return 0;
         }
         open_main_window(dialog);
-        _startup_log(QStringLiteral("主窗口显示，启动完成"));
+        helintong::_startup_log(QStringLiteral("主窗口显示，启动完成"));
         return app.exec();
     } catch (...) {
         log_current_exception();

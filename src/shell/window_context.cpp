@@ -34,22 +34,22 @@ std::optional<QString> WindowContext::edit_supporters(QWidget* parent,
 void WindowContext::open_record_detail(const QString& table, const QList<ModuleColumn>& columns,
                                        qint64 record_id, const QString& title, QWidget* parent,
                                        const std::function<void()>& on_edited) {
-    _show_generic_record_detail(table, columns, record_id, title, parent, on_edited, this);
+    helintong::_show_generic_record_detail(table, columns, record_id, title, parent, on_edited, this);
 }
 
 bool WindowContext::master_connected() const {
     return master_sync_connected.load();
 }
 
-MasterResult WindowContext::submit_data_to_master(const QString&, const FieldList&) {
+OpResult WindowContext::submit_data_to_master(const QString&, const FieldList&) {
     return {false, NOT_CONNECTED};
 }
 
-MasterResult WindowContext::delete_data_from_master(const QString&, qint64) {
+OpResult WindowContext::delete_data_from_master(const QString&, qint64) {
     return {false, NOT_CONNECTED};
 }
 
-MasterResult WindowContext::pull_table(const QString&) {
+OpResult WindowContext::pull_table(const QString&) {
     return {false, NOT_CONNECTED};
 }
 
@@ -89,6 +89,6 @@ void WindowContext::open_resident(const QVariant& resident_id) {
 void WindowContext::open_record(const QString& module_name, qint64 record_id) {
     const ModuleEntry* module = find_module(module_name);
     if (!module) return;
-    _show_generic_record_detail(module->table, module->columns, record_id, module->name, &m_window,
+    helintong::_show_generic_record_detail(module->table, module->columns, record_id, module->name, &m_window,
                                 {}, this);
 }

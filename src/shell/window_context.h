@@ -25,9 +25,9 @@ public:
     // The master link. The sync client sets the flag from its own thread.
     std::atomic<bool> master_sync_connected{false};
     bool master_connected() const override;
-    MasterResult submit_data_to_master(const QString& table, const FieldList& data) override;
-    MasterResult delete_data_from_master(const QString& table, qint64 record_id) override;
-    MasterResult pull_table(const QString& table) override;
+    OpResult submit_data_to_master(const QString& table, const FieldList& data) override;
+    OpResult delete_data_from_master(const QString& table, qint64 record_id) override;
+    OpResult pull_table(const QString& table) override;
 
     // Navigation: the assistant's jump and open-resident requests, dashboard shortcuts, the
     // supporters dialog's resident links.

@@ -129,9 +129,9 @@ QList<AuditField> pending_detail_fields(const PendingEntry& entry) {
     return fields;
 }
 
-std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) {
+OpResult helintong::_do_approve_single(qint64 pid, const QString& op_user) {
     QString log_text;
-    std::pair<bool, QString> result;
+    OpResult result;
     try {
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         DbTransaction transaction(*conn);
@@ -212,7 +212,7 @@ std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user) 
     return result;
 }
 
-bool _do_reject_single(qint64 pid, const QString& reason, const QString& op_user) {
+bool helintong::_do_reject_single(qint64 pid, const QString& reason, const QString& op_user) {
     try {
         auto conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
         conn->exec(QStringLiteral("UPDATE pending_data SET status='rejected', reason=? "

@@ -1,6 +1,8 @@
 #pragma once
 // The audit queue pending_data on the master: listing, detail, approval and rejection. The
 // "数据审核" page and the bell's badge are thin callers of these functions.
+#include "core/op_result.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -41,10 +43,13 @@ struct AuditField {
 // that is no JSON object becomes one field "原始数据".
 QList<AuditField> pending_detail_fields(const PendingEntry& entry);
 
-// Applies one waiting entry to its table in one transaction; (ok, message).
-std::pair<bool, QString> _do_approve_single(qint64 pid, const QString& op_user = QString());
+// In a namespace: names with a leading underscore are reserved at global scope.
+namespace helintong {
+// Applies one waiting entry to its table in one transaction.
+OpResult _do_approve_single(qint64 pid, const QString& op_user = QString());
 // Marks one waiting entry rejected with REASON; false when nothing was written.
 bool _do_reject_single(qint64 pid, const QString& reason, const QString& op_user = QString());
+}  // namespace helintong
 
 // The result text of a batch approval.
 QString batch_approve_summary(int succeeded, const QList<std::pair<qint64, QString>>& failures);

@@ -204,7 +204,7 @@ QList<qint64> DataAuditPage::selected_waiting_ids() const {
 void DataAuditPage::approve_pending() {
     const auto pid = current_waiting_id();
     if (!pid) return;
-    const auto [ok, message] = _do_approve_single(*pid, m_user_name);
+    const auto [ok, message] = helintong::_do_approve_single(*pid, m_user_name);
     load_audit_list();
     if (ok)
         prompts().information(this, QStringLiteral("成功"), message);
@@ -218,7 +218,7 @@ void DataAuditPage::reject_pending() {
     const auto reason =
         prompts().get_text(this, QStringLiteral("拒绝原因"), QStringLiteral("请输入拒绝原因："));
     if (!reason) return;
-    _do_reject_single(*pid, *reason, m_user_name);
+    helintong::_do_reject_single(*pid, *reason, m_user_name);
     load_audit_list();
 }
 
@@ -235,7 +235,7 @@ void DataAuditPage::batch_approve_pending() {
     int succeeded = 0;
     QList<std::pair<qint64, QString>> failures;
     for (const qint64 id : ids) {
-        const auto [ok, message] = _do_approve_single(id, m_user_name);
+        const auto [ok, message] = helintong::_do_approve_single(id, m_user_name);
         if (ok)
             ++succeeded;
         else
@@ -261,7 +261,7 @@ void DataAuditPage::batch_reject_pending() {
                            QStringLiteral("将拒绝 %1 条数据，请输入拒绝原因：").arg(ids.size()));
     if (!reason) return;
     const QString text = reason->trimmed().isEmpty() ? QStringLiteral("批量拒绝") : *reason;
-    for (const qint64 id : ids) _do_reject_single(id, text, m_user_name);
+    for (const qint64 id : ids) helintong::_do_reject_single(id, text, m_user_name);
     load_audit_list();
     prompts().information(this, QStringLiteral("成功"),
                           QStringLiteral("已批量拒绝 %1 条数据").arg(ids.size()));

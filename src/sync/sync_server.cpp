@@ -4,6 +4,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "platform/firewall.h"
+#include "sync/serving_pool.h"
 #include "sync/upload_store.h"
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 
@@ -69,14 +71,28 @@ SyncRequest to_sync_request(const httplib::Request& req) {
     return request;
 }
 
+// A piece of a chunked answer: its size in hex, the bytes, a line end.
+bool write_chunk(httplib::DataSink& sink, const char* data, size_t size) {
+    if (size == 0) return true;  // an empty chunk would end the answer
+    char head[24];
+    const int length = std::snprintf(head, sizeof head, "%zx\r\n", size);
+    return sink.write(head, size_t(length)) && sink.write(data, size) && sink.write("\r\n", 2);
+}
+
 void write_response(SyncResponse&& answer, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     if (answer.body_writer) {
-        res.set_chunked_content_provider(
+        // httplib's chunked answers copy every piece three times on its way to the socket: the
+        // chunk framing is written here instead, straight to the connection.
+        res.set_header("Transfer-Encoding", "chunked");
+        res.set_content_provider(
             answer.content_type,
             [writer = std::move(answer.body_writer)](size_t, httplib::DataSink& sink) {
-                writer([&sink](const char* data, size_t size) { return sink.write(data, size); });
+                writer([&sink](const char* data, size_t size) {
+                    return write_chunk(sink, data, size);
+                });
+                sink.write("0\r\n\r\n", 5);
                 sink.done();
                 return true;
             });
@@ -273,6 +289,19 @@ private:
 // The stream of the connection the calling serving thread is on.
 thread_local DeadlineStream* current_stream = nullptr;
 
+// httplib's queue of accepted connections on our pool.
+class ServingQueue : public httplib::TaskQueue {
+public:
+    ServingQueue()
+        : m_pool(SYNC_SERVING_THREADS, SYNC_MOST_SERVING_THREADS,
+                 std::chrono::seconds(SYNC_EXTRA_THREAD_IDLE_SECONDS)) {}
+    void enqueue(std::function<void()> fn) override { m_pool.enqueue(std::move(fn)); }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    ServingPool m_pool;
+};
+
 // httplib's server with our connection handling: one request per connection, served through
 // a DeadlineStream.
 class SyncHttpServer : public httplib::Server {
@@ -398,7 +427,7 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     impl->context.write_lock = &impl->write_lock;
     SyncHttpServer& server = impl->server;
     server.header_deadline_seconds = m_header_deadline_seconds;
-    server.new_task_queue = [] { return new httplib::ThreadPool(SYNC_SERVING_THREADS); };
+    server.new_task_queue = [] { return new ServingQueue(); };
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);

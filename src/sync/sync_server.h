@@ -1,5 +1,5 @@
 #pragma once
-// The LAN sync server: cpp-httplib with a small pool of serving threads, one request per
+// The LAN sync server: cpp-httplib with a growing pool of serving threads, one request per
 // connection, the protocol answered by handle_sync_request. Also the port and address helpers of the sync page.
 #include "sync/sync_handler.h"
 
@@ -17,9 +17,12 @@ std::optional<int> find_available_port(int start_port = 8888, int max_tries = 10
 // The host's IPv4 addresses without 127.x; else the outgoing interface's; else "127.0.0.1".
 QStringList get_all_local_ips();
 
-// Requests are served this many at a time (database writes still one at a time), so a slow
-// peer holds one thread, not the server.
+// Requests are served on this many threads (database writes still one at a time); while all
+// are busy more are started, up to SYNC_MOST_SERVING_THREADS, so slow peers hold a thread
+// each, not the server. The extra threads end after SYNC_EXTRA_THREAD_IDLE_SECONDS idle.
 constexpr int SYNC_SERVING_THREADS = 8;
+constexpr int SYNC_MOST_SERVING_THREADS = 64;
+constexpr int SYNC_EXTRA_THREAD_IDLE_SECONDS = 30;
 // The request line and headers must arrive within this many seconds; after that the body
 // and the answer must keep a minimum average rate. Idle limits: 5 s per read, 10 s per write.
 constexpr int SYNC_HEADER_DEADLINE_SECONDS = 5;

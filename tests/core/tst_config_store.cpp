@@ -50,10 +50,7 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         QVERIFY(set_config("k", "one"));
-        {
-            std::lock_guard<std::mutex> lock(db_lock());
-            get_db_conn().exec("DROP TABLE sys_config");
-        }
+        SharedConnection()->exec("DROP TABLE sys_config");
         QVERIFY(!set_config("k", "two"));
         QCOMPARE(get_config("k"), ConfigValue("one"));
         QVERIFY(!set_sys_config("k", "two"));

@@ -423,8 +423,8 @@ private Q_SLOTS:
         exec_sql(a, "INSERT INTO resident (name) VALUES ('more')");
         set_mtime(a, QDateTime::currentDateTime().addDays(-2));
         QCOMPARE(choose_fullest_database({a, b}), QFileInfo(a).absoluteFilePath());
-        QVERIFY(_find_old_databases().contains(a));
-        QVERIFY(!_find_old_databases().contains(env.db_path()));
+        QVERIFY(helintong::_find_old_databases().contains(a));
+        QVERIFY(!helintong::_find_old_databases().contains(env.db_path()));
     }
 
     void nothing_to_migrate_from_empty_or_broken_files() {
@@ -436,8 +436,8 @@ private Q_SLOTS:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a database");
         junk.close();
-        QCOMPARE(_count_business_data(junk.fileName()), 0);
-        QVERIFY(_is_database_empty(junk.fileName()));
+        QCOMPARE(helintong::_count_business_data(junk.fileName()), 0);
+        QVERIFY(helintong::_is_database_empty(junk.fileName()));
         QVERIFY(!migrate_database());
         QVERIFY(!QFileInfo::exists(env.db_path()));
     }
@@ -452,8 +452,8 @@ private Q_SLOTS:
                  "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, x); INSERT INTO t (x) "
                  "VALUES (1), (2);"
                  "CREATE TABLE sys_user (id); INSERT INTO sys_user VALUES (1);");
-        QCOMPARE(_count_business_data(db), 3);
-        QVERIFY(!_is_database_empty(db));
+        QCOMPARE(helintong::_count_business_data(db), 3);
+        QVERIFY(!helintong::_is_database_empty(db));
     }
 };
 

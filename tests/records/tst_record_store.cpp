@@ -24,17 +24,17 @@ public:
     QList<qint64> deleted;
 
     bool master_connected() const override { return connected; }
-    MasterResult submit_data_to_master(const QString&, const FieldList& data) override {
+    OpResult submit_data_to_master(const QString&, const FieldList& data) override {
         if (throw_error) throw std::runtime_error("连接中断");
         submitted << data;
         return {!fail_submit, fail_submit ? "超时" : "ok"};
     }
-    MasterResult delete_data_from_master(const QString&, qint64 id) override {
+    OpResult delete_data_from_master(const QString&, qint64 id) override {
         if (throw_error) throw std::runtime_error("连接中断");
         deleted << id;
         return {!fail_delete.contains(id), QString()};
     }
-    MasterResult pull_table(const QString&) override { return {}; }
+    OpResult pull_table(const QString&) override { return {}; }
 };
 
 QStringList keys_of(const FieldList& fields) {

@@ -62,19 +62,19 @@ GenericTablePage* make_page(const char* name, AppContext* context = nullptr) {
 class FakeMaster : public MasterServices {
 public:
     bool master_connected() const override { return true; }
-    MasterResult submit_data_to_master(const QString& table, const FieldList& data) override {
+    OpResult submit_data_to_master(const QString& table, const FieldList& data) override {
         submitted << table + QStringLiteral(":") + QString::number(data.size());
         return {false, QStringLiteral("主账号离线")};
     }
-    MasterResult delete_data_from_master(const QString& table, qint64 record_id) override {
+    OpResult delete_data_from_master(const QString& table, qint64 record_id) override {
         deleted << table + QStringLiteral(":") + QString::number(record_id);
         return {true, QString()};
     }
-    MasterResult pull_table(const QString& table) override {
+    OpResult pull_table(const QString& table) override {
         pulled << table;
         return pull_result;
     }
-    MasterResult pull_result;
+    OpResult pull_result;
     QStringList submitted, deleted, pulled;
 };
 
@@ -694,7 +694,7 @@ private slots:
                 button(detail, QStringLiteral("✏️ 编辑"))->click();
             },
             &ran);
-        _show_generic_record_detail(entry.table, entry.columns, 5, entry.name, nullptr,
+        helintong::_show_generic_record_detail(entry.table, entry.columns, 5, entry.name, nullptr,
                                     [&edited] { edited = true; });
         QVERIFY(ran);
         QVERIFY(edited);
@@ -702,7 +702,7 @@ private slots:
             db_text(*env, "SELECT household_name || '|' || household_id FROM moved_out_children"),
             QStringLiteral("王五|12"));
 
-        _show_generic_record_detail(entry.table, entry.columns, 99, entry.name, nullptr);
+        helintong::_show_generic_record_detail(entry.table, entry.columns, 99, entry.name, nullptr);
         QCOMPARE(scripted->messages().last(), QStringLiteral("warning|提示|未找到该记录"));
     }
 

@@ -104,12 +104,12 @@ public:
     bool fail = false;
     QList<FieldList> submitted;
     bool master_connected() const override { return connected; }
-    MasterResult submit_data_to_master(const QString&, const FieldList& data) override {
+    OpResult submit_data_to_master(const QString&, const FieldList& data) override {
         submitted << data;
         return {!fail, fail ? QStringLiteral("离线") : QString()};
     }
-    MasterResult delete_data_from_master(const QString&, qint64) override { return {true, {}}; }
-    MasterResult pull_table(const QString&) override { return {}; }
+    OpResult delete_data_from_master(const QString&, qint64) override { return {true, {}}; }
+    OpResult pull_table(const QString&) override { return {}; }
 };
 
 }  // namespace

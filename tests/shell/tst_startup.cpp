@@ -47,8 +47,8 @@ private Q_SLOTS:
     void timing_log_lines() {
         TestDataDir env;
         mark_startup_begin();
-        _startup_log("第一步");
-        _startup_log("第二步");
+        helintong::_startup_log("第一步");
+        helintong::_startup_log("第二步");
         const QStringList lines =
             read_text(DB_DIR() + "/startup_log.txt").split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);

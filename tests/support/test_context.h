@@ -30,9 +30,9 @@ public:
     }
 
     bool master_connected() const override { return false; }
-    MasterResult submit_data_to_master(const QString&, const FieldList&) override { return {}; }
-    MasterResult delete_data_from_master(const QString&, qint64) override { return {}; }
-    MasterResult pull_table(const QString&) override { return {}; }
+    OpResult submit_data_to_master(const QString&, const FieldList&) override { return {}; }
+    OpResult delete_data_from_master(const QString&, qint64) override { return {}; }
+    OpResult pull_table(const QString&) override { return {}; }
 
     void open(const QString& page, const QString& keyword) override {
         requests << QStringLiteral("open|") + page + QLatin1Char('|') + keyword;

@@ -37,7 +37,7 @@ private Q_SLOTS:
         const qint64 pid = queue(
             "resident",
             R"({"id": 77, "name": "张三", "idcard": "110", "owner": "peer", "sync_stamp": "2020", "不是列": 1})");
-        const auto [ok, message] = _do_approve_single(pid, "admin");
+        const auto [ok, message] = helintong::_do_approve_single(pid, "admin");
         QVERIFY(ok);
         QCOMPARE(message, QStringLiteral("数据已审核通过并加入数据库"));
         auto row = open_db()->query_one("SELECT id, name, owner, sync_stamp FROM resident");
@@ -51,9 +51,9 @@ private Q_SLOTS:
             QStringLiteral("审核通过 #%1，表：resident，插入字段：name,idcard,owner,sync_stamp")
                 .arg(pid));
         // Approved entries are final.
-        QCOMPARE(_do_approve_single(pid).first, false);
+        QCOMPARE(helintong::_do_approve_single(pid).ok, false);
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM resident").toInt(), 1);
-        QCOMPARE(_do_approve_single(9999).second, QStringLiteral("数据不存在"));
+        QCOMPARE(helintong::_do_approve_single(9999).message, QStringLiteral("数据不存在"));
     }
 
     void tables_without_owner_and_entries_without_columns() {
@@ -63,21 +63,21 @@ private Q_SLOTS:
         const qint64 form =
             queue("custom_form_data",
                   R"({"form_id": 3, "data_json": "{}", "owner": "x", "sync_stamp": "y"})");
-        QVERIFY(_do_approve_single(form).first);
+        QVERIFY(helintong::_do_approve_single(form).ok);
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM custom_form_data WHERE form_id=3").toInt(),
                  1);
 
         const qint64 useless = queue("resident", R"({"id": 1, "owner": "x", "foo": "bar"})");
-        const auto [ok, message] = _do_approve_single(useless);
+        const auto [ok, message] = helintong::_do_approve_single(useless);
         QVERIFY(!ok);
         QCOMPARE(message, QStringLiteral("审核数据中没有可插入的有效字段（表：resident）"));
         QCOMPARE(status_of(useless), QStringLiteral("pending"));
 
         // A failing insert rolls back and leaves the entry waiting with the database's text.
         const qint64 broken = queue("custom_form_data", R"({"data_json": "{}"})");
-        const auto failed = _do_approve_single(broken);
-        QVERIFY(!failed.first);
-        QVERIFY(failed.second.contains("NOT NULL"));
+        const auto failed = helintong::_do_approve_single(broken);
+        QVERIFY(!failed.ok);
+        QVERIFY(failed.message.contains("NOT NULL"));
         QCOMPARE(status_of(broken), QStringLiteral("pending"));
     }
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
         init_db();
         open_db()->exec("INSERT INTO resident (id, name) VALUES (5, '李四')");
         const qint64 pid = queue("resident", R"({"id": 5, "table": "resident"})", "delete");
-        const auto [ok, message] = _do_approve_single(pid, "admin");
+        const auto [ok, message] = helintong::_do_approve_single(pid, "admin");
         QVERIFY(ok);
         QCOMPARE(message, QStringLiteral("删除审核通过，记录ID=5已从resident删除"));
         QCOMPARE(open_db()->scalar("SELECT COUNT(*) FROM resident").toInt(), 0);
@@ -95,10 +95,10 @@ private Q_SLOTS:
             QStringLiteral("审核通过删除请求 #%1，表：resident，记录ID：5").arg(pid));
         // An already missing row still approves.
         const qint64 gone = queue("resident", R"({"id": 5})", "delete");
-        QVERIFY(_do_approve_single(gone).first);
+        QVERIFY(helintong::_do_approve_single(gone).ok);
         QCOMPARE(status_of(gone), QStringLiteral("approved"));
         const qint64 no_id = queue("resident", R"({"name": "x"})", "delete");
-        QCOMPARE(_do_approve_single(no_id).second, QStringLiteral("删除请求数据中缺少记录ID"));
+        QCOMPARE(helintong::_do_approve_single(no_id).message, QStringLiteral("删除请求数据中缺少记录ID"));
         QCOMPARE(status_of(no_id), QStringLiteral("pending"));
     }
 
@@ -109,7 +109,7 @@ private Q_SLOTS:
         queue("resident", R"({"name": "b"})");
         queue("resident", R"({"name": "c"})", "submit", "approved");
         QCOMPARE(count_pending_audit(), 2);
-        QVERIFY(_do_reject_single(a, QString(), "admin"));
+        QVERIFY(helintong::_do_reject_single(a, QString(), "admin"));
         QCOMPARE(status_of(a), QStringLiteral("rejected"));
         QCOMPARE(open_db()->scalar("SELECT reason FROM pending_data WHERE id=?", {a}).toString(),
                  QString(""));
@@ -117,7 +117,7 @@ private Q_SLOTS:
             open_db()->scalar("SELECT op_desc FROM sys_log WHERE op_type='数据审核'").toString(),
             QStringLiteral("拒绝 #%1，原因：").arg(a));
         QCOMPARE(count_pending_audit(), 1);
-        QVERIFY(!_do_reject_single(a, "again"));  // final state
+        QVERIFY(!helintong::_do_reject_single(a, "again"));  // final state
         QCOMPARE(list_pending_entries("pending").size(), 1);
         const auto all = list_pending_entries(QString());
         QCOMPARE(all.size(), 3);

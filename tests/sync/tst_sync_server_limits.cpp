@@ -142,7 +142,7 @@ private Q_SLOTS:
         if (status == 403) QCOMPARE(error_of(answer), QStringLiteral("非法的表名"));
         for (const QList<PendingEntry>& entries :
              {list_pending_entries("pending"), list_pending_entries(QString())})
-            for (const PendingEntry& entry : entries) _do_approve_single(entry.id, "admin");
+            for (const PendingEntry& entry : entries) helintong::_do_approve_single(entry.id, "admin");
         QCOMPARE(conn->scalar("SELECT COUNT(*) FROM sys_user").toInt(), accounts);
         QCOMPARE(conn->scalar("SELECT COUNT(*) FROM sys_user WHERE role='admin' AND username "
                               "LIKE 'evil%'")
@@ -165,7 +165,7 @@ private Q_SLOTS:
             conn->exec("INSERT INTO pending_data (table_name, data_json, submit_user, submit_time, "
                        "status, action) VALUES (?, ?, 'sub', '2026-03-01 08:00:00', 'pending', ?)",
                        {table, data, action});
-            const auto [ok, message] = _do_approve_single(conn->last_insert_id(), "admin");
+            const auto [ok, message] = helintong::_do_approve_single(conn->last_insert_id(), "admin");
             QVERIFY2(!ok, qPrintable(table));
             QCOMPARE(message, QStringLiteral("不允许审核写入该表：") + table);
         }
@@ -186,14 +186,17 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         std::atomic<int> cut{0};
         std::vector<std::thread> slow;
-        // Headers one byte at a time, and a body one byte at a time.
-        for (int i = 0; i < 3; ++i)
+        // Headers one byte at a time, and a body one byte at a time: more slow peers than the
+        // threads the server keeps.
+        const int header_peers = SYNC_SERVING_THREADS / 2 + 2;
+        const int body_peers = SYNC_SERVING_THREADS / 2 + 2;
+        for (int i = 0; i < header_peers; ++i)
             slow.emplace_back([&] {
                 if (trickle(port, "GET / HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaa", 300,
                             stop))
                     ++cut;
             });
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < body_peers; ++i)
             slow.emplace_back([&] {
                 const std::string head = "POST /api/logs HTTP/1.1\r\nHost: x\r\nX-Sync-Key: " + key +
                                          "\r\nContent-Length: 100000\r\n\r\n";
@@ -219,7 +222,7 @@ private Q_SLOTS:
         QVERIFY2(*std::max_element(waits.begin(), waits.end()) < 1000,
                  qPrintable(QString::number(*std::max_element(waits.begin(), waits.end()))));
         // The header trickles end at their deadline, the body trickles at the minimum rate.
-        QCOMPARE(cut.load(), 5);
+        QCOMPARE(cut.load(), header_peers + body_peers);
         server.stop();
     }
 
