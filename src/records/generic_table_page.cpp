@@ -380,8 +380,9 @@ void GenericTablePage::view_detail() {
     }
     const qint64 record_id = *id;
     PageDetailDialog dialog(title, values.detail_data, this);
-    dialog.on_save = [this, record_id](const QStringList& texts) {
-        const OpResult result = save_detail_values(table_name, columns, record_id, texts);
+    dialog.on_save = [this, record_id, &dialog](const QStringList& texts) {
+        const OpResult result =
+            save_detail_values(table_name, columns, record_id, texts, dialog.shown_texts());
         if (result.ok) load_data();
         return result;
     };

@@ -91,6 +91,7 @@ PageDetailDialog::PageDetailDialog(const QString& title, const LabelValues& deta
         row->addWidget(edit, 1);
         m_content->addLayout(row);
         m_edits << edit;
+        m_shown << edit->text();
     }
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
@@ -125,6 +126,7 @@ void PageDetailDialog::save() {
         prompts().critical(this, QStringLiteral("保存失败"), result.message);
         return;
     }
+    m_shown = texts;  // what is stored now
     prompts().information(this, QStringLiteral("提示"), QStringLiteral("保存成功"));
     set_editing(false);
 }

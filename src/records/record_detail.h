@@ -29,6 +29,8 @@ public:
     // Where the page adds its extra sections, after the field rows.
     QVBoxLayout* content_layout() const { return m_content; }
     QList<QLineEdit*> value_edits() const { return m_edits; }
+    // The texts the boxes were opened with, one per shown pair.
+    const QStringList& shown_texts() const { return m_shown; }
     bool editing() const { return m_editing; }
 
 public slots:
@@ -40,6 +42,7 @@ private:
 
     QVBoxLayout* m_content = nullptr;
     QList<QLineEdit*> m_edits;
+    QStringList m_shown;
     QPushButton* m_edit_btn = nullptr;
     QPushButton* m_save_btn = nullptr;
     bool m_editing = false;

@@ -247,12 +247,13 @@ DetailValues load_generic_detail(const QString& table, const QList<ModuleColumn>
 }
 
 OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& columns,
-                            qint64 record_id, const QStringList& texts) {
+                            qint64 record_id, const QStringList& texts, const QStringList& shown) {
     try {
         auto conn = open_db();
         const QStringList existing = register_columns(*conn, table);
         ColumnValues pairs;
         for (int i = 0; i < columns.size() && i < texts.size(); ++i) {
+            if (i < shown.size() && texts.at(i) == shown.at(i)) continue;
             const QString& key = columns.at(i).column;
             // Custom values are saved too: the detail offers them for editing.
             if ((is_real_column(columns.at(i)) && existing.contains(key)) ||

@@ -61,10 +61,13 @@ DetailValues load_generic_detail(const QString& table, const QList<ModuleColumn>
 
 // ---- saving from the page detail ----
 
-// Writes the boxes of the real columns (trimmed) and a new sync_stamp in one statement.
+// Writes the boxes of the real and custom columns (trimmed) and a new sync_stamp in one
+// transaction. A box that still holds the text it was `shown` with is not written, so that a
+// change saved meanwhile stays and nothing the clerk left alone is rewritten.
 // ok -> "保存成功"; otherwise the error text.
 OpResult save_detail_values(const QString& table, const QList<ModuleColumn>& columns,
-                            qint64 record_id, const QStringList& texts);
+                            qint64 record_id, const QStringList& texts,
+                            const QStringList& shown = {});
 
 // ---- the editor ----
 

@@ -80,6 +80,7 @@ ResidentDetailSave save_resident_detail(qint64 resident_id,
     ResidentDetailSave result;
     QList<ModuleColumn> business;
     QStringList business_texts;
+    QStringList business_shown;
     for (int i = 0; i < fields.size() && i < texts.size(); ++i) {
         const ResidentDetailField& field = fields.at(i);
         if (field.is_custom || field.column.isEmpty()) continue;
@@ -87,14 +88,16 @@ ResidentDetailSave save_resident_detail(qint64 resident_id,
         business_texts << (field.column == GROUP_ID
                                ? (group_id.isEmpty() ? QStringLiteral("0") : group_id)
                                : texts.at(i));
+        business_shown << field.value;
     }
-    const OpResult saved = save_detail_values(RESIDENT, business, resident_id, business_texts);
+    const OpResult saved =
+        save_detail_values(RESIDENT, business, resident_id, business_texts, business_shown);
     result.ok = saved.ok;
     result.message = saved.message;
     if (!saved.ok) return result;
     for (int i = 0; i < fields.size() && i < texts.size(); ++i) {
         const ResidentDetailField& field = fields.at(i);
-        if (!field.is_custom) continue;
+        if (!field.is_custom || texts.at(i) == field.value) continue;
         try {
             auto conn = open_db();
             replace_custom_value(*conn, RESIDENT, resident_id, field.column, texts.at(i).trimmed());

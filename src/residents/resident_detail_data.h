@@ -31,7 +31,9 @@ struct ResidentDetailSave {
 };
 // Business fields (texts trimmed) and group_id in one update with a new sync_stamp; then each
 // custom value replaced in custom_data (a failure there is printed and the save goes on).
-// `texts` parallels `fields`; group_id takes `group_id` ("0" for none), not its text.
+// `texts` parallels `fields`; group_id takes `group_id` ("0" for none), not its text. A field
+// whose text (or group) is still its `value` is not written, so that a change saved meanwhile
+// stays and an empty custom field gets no value.
 ResidentDetailSave save_resident_detail(qint64 resident_id,
                                         const QList<ResidentDetailField>& fields,
                                         const QStringList& texts, const QString& group_id);

@@ -358,8 +358,12 @@ void ResidentDetailDialog::save() {
         prompts().critical(this, QStringLiteral("保存失败"), saved.message);
         return;
     }
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_edits.at(i)) m_fields[i].value = m_edits.at(i)->text().trimmed();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_edits.at(i))
+            m_fields[i].value = m_edits.at(i)->text().trimmed();
+        else if (!m_fields.at(i).is_custom && m_fields.at(i).column == GROUP_ID)
+            m_fields[i].value = group_id;  // what is stored now
+    }
     prompts().information(this, QStringLiteral("提示"), QStringLiteral("保存成功"));
     set_edit_mode(false);
 }

@@ -8,6 +8,8 @@
 #include "sync/sync_protocol.h"
 #include "sync/sync_values.h"
 
+#include <QHash>
+#include <QSet>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -57,14 +59,47 @@ void complete_form_record(json& data, const QString& submit_user, const QString&
     if (field_text(data, "submit_time").isEmpty()) data["submit_time"] = to_std(stamp);
 }
 
-// The record with every built-in label of the table renamed to its column key. A column key
-// sent as such wins over a label of the same column; other keys stay as they came.
-json with_column_keys(const json& data, const QString& table, const QStringList& columns) {
+// The labels the office gave the table's columns in 表头设置, to their column keys: those of the
+// submitter's own layout, then those the other layouts agree on (a label two layouts give to
+// different columns names neither). A layout entry without a label shows the registry's label,
+// else its key, which the peer may send as such.
+QHash<QString, QString> layout_labels(SqliteConnection& conn, const QString& table,
+                                      const QString& submit_user, const QStringList& columns) {
+    QHash<QString, QString> own;
+    QHash<QString, QSet<QString>> others;
+    for (const DbRow& row :
+         conn.query(QStringLiteral("SELECT user_name, column_key, display_name FROM column_config "
+                                   "WHERE table_name=? AND display_name <> '' "
+                                   "ORDER BY visible DESC, order_index"),
+                    {table})) {
+        const QString column = row.text(1);
+        const QString label = row.text(2).trimmed();
+        if (!columns.contains(column) || label.isEmpty()) continue;
+        if (row.text(0) == submit_user) {
+            if (!own.contains(label)) own.insert(label, column);
+        } else {
+            others[label].insert(column);
+        }
+    }
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        if (it.value().size() == 1 && !own.contains(it.key()))
+            own.insert(it.key(), *it.value().cbegin());
+    return own;
+}
+
+// The record with every label of the table renamed to its column key: a built-in label, else a
+// label of the office's layouts. A column key sent as such wins over a label of the same column;
+// other keys stay as they came.
+json with_column_keys(const json& data, const QString& table, const QStringList& columns,
+                      const QHash<QString, QString>& labels) {
     json mapped = json::object();
     for (auto it = data.begin(); it != data.end(); ++it) {
         const QString key = from_std(it.key());
-        const QString column =
-            columns.contains(key) ? QString() : registry_column_for_label(table, key);
+        QString column;
+        if (!columns.contains(key)) {
+            column = registry_column_for_label(table, key);
+            if (column.isEmpty()) column = labels.value(key.trimmed());
+        }
         if (column.isEmpty() || !columns.contains(column)) {
             mapped[it.key()] = it.value();
         } else if (!data.contains(to_std(column)) && !mapped.contains(to_std(column))) {
@@ -221,7 +256,8 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
     // the register's labels. The duplicate look-up below reads the record as it came.
     const QStringList columns = table_columns(conn, table);
     const json received = data;
-    data = with_column_keys(received, table, columns);
+    data = with_column_keys(received, table, columns,
+                            layout_labels(conn, table, submit_user, columns));
     QStringList clean_columns;
     QVariantList clean_values;
     QList<const json*> clean_json;
@@ -272,11 +308,16 @@ SyncJsonAnswer submit_in_transaction(SqliteConnection& conn, const json& body) {
         }
     }
 
-    // Duplicate detection for a new record.
-    const QString idcard = first_text(received, {"idcard", "身份证号", "证件号码"});
-    const QString name = first_text(received, {"name", "姓名", "户主姓名"});
-    const QString phone = first_text(received, {"phone", "联系电话", "电话"});
-    const QString address = first_text(received, {"address", "地址", "家庭住址"});
+    // Duplicate detection for a new record: by the columns the record names (under any of
+    // their labels), else by the labels peers use for them.
+    const auto identity = [&](const char* column, std::initializer_list<const char*> labels) {
+        const QString text = field_text(data, column);
+        return text.isEmpty() ? first_text(received, labels) : text;
+    };
+    const QString idcard = identity("idcard", {"身份证号", "证件号码"});
+    const QString name = identity("name", {"姓名", "户主姓名"});
+    const QString phone = identity("phone", {"联系电话", "电话"});
+    const QString address = identity("address", {"地址", "家庭住址"});
     QString conflict =
         body.contains("conflict_info") ? json_display_text(body["conflict_info"]) : QString();
     bool need_review = false;

@@ -4,6 +4,7 @@
 #include "core/current_user.h"
 #include "core/module_registry.h"
 #include "core/schema.h"
+#include "records/column_layout.h"
 #include "records/generic_add_dialog.h"
 #include "records/generic_table_page.h"
 #include "records/header_settings_dialog.h"
@@ -594,6 +595,52 @@ private slots:
         QCOMPARE(scripted->messages().last(), QStringLiteral("info|提示|保存成功"));
         QCOMPARE(db_text(*env, "SELECT phone FROM low_income"), QStringLiteral("131"));
         QCOMPARE(page->model->cell_text(0, 6), QStringLiteral("131"));
+    }
+
+    // The detail writes the boxes the clerk changed, custom values included: a change stored
+    // meanwhile stays, an empty custom column stays without a value, and a box changed back in a
+    // second save is written back.
+    void detail_writes_changed_boxes() {
+        exec_sql(
+            env->db_path(),
+            "INSERT INTO low_income (id, name, phone, address) VALUES (1, '甲', '130', '旧址');"
+            "INSERT INTO custom_data (table_name, record_id, column_key, value) "
+            "VALUES ('low_income', 1, 'custom_1', '旧值')");
+        QList<ColumnEntry> layout;
+        for (const ModuleColumn& column : module("低保户").columns)
+            layout << ColumnEntry{column.column, column.label, true, false, std::nullopt};
+        layout << ColumnEntry{"custom_1", "备注2", true, true, std::nullopt}
+               << ColumnEntry{"custom_2", "帮扶措施", true, true, std::nullopt};
+        QVERIFY(save_column_config(QStringLiteral("admin"), QStringLiteral("low_income"), layout));
+        std::unique_ptr<GenericTablePage> page(make_page("低保户"));
+        const int custom = page->columns.size() - 2;
+        QCOMPARE(page->columns.at(custom).column, QStringLiteral("custom_1"));
+        page->table->setCurrentIndex(page->model->index(0, 0));
+        bool ran = false;
+        on_dialog<PageDetailDialog>(
+            [&](PageDetailDialog* dlg) {
+                QCOMPARE(dlg->value_edits().at(custom)->text(), QStringLiteral("旧值"));
+                button(dlg, QStringLiteral("✏️ 编辑"))->click();
+                dlg->value_edits().at(custom)->setText(QStringLiteral("新值"));
+                exec_sql(env->db_path(), "UPDATE low_income SET address = '新址'");
+                button(dlg, QStringLiteral("💾 保存"))->click();
+                QCOMPARE(db_text(*env,
+                                 "SELECT group_concat(column_key || '=' || value) FROM "
+                                 "custom_data"),
+                         QStringLiteral("custom_1=新值"));
+                QCOMPARE(db_text(*env, "SELECT phone || '|' || address FROM low_income"),
+                         QStringLiteral("130|新址"));
+                button(dlg, QStringLiteral("✏️ 编辑"))->click();
+                dlg->value_edits().at(custom)->setText(QStringLiteral("旧值"));
+                button(dlg, QStringLiteral("💾 保存"))->click();
+            },
+            &ran);
+        page->view_detail();
+        QVERIFY(ran);
+        QCOMPARE(scripted->messages(), (QStringList{"info|提示|保存成功", "info|提示|保存成功"}));
+        QCOMPARE(db_text(*env, "SELECT group_concat(column_key || '=' || value) FROM custom_data"),
+                 QStringLiteral("custom_1=旧值"));
+        QCOMPARE(page->model->cell_text(0, custom), QStringLiteral("旧值"));
     }
 
     void supporters_double_click_through_hook() {

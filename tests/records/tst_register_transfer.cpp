@@ -1025,6 +1025,26 @@ print(json.dumps(sorted(t.text for t in sheet.iter(ns + 't') if '_x' in t.text),
     QCOMPARE(table.first, 0);
     QCOMPARE(QJsonDocument::fromJson(table.second.toUtf8()).array(),
              QJsonArray({QJsonArray({"村东头\r\n老槐树下", "_x0041_", "aAb", "é😀", "_x12G4_"})}));
+
+    // A formula's cached text (t="str") is escaped the same way, as Excel and LibreOffice save it.
+    const QString patched = run_python(R"(
+import sys, zipfile
+sheet = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+         '<row r="1"><c r="A1" t="str"><f>B1&amp;""</f><v>村东头_x000D_\n老槐树下</v></c>'
+         '<c r="B1" t="str"><f>"_x005F_x0041_"</f><v>_x005F_x0041_</v></c>'
+         '<c r="C1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row></sheetData></worksheet>')
+made = zipfile.ZipFile(sys.argv[1])
+with zipfile.ZipFile(sys.argv[2], 'w') as out:
+    for item in made.infolist():
+        data = made.read(item)
+        out.writestr(item, sheet if item.filename == 'xl/worksheets/sheet1.xml' else data)
+)",
+                                       {file("other.xlsx"), file("formulas.xlsx")});
+    QCOMPARE(patched, QString());
+    const auto formulas = cli({"read-table", file("formulas.xlsx")});
+    QCOMPARE(formulas.first, 0);
+    QCOMPARE(QJsonDocument::fromJson(formulas.second.toUtf8()).array(),
+             QJsonArray({QJsonArray({"村东头\r\n老槐树下", "_x0041_", "#DIV/0!"})}));
 }
 
 QTEST_GUILESS_MAIN(TestRegisterTransfer)

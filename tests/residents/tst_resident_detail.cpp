@@ -235,6 +235,7 @@ private Q_SLOTS:
         QVERIFY(!group->isEnabled());
         QCOMPARE(group->currentData().toLongLong(), 3);  // the second 一组, not the first
         QCOMPARE(group->itemText(0), QStringLiteral("（不设置/未分组）"));
+        const int start = group->currentIndex();
         dialog.toggle_edit();
         QVERIFY(group->isEnabled());
         if (choice >= 0) group->setCurrentIndex(choice);
@@ -242,6 +243,11 @@ private Q_SLOTS:
         QCOMPARE(scripted.messages(), QStringList{"info|提示|保存成功"});
         QCOMPARE(stored("SELECT group_id FROM resident WHERE id=?", {id}), expected);
         QVERIFY(!dialog.edit_mode());
+        // Chosen back in a second save, the first group is stored again.
+        dialog.toggle_edit();
+        group->setCurrentIndex(start);
+        dialog.save();
+        QCOMPARE(stored("SELECT group_id FROM resident WHERE id=?", {id}), QStringLiteral("3"));
     }
     void group_choice_saves_the_chosen_id_data() {
         QTest::addColumn<bool>("with_layout");
@@ -338,11 +344,15 @@ private Q_SLOTS:
         button(&dialog, QStringLiteral("✏️ 编辑"))->click();
         dialog.field_edit(QStringLiteral("微信号"))->setText(QStringLiteral("新微信"));
         dialog.field_edit(QStringLiteral("联系电话"))->setText(QStringLiteral("456"));
+        // A change stored meanwhile to a field the clerk left alone stays.
+        exec_sql(env.db_path(),
+                 QStringLiteral("UPDATE resident SET house_no = '9号' WHERE id = %1").arg(id));
         save->click();
         QCOMPARE(scripted.messages(), QStringList{"info|提示|保存成功"});
         QCOMPARE(stored("SELECT name FROM resident WHERE id=?", {id}), QStringLiteral("周久"));
         QCOMPARE(stored("SELECT phone FROM resident WHERE id=?", {id}), QStringLiteral("456"));
         QCOMPARE(stored("SELECT gender FROM resident WHERE id=?", {id}), QStringLiteral("男"));
+        QCOMPARE(stored("SELECT house_no FROM resident WHERE id=?", {id}), QStringLiteral("9号"));
         QVERIFY(!stored("SELECT sync_stamp FROM resident WHERE id=?", {id}).isEmpty());
         QCOMPARE(stored("SELECT group_concat(value) FROM custom_data WHERE record_id=? AND "
                         "column_key='custom_1'",

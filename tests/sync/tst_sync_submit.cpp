@@ -321,6 +321,55 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT COUNT(*) FROM pending_data"), queued);
         QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE id=1 AND owner IS NULL"), 1);
     }
+
+    // Labels the office gave columns in 表头设置 name those columns too: the submitter's own
+    // layout first, then labels the other layouts agree on; built-in labels and keys still win.
+    void office_labels_over_http() {
+        SyncFixture f;
+        open_db()->exec(
+            "INSERT INTO column_config (user_name, table_name, column_key, display_name, visible) "
+            "VALUES ('admin', 'resident', 'idcard', '证件号', 1), "
+            "('admin', 'resident', 'phone', '手机号', 1), "
+            "('admin', 'resident', 'bank_card', '联系电话', 1), "
+            "('sub1', 'resident', 'house_no', '门牌', 1), "
+            "('admin', 'resident', 'grid_worker', '门牌', 1), "
+            "('admin', 'resident', 'bank_name', '网格长', 1), "
+            "('clerk', 'resident', 'grid_worker', '网格长', 1), "
+            "('admin', 'resident', 'custom_1', '外号', 1)");
+        auto c = f.client();
+        const auto post = [&](const char* body) {
+            return c->Post("/api/submit", f.key_headers(), body, "application/json");
+        };
+        auto result = post(R"({"table": "resident", "submit_user": "sub1", "data": {"姓名": "王二",
+            "证件号": "110101199303031234", "联系电话": "138", "门牌": "5号",
+            "网格长": "老王"}})");
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+        const int id = json_of(result).value("id").toInt();
+        // "联系电话" stays the phone's label; the label two layouts disagree on names nothing.
+        QCOMPARE(open_db()
+                     ->scalar("SELECT idcard || '|' || phone || '|' || house_no || '|' || "
+                              "COALESCE(bank_card, grid_worker, bank_name, '∅') FROM resident "
+                              "WHERE id=?",
+                              {id})
+                     .toString(),
+                 QStringLiteral("110101199303031234|138|5号|∅"));
+
+        // The renamed ID number finds the stored record: the same record is skipped.
+        result = post(R"({"table": "resident", "data": {"证件号": "110101199303031234",
+            "姓名": "王二", "phone": "138", "house_no": "5号"}})");
+        QCOMPARE(json_of(result).value("action").toString(), QStringLiteral("skip"));
+
+        // An edit by another submitter's label; a custom column's label stores nothing.
+        const std::string edit =
+            R"({"table": "resident", "submit_user": "sub2", "data": {"id": )" + std::to_string(id);
+        result = post((edit + R"(, "手机号": "139", "外号": "小王"}})").c_str());
+        QCOMPARE(result->status, 200);
+        QCOMPARE(count("SELECT COUNT(*) FROM resident WHERE id=? AND phone='139'", {id}), 1);
+        result = post((edit + R"(, "外号": "小王"}})").c_str());
+        QCOMPARE(result->status, 400);
+        QCOMPARE(error_of(result), QStringLiteral("没有可识别的字段"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSyncSubmit)
