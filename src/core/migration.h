@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// `base` itself when no file has that name, else base.1, base.2 …: an earlier backup is never
+// overwritten.
+QString unused_backup_path(const QString& base);
 // Existing old database files, in search order, duplicates and DB_NAME itself left out.
 QStringList _find_old_databases();
 // Whether a file holds an account. Busy: another connection held it locked past the busy
