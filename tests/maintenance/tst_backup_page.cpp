@@ -77,7 +77,7 @@ void TestBackupPage::backup_and_a_refused_restore_report_through_messages() {
     prompts.file_answers << dir.root() + "/notes.db";
     prompts.answers << QMessageBox::Yes;
     button(&page, "从备份恢复")->click();
-    QCOMPARE(prompts.shown.first().title, QStringLiteral("确认恢复"));
+    QCOMPARE(prompts.shown.at(1).title, QStringLiteral("确认恢复"));
     QCOMPARE(prompts.messages(),
              QStringList{"error|失败|所选文件不是数据库备份（不是 SQLite 数据库文件）"});
 }
