@@ -97,7 +97,7 @@ def sheet_specs(cli, data, workbook):
         sql = subprocess.run([cli, "--data-dir", data, "list", name, "--sql"], check=True,
                              capture_output=True, text=True).stdout.strip()
         header = subprocess.run([cli, "--data-dir", data, "list", name], check=True,
-                                capture_output=True, text=True).stdout.split("\n")[0].split("\t")
+                                capture_output=True, text=True).stdout.split("\n")[0].split("\t")[1:]
         specs.append([name, header, sql])
     return specs
 
