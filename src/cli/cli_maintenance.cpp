@@ -54,7 +54,8 @@ int cli_backup(CliArgs& args) {
     if (!path) return code;
     act_as_admin();
     const DatabaseCopyResult result = backup_database(*path);
-    return report(result.ok, result.message, {{"file", to_std(QFileInfo(*path).absoluteFilePath())}});
+    return report(result.ok, result.message,
+                  {{"file", to_std(QFileInfo(*path).absoluteFilePath())}});
 }
 
 int cli_restore(CliArgs& args) {

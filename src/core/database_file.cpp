@@ -55,7 +55,8 @@ bool snapshot_database(const QString& source, const QString& target, QString* er
     const QString temp = target + QStringLiteral(".copying");
     QFile::remove(temp);
     try {
-        if (!QFileInfo(source).isFile()) throw DbError(QStringLiteral("数据库文件不存在：") + source);
+        if (!QFileInfo(source).isFile())
+            throw DbError(QStringLiteral("数据库文件不存在：") + source);
         SqliteConnection from(source, SqliteConnection::LONG_BUSY_TIMEOUT_MS,
                               SqliteConnection::Mode::ReadOnly);
         bool copied;
@@ -89,7 +90,8 @@ QString check_program_database(const QString& path, const QString& live) {
     if (!info.isFile()) return QStringLiteral("文件不存在：") + path;
     if (info.size() == 0) return QStringLiteral("所选文件是空文件，不是数据库备份");
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("无法读取文件：") + file.errorString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取文件：") + file.errorString();
     if (file.read(16) != QByteArray("SQLite format 3\0", 16))
         return QStringLiteral("所选文件不是数据库备份（不是 SQLite 数据库文件）");
     file.close();

@@ -18,4 +18,3 @@ QString check_program_database(const QString& path, const QString& live);
 // one write transaction of `live`: open connections see the old or the new content, never a
 // mixture. The shared connection and its caches start afresh afterwards.
 bool replace_database_content(const QString& source, const QString& live, QString* error);
-

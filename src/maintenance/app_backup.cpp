@@ -13,8 +13,8 @@ using Json = nlohmann::ordered_json;
 // The first ".json" file of the tree, files of a folder before its sub-folders, by name.
 QString first_json_file(const QString& folder) {
     const QDir dir(folder);
-    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files,
-                                                   QDir::Name | QDir::IgnoreCase))
+    for (const QFileInfo& file :
+         dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::IgnoreCase))
         if (file.suffix().compare(QStringLiteral("json"), Qt::CaseInsensitive) == 0)
             return file.absoluteFilePath();
     for (const QFileInfo& sub :
@@ -85,16 +85,15 @@ std::optional<AppBackupSource> app_backup_source_from_folder(const QString& fold
     }
     source.images_dir = existing_dir(dir.filePath(QStringLiteral("images")));
     if (source.images_dir.isEmpty())
-        source.images_dir = existing_dir(QFileInfo(source.json_path).dir().filePath(
-            QStringLiteral("images")));
+        source.images_dir =
+            existing_dir(QFileInfo(source.json_path).dir().filePath(QStringLiteral("images")));
     return source;
 }
 
 AppBackupSource app_backup_source_from_file(const QString& json_path) {
     AppBackupSource source;
     source.json_path = QFileInfo(json_path).absoluteFilePath();
-    source.images_dir =
-        existing_dir(QFileInfo(json_path).dir().filePath(QStringLiteral("images")));
+    source.images_dir = existing_dir(QFileInfo(json_path).dir().filePath(QStringLiteral("images")));
     return source;
 }
 
@@ -112,14 +111,15 @@ std::unique_ptr<AppBackup> AppBackup::load(const QString& json_path, UiMessage* 
         return file_error(QStringLiteral("文件过大（%1 MB），最大支持 %2 MB")
                               .arg(file.size() / (1024 * 1024))
                               .arg(APP_BACKUP_MAX_BYTES / (1024 * 1024)));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (nesting_depth(bytes, APP_BACKUP_MAX_DEPTH) > APP_BACKUP_MAX_DEPTH)
         return file_error(QStringLiteral("嵌套层数超过 %1 层").arg(APP_BACKUP_MAX_DEPTH));
 
     std::unique_ptr<AppBackup> backup(new AppBackup);
     backup->m_path = QFileInfo(json_path).absoluteFilePath();
     try {
-        backup->m_root = std::make_unique<Json>(Json::parse(bytes.begin(), bytes.end()));
+        backup->m_root = std::make_unique<Json>(Json::parse(bytes.cbegin(), bytes.cend()));
+        bytes = QByteArray();  // the document holds its own copy; the text goes before the import
     } catch (const std::exception& e) {
         return file_error(QString::fromUtf8(e.what()));
     }
@@ -129,7 +129,7 @@ std::unique_ptr<AppBackup> AppBackup::load(const QString& json_path, UiMessage* 
         return nullptr;
     }
     const auto type = root.find("type");
-    const QString type_text = type == root.end() ? QString()
+    const QString type_text = type == root.end()  ? QString()
                               : type->is_string() ? from_std(type->get<std::string>())
                                                   : from_std(type->dump());
     if (type_text != APP_BACKUP_TYPE) {
@@ -155,9 +155,10 @@ QString app_backup_confirmation_text(const AppBackup& backup) {
            QStringLiteral("\n包含表数：%1 个\n").arg(backup.tables().size()) +
            QStringLiteral("备份时间：") + backup.backup_time() + QStringLiteral("\n来源版本：") +
            backup.version() +
-           QStringLiteral("\n\n导入规则：\n"
-                          "• 业务表：清空后批量导入（基于id替换）\n"
-                          "• sys_user：保留本地admin账号密码\n"
-                          "• sys_log：追加导入，不覆盖本地日志\n"
-                          "• JSON中多余字段自动忽略");
+           QStringLiteral(
+               "\n\n导入规则：\n"
+               "• 业务表：清空后批量导入（基于id替换）\n"
+               "• sys_user：保留本地admin账号密码\n"
+               "• sys_log：追加导入，不覆盖本地日志\n"
+               "• JSON中多余字段自动忽略");
 }

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 inline const QString APP_BACKUP_TYPE = QStringLiteral("village_full_backup");
 inline const QString APP_BACKUP_FILE_FILTERS = QStringLiteral("JSON文件 (*.json);;所有文件 (*.*)");

@@ -33,15 +33,18 @@ BackupSourceDialog::BackupSourceDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(10);
-    layout->addWidget(label(QStringLiteral("请选择App备份来源"), QStringLiteral("sectionTitle"), this));
-    layout->addWidget(label(QStringLiteral("• 选择备份文件夹（包含data.json和images目录）可自动导入图片\n"
-                                           "• 选择单个data.json文件仅恢复数据库数据"),
-                            QStringLiteral("hintText"), this));
+    layout->addWidget(
+        label(QStringLiteral("请选择App备份来源"), QStringLiteral("sectionTitle"), this));
+    layout->addWidget(
+        label(QStringLiteral("• 选择备份文件夹（包含data.json和images目录）可自动导入图片\n"
+                             "• 选择单个data.json文件仅恢复数据库数据"),
+              QStringLiteral("hintText"), this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = push_button(QStringLiteral("取消"), QStringLiteral("btnPlain"), this);
     auto* file = push_button(QStringLiteral("选择JSON文件"), QStringLiteral("btnInfo"), this);
-    auto* folder = push_button(QStringLiteral("选择备份文件夹"), QStringLiteral("btnSuccess"), this);
+    auto* folder =
+        push_button(QStringLiteral("选择备份文件夹"), QStringLiteral("btnSuccess"), this);
     buttons->addWidget(cancel);
     buttons->addWidget(file);
     buttons->addWidget(folder);
@@ -66,7 +69,8 @@ ImportConfirmDialog::ImportConfirmDialog(const AppBackup& backup, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(12);
-    layout->addWidget(label(app_backup_confirmation_text(backup), QStringLiteral("confirmText"), this));
+    layout->addWidget(
+        label(app_backup_confirmation_text(backup), QStringLiteral("confirmText"), this));
     m_safety_copy = new QCheckBox(QStringLiteral("先备份当前数据库（推荐）"), this);
     m_safety_copy->setObjectName(QStringLiteral("safetyCopyCheck"));
     m_safety_copy->setChecked(true);
@@ -82,7 +86,9 @@ ImportConfirmDialog::ImportConfirmDialog(const AppBackup& backup, QWidget* paren
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-bool ImportConfirmDialog::safety_copy() const { return m_safety_copy->isChecked(); }
+bool ImportConfirmDialog::safety_copy() const {
+    return m_safety_copy->isChecked();
+}
 
 ImportResultDialog::ImportResultDialog(const AppImportResult& result, QWidget* parent)
     : QDialog(parent) {
@@ -93,7 +99,8 @@ ImportResultDialog::ImportResultDialog(const AppImportResult& result, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(10);
-    layout->addWidget(label(QStringLiteral("✓ 数据导入完成"), QStringLiteral("sectionTitle"), this));
+    layout->addWidget(
+        label(QStringLiteral("✓ 数据导入完成"), QStringLiteral("sectionTitle"), this));
     layout->addWidget(label(app_import_summary(result), QStringLiteral("importSummary"), this));
     auto* details = new QPlainTextEdit(app_import_details(result), this);
     details->setObjectName(QStringLiteral("importDetails"));

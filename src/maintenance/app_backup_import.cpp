@@ -30,9 +30,13 @@ constexpr int MAX_LISTED_IMAGE_FAILURES = 20;
 
 const QString MARKER_FILE = QStringLiteral("json_import_in_progress.json");
 
-QString marker_path() { return QDir(DB_DIR()).filePath(MARKER_FILE); }
+QString marker_path() {
+    return QDir(DB_DIR()).filePath(MARKER_FILE);
+}
 
-void print(const QString& message) { console_print(QStringLiteral("[JSON导入] ") + message); }
+void print(const QString& message) {
+    console_print(QStringLiteral("[JSON导入] ") + message);
+}
 
 // The marker names the source and the safety copy; written before the first change.
 void write_marker(const QString& source, const QString& safety_copy) {
@@ -82,28 +86,28 @@ std::optional<LocalTable> local_table(SqliteConnection& conn, const QString& nam
 // Binds a JSON value; text stays in the document, which outlives the statement's step.
 void bind_json(DbStatement& stmt, int pos, const Json& value) {
     switch (value.type()) {
-    case Json::value_t::string: {
-        const std::string& text = value.get_ref<const std::string&>();
-        stmt.bind_static(pos, text.data(), int(text.size()));
-        break;
-    }
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        stmt.bind_int64(pos, value.get<qint64>());
-        break;
-    case Json::value_t::number_float:
-        sqlite3_bind_double(stmt.get(), pos, value.get<double>());
-        break;
-    case Json::value_t::boolean:
-        stmt.bind_int64(pos, value.get<bool>() ? 1 : 0);
-        break;
-    case Json::value_t::null:
-    case Json::value_t::discarded:
-        sqlite3_bind_null(stmt.get(), pos);
-        break;
-    default:  // a list or an object kept as its JSON text
-        stmt.bind_text(pos, QByteArray::fromStdString(value.dump()));
-        break;
+        case Json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            stmt.bind_static(pos, text.data(), int(text.size()));
+            break;
+        }
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            stmt.bind_int64(pos, value.get<qint64>());
+            break;
+        case Json::value_t::number_float:
+            sqlite3_bind_double(stmt.get(), pos, value.get<double>());
+            break;
+        case Json::value_t::boolean:
+            stmt.bind_int64(pos, value.get<bool>() ? 1 : 0);
+            break;
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+            sqlite3_bind_null(stmt.get(), pos);
+            break;
+        default:  // a list or an object kept as its JSON text
+            stmt.bind_text(pos, QByteArray::fromStdString(value.dump()));
+            break;
     }
 }
 
@@ -144,8 +148,7 @@ public:
                             QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
                             QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                             QLatin1Char(')');
-        return *m_statements.emplace(key, std::make_unique<DbStatement>(m_conn, sql))
-                    .first->second;
+        return *m_statements.emplace(key, std::make_unique<DbStatement>(m_conn, sql)).first->second;
     }
 
 private:
@@ -280,8 +283,8 @@ private:
             kept << m_conn.query(QStringLiteral("SELECT key, value FROM sys_config WHERE key = ?"),
                                  {key});
         m_conn.exec(QStringLiteral("DELETE FROM sys_config"));
-        DbStatement stmt(m_conn,
-                         QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"));
+        DbStatement stmt(
+            m_conn, QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"));
         int n = 0;
         for (const Json& row : rows) {
             check_cancel(++m_rows_seen);
@@ -302,8 +305,9 @@ private:
             ++n;
         }
         for (const DbRow& row : kept)
-            m_conn.exec(QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"),
-                        {row[0], row[1]});
+            m_conn.exec(
+                QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"),
+                {row[0], row[1]});
         *records = n;
         return QStringLiteral("sys_config（%1条）").arg(n);
     }
@@ -354,7 +358,8 @@ private:
         }
         *records = n;
         if (skips.total() == 0) return table.name + QStringLiteral("（%1条）").arg(n);
-        return table.name + QStringLiteral("（%1条，跳过%2条：%3）").arg(n).arg(skips.total()).arg(skips.text());
+        return table.name +
+               QStringLiteral("（%1条，跳过%2条：%3）").arg(n).arg(skips.total()).arg(skips.text());
     }
 
     SqliteConnection& m_conn;
@@ -501,9 +506,10 @@ AppImportResult import_app_backup(const AppBackup& backup, const AppBackupSource
         QString error;
         if (replace_database_content(result.safety_copy, live, &error)) {
             result.outcome = AppImportResult::Outcome::RolledBack;
-            result.message = {QStringLiteral("warning"), QStringLiteral("已回滚"),
-                              QStringLiteral("导入被取消或失败，已从备份恢复原数据库。\n\n备份文件：") +
-                                  result.safety_copy};
+            result.message = {
+                QStringLiteral("warning"), QStringLiteral("已回滚"),
+                QStringLiteral("导入被取消或失败，已从备份恢复原数据库。\n\n备份文件：") +
+                    result.safety_copy};
         } else {
             result.outcome = AppImportResult::Outcome::RollbackFailed;
             result.message = {QStringLiteral("error"), QStringLiteral("回滚失败"),
@@ -579,21 +585,27 @@ QString interrupted_import_notice() {
     if (!file.open(QIODevice::ReadOnly)) return QString();
     const std::optional<Json> marker = json_loads(QString::fromUtf8(file.readAll()));
     const auto text = [&marker](const char* key) {
-        if (!marker || !marker->is_object() || !marker->contains(key) || !(*marker)[key].is_string())
+        if (!marker || !marker->is_object() || !marker->contains(key) ||
+            !(*marker)[key].is_string())
             return QString();
         return from_std((*marker)[key].get<std::string>());
     };
-    QString notice = QStringLiteral("上次从JSON导入恢复（%1，开始于 %2）没有完成就被中断了，"
-                                    "数据库中可能只有部分导入的数据。")
+    QString notice = QStringLiteral(
+                         "上次从JSON导入恢复（%1，开始于 %2）没有完成就被中断了，"
+                         "数据库中可能只有部分导入的数据。")
                          .arg(text("source"), text("started"));
     const QString safety = text("safety_copy");
     if (!safety.isEmpty() && QFileInfo(safety).isFile())
-        notice += QStringLiteral("\n\n导入前的数据库已备份到：\n") + safety +
-                  QStringLiteral("\n\n如需回到导入前的数据，请在“数据备份恢复”页面点击“从备份恢复”并选择该文件；"
-                                 "也可以重新导入。");
+        notice +=
+            QStringLiteral("\n\n导入前的数据库已备份到：\n") + safety +
+            QStringLiteral(
+                "\n\n如需回到导入前的数据，请在“数据备份恢复”页面点击“从备份恢复”并选择该文件；"
+                "也可以重新导入。");
     else
         notice += QStringLiteral("\n\n导入前没有备份数据库，请重新导入或从您自己的备份恢复。");
     return notice;
 }
 
-void clear_interrupted_import() { QFile::remove(marker_path()); }
+void clear_interrupted_import() {
+    QFile::remove(marker_path());
+}

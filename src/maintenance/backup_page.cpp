@@ -41,7 +41,8 @@ QFrame* card(QWidget* parent, const QString& title, const QString& hint,
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 18, 24, 18);
     layout->setSpacing(10);
-    if (!title.isEmpty()) layout->addWidget(text_label(title, QStringLiteral("sectionTitle"), frame));
+    if (!title.isEmpty())
+        layout->addWidget(text_label(title, QStringLiteral("sectionTitle"), frame));
     if (!hint.isEmpty()) layout->addWidget(text_label(hint, QStringLiteral("hintText"), frame));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -60,9 +61,10 @@ BackupPage::BackupPage(QWidget* parent, AppContext* context) : QWidget(parent), 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(16);
-    layout->addWidget(text_label(QStringLiteral("数据备份与恢复"), QStringLiteral("pageTitle"), this));
     layout->addWidget(
-        text_label(QStringLiteral("定期备份数据库，防止数据丢失"), QStringLiteral("hintText"), this));
+        text_label(QStringLiteral("数据备份与恢复"), QStringLiteral("pageTitle"), this));
+    layout->addWidget(text_label(QStringLiteral("定期备份数据库，防止数据丢失"),
+                                 QStringLiteral("hintText"), this));
 
     auto* backup = page_button(QStringLiteral("备份数据库"), QStringLiteral("btnInfo"), this);
     auto* restore = page_button(QStringLiteral("从备份恢复"), QStringLiteral("btnWarning"), this);
@@ -70,12 +72,14 @@ BackupPage::BackupPage(QWidget* parent, AppContext* context) : QWidget(parent), 
 
     auto* import_json =
         page_button(QStringLiteral("从JSON导入恢复（app备份）"), QStringLiteral("btnOrange"), this);
-    layout->addWidget(card(this, QStringLiteral("App备份导入"),
-                           QStringLiteral("从App端导出的JSON全量备份文件恢复数据，导入前自动备份当前数"
-                                          "据库，支持回滚"),
-                           {import_json}));
+    layout->addWidget(
+        card(this, QStringLiteral("App备份导入"),
+             QStringLiteral("从App端导出的JSON全量备份文件恢复数据，导入前自动备份当前数"
+                            "据库，支持回滚"),
+             {import_json}));
 
-    auto* export_all = page_button(QStringLiteral("一键全部导出"), QStringLiteral("btnSuccess"), this);
+    auto* export_all =
+        page_button(QStringLiteral("一键全部导出"), QStringLiteral("btnSuccess"), this);
     layout->addWidget(card(this, QStringLiteral("数据导出"),
                            QStringLiteral("一键导出全部业务表格数据为Excel文件，每个模块一个Sheet"),
                            {export_all}));
@@ -88,18 +92,18 @@ BackupPage::BackupPage(QWidget* parent, AppContext* context) : QWidget(parent), 
 }
 
 void BackupPage::backup_database_clicked() {
-    const QString target = prompts().save_file_name(
-        this, QStringLiteral("备份数据库"), database_backup_default_name(now_local()),
-        DATABASE_FILE_FILTER);
+    const QString target =
+        prompts().save_file_name(this, QStringLiteral("备份数据库"),
+                                 database_backup_default_name(now_local()), DATABASE_FILE_FILTER);
     if (target.isEmpty()) return;
     prompts().show(this, backup_database(target).message);
 }
 
 void BackupPage::restore_database_clicked() {
     // Safety copies have no ".db" ending: the user may pick any file; it is checked first.
-    const QString source = prompts().open_file_name(
-        this, QStringLiteral("选择备份文件"), QString(),
-        DATABASE_FILE_FILTER + QStringLiteral(";;所有文件 (*)"));
+    const QString source =
+        prompts().open_file_name(this, QStringLiteral("选择备份文件"), QString(),
+                                 DATABASE_FILE_FILTER + QStringLiteral(";;所有文件 (*)"));
     if (source.isEmpty()) return;
     if (!prompts().question(this, QStringLiteral("确认恢复"),
                             QStringLiteral("恢复将覆盖当前数据，确定继续吗？")))
@@ -161,7 +165,8 @@ void BackupPage::import_json_clicked() {
 void BackupPage::run_import(const AppBackup& backup, const AppBackupSource& source,
                             bool safety_copy) {
     const int count = int(backup.tables().size());
-    QProgressDialog tables(QStringLiteral("正在导入数据..."), QStringLiteral("取消"), 0, count, this);
+    QProgressDialog tables(QStringLiteral("正在导入数据..."), QStringLiteral("取消"), 0, count,
+                           this);
     tables.setObjectName(QStringLiteral("importProgress"));
     tables.setWindowTitle(QStringLiteral("JSON导入恢复"));
     tables.setWindowModality(Qt::WindowModal);
@@ -173,7 +178,8 @@ void BackupPage::run_import(const AppBackup& backup, const AppBackupSource& sour
     options.safety_copy = safety_copy;
     options.table_progress = [&tables](int index, int total, const QString& table) {
         if (index > 0) {
-            tables.setLabelText(QStringLiteral("正在导入：%1 (%2/%3)").arg(table).arg(index).arg(total));
+            tables.setLabelText(
+                QStringLiteral("正在导入：%1 (%2/%3)").arg(table).arg(index).arg(total));
             tables.setValue(index - 1);
         }
         QApplication::processEvents();

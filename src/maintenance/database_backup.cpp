@@ -66,14 +66,15 @@ DatabaseCopyResult restore_database(const QString& source) {
         return result;
     }
     if (!replace_database_content(absolute, live, &error)) {
-        result.message = failure(QStringLiteral("恢复失败：") + error +
-                                 QStringLiteral("\n\n当前数据未改动。"));
+        result.message =
+            failure(QStringLiteral("恢复失败：") + error + QStringLiteral("\n\n当前数据未改动。"));
         return result;
     }
     if (QFileInfo(safety).isFile()) result.safety_copy = safety;
     // Going back to a backup settles an import that a crash cut short.
     clear_interrupted_import();
-    add_log(CURRENT_USER.get(), QStringLiteral("数据恢复"), QStringLiteral("从备份恢复：") + absolute);
+    add_log(CURRENT_USER.get(), QStringLiteral("数据恢复"),
+            QStringLiteral("从备份恢复：") + absolute);
     result.ok = true;
     QString text = QStringLiteral("数据库已恢复，请重启软件！");
     if (!result.safety_copy.isEmpty())

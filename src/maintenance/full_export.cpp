@@ -44,9 +44,11 @@ FullExportResult export_all_tables(const QString& folder, const QString& user_na
     add_log(CURRENT_USER.get(), QStringLiteral("数据导出"),
             QStringLiteral("一键全部导出%1个模块到：%2").arg(result.modules).arg(result.path));
     result.ok = true;
-    QString text = QStringLiteral("已导出 %1 个模块数据！\n\n文件：%2").arg(result.modules).arg(result.path);
+    QString text =
+        QStringLiteral("已导出 %1 个模块数据！\n\n文件：%2").arg(result.modules).arg(result.path);
     if (!result.failed.isEmpty())
-        text += QStringLiteral("\n\n以下模块导出失败，已跳过：\n") + result.failed.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\n以下模块导出失败，已跳过：\n") +
+                result.failed.join(QLatin1Char('\n'));
     result.message = {QStringLiteral("info"), QStringLiteral("成功"), text};
     return result;
 }

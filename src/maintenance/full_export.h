@@ -14,9 +14,9 @@ QString full_export_file_name(const QDateTime& now);
 struct FullExportResult {
     bool ok = false;
     QString path;
-    int modules = 0;         // sheets written
-    QStringList failed;      // modules skipped: "模块名：error"
-    UiMessage message;       // "成功" / "已导出 n 个模块数据！…" or "失败" with the error
+    int modules = 0;     // sheets written
+    QStringList failed;  // modules skipped: "模块名：error"
+    UiMessage message;  // "成功" / "已导出 n 个模块数据！…" or "失败" with the error
 };
 
 // Writes every enabled module, in registry order, under the effective columns of `user_name`'s

@@ -27,7 +27,8 @@ QString count_of(const QString& table) {
 // A backup of the given tables (JSON text of the "tables" object) at `path`.
 std::unique_ptr<AppBackup> backup_file(const QString& path, const QByteArray& tables) {
     write_bytes(path, R"({"type": "village_full_backup", "backup_time": "2026-12-01 08:00:00",
-                         "version": "2.1", "tables": )" + tables + "}");
+                         "version": "2.1", "tables": )" +
+                          tables + "}");
     UiMessage error;
     auto backup = AppBackup::load(path, &error);
     if (!backup) qWarning("%s", qPrintable(error.text));
@@ -36,13 +37,14 @@ std::unique_ptr<AppBackup> backup_file(const QString& path, const QByteArray& ta
 
 // The local data the rules keep or replace.
 void local_fixture(const QString& db) {
-    exec_sql(db,
-             "INSERT INTO resident (id, name) VALUES (1, '旧一'), (2, '旧二'), (3, '旧三');"
-             "INSERT OR REPLACE INTO sys_user (id, username, password, role) "
-             "VALUES (1, 'admin', 'local-hash', 'admin'), (5, 'clerk', 'x', 'sub_user');"
-             "INSERT OR REPLACE INTO sys_config (key, value) VALUES ('sync_secret', 'local-secret'), "
-             "('sys_name', '本地村');"
-             "INSERT INTO sys_log (op_type, op_desc) VALUES ('新增', '本地日志');");
+    exec_sql(
+        db,
+        "INSERT INTO resident (id, name) VALUES (1, '旧一'), (2, '旧二'), (3, '旧三');"
+        "INSERT OR REPLACE INTO sys_user (id, username, password, role) "
+        "VALUES (1, 'admin', 'local-hash', 'admin'), (5, 'clerk', 'x', 'sub_user');"
+        "INSERT OR REPLACE INTO sys_config (key, value) VALUES ('sync_secret', 'local-secret'), "
+        "('sys_name', '本地村');"
+        "INSERT INTO sys_log (op_type, op_desc) VALUES ('新增', '本地日志');");
 }
 }  // namespace
 
@@ -63,9 +65,12 @@ void TestAppBackupImport::load_refuses_bad_files_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");  // the start of the message
-    QTest::newRow("not JSON") << QByteArray("{type:") << "文件错误" << "JSON文件解析失败：";
-    QTest::newRow("not UTF-8") << QByteArray("{\"type\": \"village_full_backup\", \"x\": \"\xb4\xe5\"}")
-                               << "文件错误" << "JSON文件解析失败：";
+    QTest::newRow("not JSON") << QByteArray("{type:") << "文件错误"
+                              << "JSON文件解析失败：";
+    QTest::newRow("not UTF-8") << QByteArray(
+                                      "{\"type\": \"village_full_backup\", \"x\": \"\xb4\xe5\"}")
+                               << "文件错误"
+                               << "JSON文件解析失败：";
     QTest::newRow("deeply nested") << QByteArray(100000, '[') << "文件错误"
                                    << "JSON文件解析失败：嵌套层数超过";
     QTest::newRow("root is a list") << QByteArray("[1, 2]") << "格式错误"
@@ -76,11 +81,13 @@ void TestAppBackupImport::load_refuses_bad_files_data() {
     QTest::newRow("no type") << QByteArray(R"({"tables": {"a": []}})") << "格式错误"
                              << "不支持的备份类型：\n\n期望类型：village_full_backup";
     QTest::newRow("empty tables") << QByteArray(R"({"type": "village_full_backup", "tables": {}})")
-                                  << "格式错误" << "备份文件中没有数据表（tables为空）";
+                                  << "格式错误"
+                                  << "备份文件中没有数据表（tables为空）";
     QTest::newRow("tables a list")
         << QByteArray(R"({"type": "village_full_backup", "tables": [1]})") << "格式错误"
         << "备份文件中没有数据表（tables为空）";
-    QTest::newRow("too large") << QByteArray() << "文件错误" << "JSON文件解析失败：文件过大";
+    QTest::newRow("too large") << QByteArray() << "文件错误"
+                               << "JSON文件解析失败：文件过大";
 }
 
 void TestAppBackupImport::load_refuses_bad_files() {
@@ -171,14 +178,15 @@ void TestAppBackupImport::import_applies_the_rules_of_each_table() {
 
     // The refused row's reason is the database's own error text.
     QCOMPARE(result.imported.at(0),
-             QStringLiteral("resident（3条，跳过3条：非字典格式×1，datatype mismatch×1，无有效字段×1）"));
+             QStringLiteral(
+                 "resident（3条，跳过3条：非字典格式×1，datatype mismatch×1，无有效字段×1）"));
     QCOMPARE(result.imported.mid(1),
              (QStringList{"custom_data（1条，跳过2条：空table_name×1，空column_key×1）",
                           "village_groups（1条）", "sys_user（1条，保留本地admin）",
                           "sys_log（追加1条）", "sys_config（1条）"}));
-    QCOMPARE(result.skipped, (QStringList{"resident; DROP TABLE sys_user（表不存在）",
-                                          "sqlite_sequence（表不存在）",
-                                          "household（没有数据行列表）"}));
+    QCOMPARE(result.skipped,
+             (QStringList{"resident; DROP TABLE sys_user（表不存在）",
+                          "sqlite_sequence（表不存在）", "household（没有数据行列表）"}));
     QCOMPARE(result.failed, QStringList());
     QCOMPARE(result.total_records, 3 + 1 + 1 + 1 + 1 + 1);
 
@@ -193,14 +201,16 @@ void TestAppBackupImport::import_applies_the_rules_of_each_table() {
              QStringLiteral("2"));
     QCOMPARE(stored("SELECT value FROM sys_config WHERE key = 'sync_secret'"),
              QStringLiteral("local-secret"));
-    QCOMPARE(stored("SELECT value FROM sys_config WHERE key = 'sys_name'"), QStringLiteral("App村"));
+    QCOMPARE(stored("SELECT value FROM sys_config WHERE key = 'sys_name'"),
+             QStringLiteral("App村"));
     QCOMPARE(count_of("household"), QStringLiteral("0"));
     QCOMPARE(stored("SELECT op_desc FROM sys_log WHERE op_type = '数据导入'"),
              QStringLiteral("从JSON导入：%1，成功6表，共8条记录").arg(backup->path()));
 
     const QString details = app_import_details(result);
     QVERIFY(details.contains(QStringLiteral("【成功导入】\n  ✓ resident（3条")));
-    QVERIFY(details.contains(QStringLiteral("【跳过】\n  ⚠ resident; DROP TABLE sys_user（表不存在）")));
+    QVERIFY(details.contains(
+        QStringLiteral("【跳过】\n  ⚠ resident; DROP TABLE sys_user（表不存在）")));
     QVERIFY(details.contains(QStringLiteral("⚠ 未检测到图片文件目录（images/）")));
     QVERIFY(details.contains(QStringLiteral("导入前备份：") + result.safety_copy));
     QVERIFY(app_import_summary(result).startsWith(
@@ -224,9 +234,9 @@ void TestAppBackupImport::cancel_rolls_back_only_with_a_safety_copy() {
     QByteArray many = "[";
     for (int i = 1; i <= 2500; ++i) many += (i > 1 ? "," : "") + QByteArray(R"({"name": "批量"})");
     many += "]";
-    const auto backup = backup_file(dir.root() + "/data.json",
-                                    R"({"village_groups": [{"group_name": "一组"}], "resident": )" +
-                                        many + "}");
+    const auto backup =
+        backup_file(dir.root() + "/data.json",
+                    R"({"village_groups": [{"group_name": "一组"}], "resident": )" + many + "}");
     QVERIFY(backup);
     AppImportOptions options;
     options.safety_copy = safety_copy;
@@ -245,7 +255,8 @@ void TestAppBackupImport::cancel_rolls_back_only_with_a_safety_copy() {
                  QStringLiteral("导入被取消或失败，已从备份恢复原数据库。\n\n备份文件：") +
                      result.safety_copy);
         QCOMPARE(count_of("village_groups"), QStringLiteral("0"));
-        QCOMPARE(stored("SELECT COUNT(*) FROM sys_log WHERE op_type = '数据导入'"), QStringLiteral("0"));
+        QCOMPARE(stored("SELECT COUNT(*) FROM sys_log WHERE op_type = '数据导入'"),
+                 QStringLiteral("0"));
     } else {
         QCOMPARE(int(result.outcome), int(AppImportResult::Outcome::Done));
         QCOMPARE(result.imported, QStringList{"village_groups（1条）"});
@@ -282,7 +293,8 @@ void TestAppBackupImport::images_are_copied_only_into_the_data_folder() {
     QVERIFY(QFile::exists(dir.data_dir() + "/custom_form_files/f/p.webp"));
     QVERIFY(!QFile::exists(dir.data_dir() + "/notes.txt"));
     QVERIFY(!QFile::exists(dir.data_dir() + "/link.png"));
-    QVERIFY(app_import_details(result).contains(QStringLiteral("  图片存储目录：") + dir.data_dir()));
+    QVERIFY(
+        app_import_details(result).contains(QStringLiteral("  图片存储目录：") + dir.data_dir()));
 }
 
 QTEST_GUILESS_MAIN(TestAppBackupImport)

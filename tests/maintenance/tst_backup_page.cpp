@@ -52,7 +52,8 @@ void TestBackupPage::page_shows_its_three_cards() {
     BackupPage page(nullptr, &context);
     QStringList texts;
     for (QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
-    for (const char* text : {"数据备份与恢复", "定期备份数据库，防止数据丢失", "App备份导入", "数据导出"})
+    for (const char* text :
+         {"数据备份与恢复", "定期备份数据库，防止数据丢失", "App备份导入", "数据导出"})
         QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
     QCOMPARE(button(&page, "从备份恢复")->objectName(), QStringLiteral("btnWarning"));
     QCOMPARE(button(&page, "从JSON导入恢复（app备份）")->objectName(), QStringLiteral("btnOrange"));
@@ -109,8 +110,10 @@ void TestBackupPage::json_import_runs_through_its_dialogs() {
     QTRY_VERIFY(result_shown);
     QVERIFY(source_shown && confirm_shown);
     QVERIFY(safety_checked);
-    QVERIFY(confirm_text.contains(QStringLiteral("备份文件：data.json\n包含表数：2 个\n备份时间：2026-12-01\n来源版本：未知")));
-    QVERIFY2(details.contains(QStringLiteral("  ✓ resident（1条，跳过1条：非字典格式×1）")), qPrintable(details));
+    QVERIFY(confirm_text.contains(QStringLiteral(
+        "备份文件：data.json\n包含表数：2 个\n备份时间：2026-12-01\n来源版本：未知")));
+    QVERIFY2(details.contains(QStringLiteral("  ✓ resident（1条，跳过1条：非字典格式×1）")),
+             qPrintable(details));
     QVERIFY(details.contains(QStringLiteral("  ⚠ nothing（表不存在）")));
     QCOMPARE(stored("SELECT group_concat(name) FROM resident"), QStringLiteral("甲"));
     QCOMPARE(QDir(dir.data_dir()).entryList({"village.db.before_import_*"}).size(), 1);
@@ -129,8 +132,9 @@ void TestBackupPage::a_backup_of_another_type_is_refused_before_the_confirmation
     answer<BackupSourceDialog>("选择JSON文件", &source_shown);
     button(&page, "从JSON导入恢复（app备份）")->click();
     QVERIFY(source_shown);
-    QCOMPARE(prompts.messages(),
-             QStringList{"error|格式错误|不支持的备份类型：other\n\n期望类型：village_full_backup"});
+    QCOMPARE(
+        prompts.messages(),
+        QStringList{"error|格式错误|不支持的备份类型：other\n\n期望类型：village_full_backup"});
 }
 
 QTEST_MAIN(TestBackupPage)

@@ -87,12 +87,18 @@ void TestDatabaseBackup::backup_into_an_unwritable_folder_fails_and_leaves_no_fi
 void TestDatabaseBackup::restore_refuses_what_is_no_database_of_ours_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");  // a pattern of the message
-    QTest::newRow("text file") << "text" << "不是 SQLite 数据库文件";
-    QTest::newRow("empty file") << "empty" << "空文件";
-    QTest::newRow("missing file") << "missing" << "文件不存在";
-    QTest::newRow("database of another program") << "other" << "缺少数据表";
-    QTest::newRow("damaged database") << "damaged" << "已损坏|无法读取数据库备份";
-    QTest::newRow("newer schema") << "newer" << "更新版本";
+    QTest::newRow("text file") << "text"
+                               << "不是 SQLite 数据库文件";
+    QTest::newRow("empty file") << "empty"
+                                << "空文件";
+    QTest::newRow("missing file") << "missing"
+                                  << "文件不存在";
+    QTest::newRow("database of another program") << "other"
+                                                 << "缺少数据表";
+    QTest::newRow("damaged database") << "damaged"
+                                      << "已损坏|无法读取数据库备份";
+    QTest::newRow("newer schema") << "newer"
+                                  << "更新版本";
 }
 
 void TestDatabaseBackup::restore_refuses_what_is_no_database_of_ours() {
@@ -106,7 +112,8 @@ void TestDatabaseBackup::restore_refuses_what_is_no_database_of_ours() {
     if (kind == "empty") write_bytes(file, "");
     if (kind == "other") exec_sql(file, "CREATE TABLE photos (id INTEGER, path TEXT);");
     QString error;
-    if (kind == "damaged" || kind == "newer") QVERIFY(snapshot_database(dir.db_path(), file, &error));
+    if (kind == "damaged" || kind == "newer")
+        QVERIFY(snapshot_database(dir.db_path(), file, &error));
     if (kind == "newer") exec_sql(file, "PRAGMA user_version = 7;");
     if (kind == "damaged") {
         // A valid header over pages of noise.

@@ -44,9 +44,9 @@ void TestFullExport::every_enabled_module_gets_its_sheet() {
              "VALUES ('party_member', 9, 'custom_1', '支部一');"
              "INSERT INTO party_member (id, name) VALUES (9, '王五');");
     // The administrator's layout of party_member: a custom column first, the name renamed.
-    QVERIFY(save_column_config(QStringLiteral("admin"), QStringLiteral("party_member"),
-                               {{"custom_1", "所在支部", true, true, 0},
-                                {"name", "党员姓名", true, false, 1}}));
+    QVERIFY(save_column_config(
+        QStringLiteral("admin"), QStringLiteral("party_member"),
+        {{"custom_1", "所在支部", true, true, 0}, {"name", "党员姓名", true, false, 1}}));
     QStringList enabled = get_enabled_modules();
     QVERIFY(enabled.removeAll(QStringLiteral("低保户")) == 1);
     set_enabled_modules(enabled);
@@ -55,9 +55,9 @@ void TestFullExport::every_enabled_module_gets_its_sheet() {
     QVERIFY2(result.ok, qPrintable(result.message.text));
     QCOMPARE(result.path, exported_file(dir.root()));
     QCOMPARE(result.modules, int(enabled.size()));
-    QCOMPARE(result.message.text, QStringLiteral("已导出 %1 个模块数据！\n\n文件：%2")
-                                      .arg(enabled.size())
-                                      .arg(result.path));
+    QCOMPARE(
+        result.message.text,
+        QStringLiteral("已导出 %1 个模块数据！\n\n文件：%2").arg(enabled.size()).arg(result.path));
 
     XlsxReader book;
     QString error;
@@ -91,7 +91,8 @@ void TestFullExport::an_unwritable_folder_fails_without_a_file() {
     TestDataDir dir;
     init_db();
     // No one, not even root, creates files in /proc.
-    const FullExportResult result = export_all_tables(QStringLiteral("/proc"), QStringLiteral("admin"));
+    const FullExportResult result =
+        export_all_tables(QStringLiteral("/proc"), QStringLiteral("admin"));
     QVERIFY(!result.ok);
     QCOMPARE(result.message.title, QStringLiteral("失败"));
     QCOMPARE(exported_file(QStringLiteral("/proc")), QString());

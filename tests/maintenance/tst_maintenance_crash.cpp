@@ -21,7 +21,9 @@ constexpr int IMPORT_ROWS = 25000;
 // The last table is the longest, so that a kill often falls after the first tables committed.
 constexpr int IMPORT_PARTY_ROWS = 100000;
 
-QString cli() { return built_program(QStringLiteral("helintong-cli")); }
+QString cli() {
+    return built_program(QStringLiteral("helintong-cli"));
+}
 
 QByteArray run_cli(const QString& data_dir, const QStringList& args) {
     QProcess process;
@@ -37,7 +39,8 @@ void fill_residents(const QString& db, int count, const QString& name) {
     DbStatement insert(conn, QStringLiteral("INSERT INTO resident (name, idcard, house_no) "
                                             "VALUES (?, ?, ?)"));
     for (int i = 0; i < count; ++i) {
-        insert.bind_all({name, QString::number(410000000000000000LL + i), QString::number(i % 400)});
+        insert.bind_all(
+            {name, QString::number(410000000000000000LL + i), QString::number(i % 400)});
         insert.run();
     }
     transaction.commit();
@@ -67,8 +70,9 @@ QList<KillPoint> kill_points(qint64 full_ms) {
     QList<KillPoint> points;
     points << KillPoint{"safety copy being written",
                         [](const QString& d, qint64) { return has_file(d, "*.copying"); }};
-    points << KillPoint{"safety copy in place",
-                        [](const QString& d, qint64) { return has_file(d, "village.db.before_*"); }};
+    points << KillPoint{"safety copy in place", [](const QString& d, qint64) {
+                            return has_file(d, "village.db.before_*");
+                        }};
     points << KillPoint{"database being written",
                         [](const QString& d, qint64) { return has_file(d, "village.db-journal"); }};
     for (const double part : {0.2, 0.4, 0.55, 0.7, 0.8, 0.9, 0.95}) {
