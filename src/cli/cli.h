@@ -47,3 +47,9 @@ int cli_read_text(CliArgs& args);
 // Commands of the LAN sync server.
 int cli_serve(CliArgs& args);
 int cli_sync_secret(CliArgs& args);
+
+// Database backup and restore, the export of every register and the app backup's import.
+int cli_backup(CliArgs& args);
+int cli_restore(CliArgs& args);
+int cli_export_all(CliArgs& args);
+int cli_import_backup(CliArgs& args);

@@ -38,6 +38,13 @@ const CliCommand COMMANDS[] = {
      "read-table FILE [--sheet NAME]   CSV/xlsx/xls 表格或 docx 第一个表格，输出 JSON 二维数组",
      cli_read_table},
     {{"read-text"}, "read-text FILE            txt/md/csv/docx/doc/xlsx/xls/pdf 的纯文本", cli_read_text},
+    {{"backup"}, "backup FILE               数据库的一致副本备份到 FILE", cli_backup},
+    {{"restore"}, "restore FILE              检查后从数据库备份恢复（先备份当前数据库）", cli_restore},
+    {{"export-all"}, "export-all FOLDER         全部启用模块导出为一个 xlsx，每个模块一个工作表",
+     cli_export_all},
+    {{"import-backup"},
+     "import-backup PATH [--no-safety-copy]   从App的JSON全量备份（文件或文件夹）导入恢复，输出 JSON 结果",
+     cli_import_backup},
     {{"serve"}, "serve [--port N] [--local-only]   运行局域网同步服务，Ctrl+C 停止", cli_serve},
     {{"sync-secret"}, "sync-secret [show|set VALUE]   查看或设置同步密钥", cli_sync_secret},
 };

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/table_stats.h"
+#include "maintenance/app_backup_import.h"
 #include "core/version.h"
 
 #include <termios.h>
@@ -81,6 +82,9 @@ int cli_info(CliArgs& args) {
             counts[to_std(table)] = count;
     }
     out["table_rows"] = counts;
+    // Reported until the administrator restores or imports again: a script must not miss it.
+    const QString interrupted = interrupted_import_notice();
+    if (!interrupted.isEmpty()) out["interrupted_import"] = to_std(interrupted);
     cli_print_json(out);
     return CLI_OK;
 }

@@ -53,14 +53,14 @@ bool copy_file_safely(const QString& src, const QString& dst) {
     return true;
 }
 
-// base itself when free, else base.1, base.2 …: an earlier backup is never overwritten.
+}  // namespace
+
 QString unused_backup_path(const QString& base) {
     QString path = base;
     for (int n = 1; QFileInfo::exists(path); ++n)
         path = base + QLatin1Char('.') + QString::number(n);
     return path;
 }
-}  // namespace
 
 QStringList helintong::_find_old_databases() {
     QStringList dirs;

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+// `base` itself when no file has that name, else base.1, base.2 …: an earlier backup is never
+// overwritten.
+QString unused_backup_path(const QString& base);
 // Whether a file holds an account. Busy: another connection held it locked past the busy
 // timeout (the sync server writing, say), so nothing can be said about it.
 enum class AccountPresence { None, Present, Busy };

@@ -28,6 +28,9 @@ class TableSink {
 public:
     TableSink(const QString& path, const QString& sheet_name)
         : m_csv(is_csv_path(path)), m_path(path), m_sheet_name(sheet_name) {}
+    // A sheet of a workbook that the caller saves (the export of every register).
+    TableSink(XlsxWriter& book, const QString& sheet_name)
+        : m_csv(false), m_sheet_name(sheet_name), m_book(&book) {}
 
     void header(const QStringList& labels) {
         if (m_csv) {
@@ -37,11 +40,14 @@ public:
             m_csv_rows << labels;
             return;
         }
-        m_xlsx = std::make_unique<XlsxWriter>(m_path, true);
-        m_sheet = m_xlsx->add_sheet(m_sheet_name);
+        if (!m_book) {
+            m_xlsx = std::make_unique<XlsxWriter>(m_path, true);
+            m_book = m_xlsx.get();
+        }
+        m_sheet = m_book->add_sheet(m_sheet_name);
         for (int c = 0; c < labels.size(); ++c)
-            m_xlsx->set_column_width(m_sheet, c, c, label_width(labels.at(c), 12));
-        for (int c = 0; c < labels.size(); ++c) m_xlsx->write_text(m_sheet, 0, c, labels.at(c));
+            m_book->set_column_width(m_sheet, c, c, label_width(labels.at(c), 12));
+        for (int c = 0; c < labels.size(); ++c) m_book->write_text(m_sheet, 0, c, labels.at(c));
         m_row = 1;
     }
     // Writes a row; `cut` receives the columns whose text a cell could not hold whole.
@@ -53,12 +59,12 @@ public:
             return;
         }
         for (int c = 0; c < cells.size(); ++c)
-            if (!cells.at(c).isEmpty() && !m_xlsx->write_text(m_sheet, m_row, c, cells.at(c)))
+            if (!cells.at(c).isEmpty() && !m_book->write_text(m_sheet, m_row, c, cells.at(c)))
                 cut << c;
         ++m_row;
     }
     bool finish(QString* error) {
-        if (!m_csv) return m_xlsx->save(error);
+        if (!m_csv) return !m_xlsx || m_xlsx->save(error);  // a caller's workbook: the caller saves
         flush_csv();
         if (m_csv_file->commit()) return true;
         if (error) *error = QStringLiteral("无法写入文件：") + m_csv_file->errorString();
@@ -82,6 +88,7 @@ private:
     TableRows m_csv_rows;
     std::unique_ptr<QSaveFile> m_csv_file;
     bool m_csv_written = false;
+    XlsxWriter* m_book = nullptr;  // m_xlsx or the caller's workbook
     std::unique_ptr<XlsxWriter> m_xlsx;
     int m_sheet = 0;
     int m_row = 0;
@@ -220,6 +227,11 @@ ExportResult export_register(const RegisterPageInfo& page, const QString& path,
                 .arg(XlsxWriter::MAX_CELL_TEXT) +
             shown.join(QLatin1Char('\n'))};
     return result;
+}
+
+int write_register_sheet(const RegisterPageInfo& page, XlsxWriter& book, QStringList& cut_cells) {
+    TableSink sink(book, page.title);
+    return write_records(page, sink, {}, cut_cells);
 }
 
 QStringList template_labels(const RegisterPageInfo& page) {

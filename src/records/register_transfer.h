@@ -65,6 +65,11 @@ struct ExportResult {
 ExportResult export_register(const RegisterPageInfo& page, const QString& path,
                              const TransferProgress& progress = {});
 
+class XlsxWriter;
+// The same export as one sheet, named after the page's title, of a workbook that the caller
+// saves; the number of records. Throws DbError when the table cannot be read; writes no log.
+int write_register_sheet(const RegisterPageInfo& page, XlsxWriter& book, QStringList& cut_cells);
+
 // ---- template ----
 
 // The template's header: the stored layout of (user, table) including hidden entries, then

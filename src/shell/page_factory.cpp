@@ -8,6 +8,7 @@
 #include "residents/resident_page.h"
 #include "residents/tag_manage_page.h"
 #include "accounts/change_account.h"
+#include "maintenance/backup_page.h"
 #include "sync/data_audit_page.h"
 #include "ui/app_context.h"
 
@@ -68,6 +69,10 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          }},
         {QStringLiteral("标签管理"),
          [](QWidget* parent, AppContext&) -> QWidget* { return new TagManagePage(parent); }},
+        {QStringLiteral("数据备份恢复"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new BackupPage(parent, &context);
+         }},
         {QStringLiteral("数据审核"),
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DataAuditPage(context.session().user, parent);

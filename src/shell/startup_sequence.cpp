@@ -5,9 +5,11 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/startup.h"
+#include "maintenance/app_backup_import.h"
 #include "platform/font_warmup.h"
 #include "platform/single_instance.h"
 #include "ui/app_style.h"
+#include "ui/prompts.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/qt_translations.h"
@@ -165,6 +167,12 @@ int run_application(int argc, char** argv) {
         splash.set_progress(QStringLiteral("初始化完成"), 100);
         helintong::_startup_log(QStringLiteral("登录对话框创建完成，关闭启动画面"));
         splash.close();
+        // An import that a crash cut short is said once, with the way back.
+        const QString interrupted = interrupted_import_notice();
+        if (!interrupted.isEmpty()) {
+            prompts().warning(nullptr, QStringLiteral("导入未完成"), interrupted);
+            clear_interrupted_import();
+        }
 
         // Marks the moment the login form is on screen (start-up time measurements).
         QTimer::singleShot(0, &dialog, [] { helintong::_startup_log(QStringLiteral("登录对话框已显示")); });

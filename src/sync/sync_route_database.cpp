@@ -1,17 +1,15 @@
 // GET /db: a consistent copy of the whole database file.
+#include "core/database_file.h"
 #include "core/paths.h"
-#include "core/sqlite_db.h"
 #include "sync/sync_routes.h"
 
-#include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
 
 namespace {
-// A consistent copy of the live database: SQLite's backup API takes a read lock for the whole
-// copy, so a writer on another thread can never leave half of its pages in it.
+// A consistent copy of the live database (see snapshot_database), read into memory.
 std::optional<QByteArray> database_snapshot(QString* error) {
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -19,28 +17,7 @@ std::optional<QByteArray> database_snapshot(QString* error) {
         return std::nullopt;
     }
     const QString copy_path = dir.filePath(QStringLiteral("village.db"));
-    SqliteConnection source(DB_NAME(), SqliteConnection::LONG_BUSY_TIMEOUT_MS,
-                            SqliteConnection::Mode::ReadOnly);
-    {
-        SqliteConnection target(copy_path);
-        sqlite3_backup* backup =
-            sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-        if (!backup) {
-            *error = target.error_text();
-            return std::nullopt;
-        }
-        int rc;
-        int busy_rounds = 0;
-        while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (++busy_rounds > 100) break;
-            sqlite3_sleep(50);
-        }
-        sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE) {
-            *error = QString::fromUtf8(sqlite3_errstr(rc));
-            return std::nullopt;
-        }
-    }
+    if (!snapshot_database(DB_NAME(), copy_path, error)) return std::nullopt;
     QFile file(copy_path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
