@@ -10,39 +10,29 @@
 #include "shell/qt_translations.h"
 #include "ui/app_style.h"
 
+#include "shots.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-void save(QWidget* widget, const QString& dir, const QString& name) {
-    widget->show();
-    QTest::qWait(300);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    widget->hide();
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-    QTemporaryDir data;
-    qputenv("APPDATA", data.path().toUtf8());
-    HltApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
-    QDir().mkpath(out);
-    app.setStyleSheet(FLAT_QSS());
+    ShotsSession session(argc, argv);
+    HltApplication& app = session.app;
+    const QString& out = session.out;
     install_qt_translations(app, load_qt_translations(qt_translation_dirs(), app.thread()));
     init_db();
 
     BackupPage page;
     page.resize(980, 640);
-    save(&page, out, QStringLiteral("backup_page"));
+    save_shot(&page, out, QStringLiteral("backup_page"), AfterShot::Hide);
 
     BackupSourceDialog source;
-    save(&source, out, QStringLiteral("backup_source_dialog"));
+    save_shot(&source, out, QStringLiteral("backup_source_dialog"), AfterShot::Hide);
 
-    const QString folder = data.filePath(QStringLiteral("app_backup"));
+    const QString folder = session.data_dir() + QStringLiteral("/app_backup");
     QDir().mkpath(folder + QStringLiteral("/images/id_cards"));
     QFile(folder + QStringLiteral("/images/id_cards/a.jpg")).open(QIODevice::WriteOnly);
     QFile json(folder + QStringLiteral("/data.json"));
@@ -59,10 +49,10 @@ int main(int argc, char** argv) {
     const auto backup_source = app_backup_source_from_folder(folder, &error);
     const auto backup = AppBackup::load(backup_source->json_path, &error);
     ImportConfirmDialog confirm(*backup);
-    save(&confirm, out, QStringLiteral("import_confirm_dialog"));
+    save_shot(&confirm, out, QStringLiteral("import_confirm_dialog"), AfterShot::Hide);
 
     const AppImportResult result = import_app_backup(*backup, *backup_source);
     ImportResultDialog done(result);
-    save(&done, out, QStringLiteral("import_result_dialog"));
+    save_shot(&done, out, QStringLiteral("import_result_dialog"), AfterShot::Hide);
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "shell/qt_translations.h"
 #include "shell/sidebar.h"
 
+#include "shots.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -32,11 +34,6 @@
 #include <QTimer>
 
 namespace {
-void save(QWidget* widget, const QString& dir, const QString& name) {
-    widget->show();
-    QTest::qWait(300);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QString card_image(const QString& dir, const QString& name, const QColor& color,
                    const QString& text) {
@@ -56,12 +53,9 @@ QString card_image(const QString& dir, const QString& name, const QColor& color,
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir data;
-    qputenv("APPDATA", data.path().toUtf8());
-    HltApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
-    QDir().mkpath(out);
-    app.setStyleSheet(FLAT_QSS());
+    ShotsSession session(argc, argv);
+    HltApplication& app = session.app;
+    const QString& out = session.out;
     install_qt_translations(app, load_qt_translations(qt_translation_dirs(), app.thread()));
     init_db();
     {
@@ -101,20 +95,20 @@ int main(int argc, char** argv) {
             "'兄妹', '同村');"));
     }
     save_id_card_photo(2, IdCardSide::Front,
-                       card_image(data.path(), QStringLiteral("front.png"), QColor(70, 130, 180),
+                       card_image(session.data_dir(), QStringLiteral("front.png"), QColor(70, 130, 180),
                                   QStringLiteral("正面")));
     save_id_card_photo(2, IdCardSide::Back,
-                       card_image(data.path(), QStringLiteral("back.jpg"), QColor(46, 139, 87),
+                       card_image(session.data_dir(), QStringLiteral("back.jpg"), QColor(46, 139, 87),
                                   QStringLiteral("反面")));
     {
         ResidentDetailDialog detail(2);
-        save(&detail, out, QStringLiteral("resident_detail"));
+        save_shot(&detail, out, QStringLiteral("resident_detail"), AfterShot::Hide);
         if (auto* scroll = detail.findChild<QScrollArea*>()) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            save(&detail, out, QStringLiteral("resident_detail_bottom"));
+            save_shot(&detail, out, QStringLiteral("resident_detail_bottom"), AfterShot::Hide);
         }
         detail.toggle_edit();
-        save(&detail, out, QStringLiteral("resident_detail_edit"));
+        save_shot(&detail, out, QStringLiteral("resident_detail_edit"), AfterShot::Hide);
     }
     {
         SupportersManagerDialog supporters(QStringLiteral(
@@ -123,28 +117,28 @@ int main(int argc, char** argv) {
         supporters.search_edit()->setText(QStringLiteral("王"));
         supporters.search();
         supporters.select_result(0);
-        save(&supporters, out, QStringLiteral("supporters"));
+        save_shot(&supporters, out, QStringLiteral("supporters"), AfterShot::Hide);
     }
     {
         const ModuleEntry* module = find_module(QStringLiteral("村组管理"));
         GroupManagePage page(module->name, module->columns, module->table);
         page.resize(1100, 600);
-        save(&page, out, QStringLiteral("groups_page"));
+        save_shot(&page, out, QStringLiteral("groups_page"), AfterShot::Hide);
         GroupMemberDialog members(1, QStringLiteral("第一村民组"));
-        save(&members, out, QStringLiteral("group_members"));
+        save_shot(&members, out, QStringLiteral("group_members"), AfterShot::Hide);
         GroupEditDialog edit(1);
-        save(&edit, out, QStringLiteral("group_edit"));
+        save_shot(&edit, out, QStringLiteral("group_edit"), AfterShot::Hide);
     }
     {
         TagManagePage page;
         page.resize(1000, 760);
-        save(&page, out, QStringLiteral("tags_page"));
+        save_shot(&page, out, QStringLiteral("tags_page"), AfterShot::Hide);
     }
     {
         const ModuleEntry* module = find_module(QStringLiteral("居民信息"));
         ResidentPage page(module->name, module->columns, module->table);
         page.resize(1280, 520);
-        save(&page, out, QStringLiteral("residents_page"));
+        save_shot(&page, out, QStringLiteral("residents_page"), AfterShot::Hide);
     }
     {
         // The households page derives its rows from the residents above.
@@ -155,7 +149,7 @@ int main(int argc, char** argv) {
         const ModuleEntry* module = find_module(QStringLiteral("居户档案"));
         Page page(module->name, module->columns, module->table);
         page.resize(1100, 420);
-        save(&page, out, QStringLiteral("households_page"));
+        save_shot(&page, out, QStringLiteral("households_page"), AfterShot::Hide);
         for (int row = 0; row < page.model->rowCount(); ++row) {
             const auto id = page.model->row_id(row);
             const DetailValues values = load_detail_values(page.table_name, page.columns, *id);
@@ -165,12 +159,12 @@ int main(int argc, char** argv) {
             PageDetailDialog detail(page.title, values.detail_data);
             page.build_extra_detail_content(values.detail_data, detail.content_layout());
             detail.resize(760, 900);
-            save(&detail, out, QStringLiteral("household_detail"));
+            save_shot(&detail, out, QStringLiteral("household_detail"), AfterShot::Hide);
         }
     }
     {
         FamilyMemberDialog family(QStringLiteral("430101196708230022"));
-        save(&family, out, QStringLiteral("family_members"));
+        save_shot(&family, out, QStringLiteral("family_members"), AfterShot::Hide);
     }
     {
         // The two residents pages inside the main window, for comparing the frame around them.
@@ -178,9 +172,9 @@ int main(int argc, char** argv) {
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.resize(1440, 860);
         window.switch_to_page_by_name(QStringLiteral("居民信息"));
-        save(&window, out, QStringLiteral("main_residents"));
+        save_shot(&window, out, QStringLiteral("main_residents"), AfterShot::Hide);
         window.switch_to_page_by_name(QStringLiteral("居户档案"));
-        save(&window, out, QStringLiteral("main_households"));
+        save_shot(&window, out, QStringLiteral("main_households"), AfterShot::Hide);
 
         // The register pages at office screen sizes: every toolbar label must be whole.
         const QList<QPair<QString, QString>> pages = {
@@ -191,14 +185,15 @@ int main(int argc, char** argv) {
             window.resize(size);
             for (const auto& [name, file] : pages) {
                 window.switch_to_page_by_name(name);
-                save(&window, out,
-                     QStringLiteral("fit_%1_%2x%3").arg(file).arg(size.width()).arg(size.height()));
+                save_shot(&window, out,
+                          QStringLiteral("fit_%1_%2x%3").arg(file).arg(size.width()).arg(size.height()),
+                          AfterShot::Hide);
             }
         }
         window.resize(1024, 700);
         window.sidebar->set_collapsed(true, false);
         window.switch_to_page_by_name(QStringLiteral("低保户"));
-        save(&window, out, QStringLiteral("fit_low_income_1024x700_folded"));
+        save_shot(&window, out, QStringLiteral("fit_low_income_1024x700_folded"), AfterShot::Hide);
         window.sidebar->set_collapsed(false, false);
 
         // The export's file dialog, pictured from inside its own event loop and then closed.

@@ -18,6 +18,8 @@
 #include "shell/sidebar.h"
 #include "shell/splash_window.h"
 
+#include "shots.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -27,14 +29,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
-namespace {
-void save(QWidget* widget, const QString& dir, const QString& name) {
-    widget->show();
-    QTest::qWait(300);
-    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-}  // namespace
 
 // A register page with data, its editor, its column dialog and its detail.
 void register_shots(const QString& out) {
@@ -68,17 +62,17 @@ void register_shots(const QString& out) {
     page.table->selectRow(1);
     page.table->selectionModel()->select(page.model->index(3, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    save(&page, out, QStringLiteral("register_page"));
+    save_shot(&page, out, QStringLiteral("register_page"));
     {
         const ModuleEntry* empty = find_module(QStringLiteral("党员管理"));
         GenericTablePage empty_page(empty->name, empty->columns, empty->table);
         empty_page.resize(1280, 720);
-        save(&empty_page, out, QStringLiteral("register_page_empty"));
+        save_shot(&empty_page, out, QStringLiteral("register_page_empty"));
     }
     {
         EditValues values = load_edit_values(module->table, page.columns, 2);
         GenericAddDialog editor(page.columns, module->table, 2, values.edit_data);
-        save(&editor, out, QStringLiteral("register_editor"));
+        save_shot(&editor, out, QStringLiteral("register_editor"));
     }
     {
         HeaderSettingsDialog columns(load_header_entries(QStringLiteral("admin"), module->table,
@@ -86,38 +80,34 @@ void register_shots(const QString& out) {
                                      module->name, nullptr, module->table);
         columns.new_column_edit->setText(QStringLiteral("备注2"));
         columns.add_column();
-        save(&columns, out, QStringLiteral("register_columns"));
+        save_shot(&columns, out, QStringLiteral("register_columns"));
     }
     {
         MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.resize(1440, 860);
         window.switch_to_page_by_name(QStringLiteral("低保户"));
-        save(&window, out, QStringLiteral("main_register"));
+        save_shot(&window, out, QStringLiteral("main_register"));
     }
     {
         DetailValues values = load_detail_values(module->table, page.columns, 3);
         PageDetailDialog detail(module->name, values.detail_data);
-        save(&detail, out, QStringLiteral("register_detail"));
+        save_shot(&detail, out, QStringLiteral("register_detail"));
     }
 }
 
 int main(int argc, char** argv) {
-    QTemporaryDir data;
-    qputenv("APPDATA", data.path().toUtf8());
-    HltApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
-    QDir().mkpath(out);
-    app.setStyleSheet(FLAT_QSS());
+    ShotsSession session(argc, argv);
+    const QString& out = session.out;
     init_db();
 
     SplashWindow splash;
     splash.set_progress(QStringLiteral("正在初始化数据库..."), 30);
-    save(&splash, out, QStringLiteral("splash"));
+    save_shot(&splash, out, QStringLiteral("splash"));
     splash.close();
 
     FirstAdminDialog first;
-    save(&first, out, QStringLiteral("first_admin"));
+    save_shot(&first, out, QStringLiteral("first_admin"));
     first.close();
 
     create_account(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("admin"));
@@ -125,18 +115,18 @@ int main(int argc, char** argv) {
                    QStringList{QStringLiteral("低保户"), QStringLiteral("党员管理")}, 1);
     {
         LoginDialog login;
-        save(&login, out, QStringLiteral("login"));
+        save_shot(&login, out, QStringLiteral("login"));
         login.findChild<QCheckBox*>(QStringLiteral("remote_check"))->setChecked(true);
-        save(&login, out, QStringLiteral("login_remote"));
+        save_shot(&login, out, QStringLiteral("login_remote"));
     }
     {
         MainWin admin(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
         admin.resize(1280, 800);
         admin.sidebar->menu_tree->expandAll();
-        save(&admin, out, QStringLiteral("main_admin"));
+        save_shot(&admin, out, QStringLiteral("main_admin"));
         admin.sidebar->menu_tree->collapseAll();
         admin.switch_to_page_by_name(QStringLiteral("修改账号密码"));
-        save(&admin, out, QStringLiteral("main_admin_account"));
+        save_shot(&admin, out, QStringLiteral("main_admin_account"));
         admin.setAttribute(Qt::WA_DeleteOnClose, false);
         admin.close();
     }
@@ -146,7 +136,7 @@ int main(int argc, char** argv) {
         sub.setAttribute(Qt::WA_DeleteOnClose, false);
         sub.resize(1280, 800);
         sub.sidebar->menu_tree->expandAll();
-        save(&sub, out, QStringLiteral("main_sub"));
+        save_shot(&sub, out, QStringLiteral("main_sub"));
     }
     // Modal dialogs: pictured from inside their own event loop, then closed.
     auto grab_modal = [&](const QString& name) {
@@ -171,7 +161,7 @@ int main(int argc, char** argv) {
         QStringLiteral("error"));
     {
         ChangePasswordDialog change(QStringLiteral("admin"));
-        save(&change, out, QStringLiteral("change_password"));
+        save_shot(&change, out, QStringLiteral("change_password"));
     }
     register_shots(out);
     return 0;
