@@ -1,24 +1,23 @@
 // read-table and read-text: the office file layer from the command line.
 #include "cli/cli.h"
 
-#include "core/json_text.h"
 #include "office/table_file.h"
+#include "sync/table_json.h"
 
 #include <QFileInfo>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 namespace {
 // The JSON array of rows written as the rows come, in the form cli_print_json gives: the output
 // never holds more than a row.
 class JsonRowsOut {
 public:
-    void add(const QStringList& row) {
+    void add(const TextRow& row) {
         m_line.assign(m_rows++ == 0 ? "[[" : ", [");
-        for (qsizetype i = 0; i < row.size(); ++i) {
+        for (int i = 0; i < row.size(); ++i) {
             if (i) m_line += ", ";
-            m_line += nlohmann::ordered_json(to_std(row.at(i)))
-                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            const std::string_view text = row.cell(i);
+            append_json_string(m_line, text.data(), text.size());
         }
         m_line += ']';
         std::fwrite(m_line.data(), 1, m_line.size(), stdout);
@@ -41,7 +40,7 @@ int cli_read_table(CliArgs& args) {
     QString error, note;
     JsonRowsOut out;
     if (!read_table_file_rows(args.args.first(), sheet.value_or(QString()), &error, &note,
-                              [&out](const QStringList& row) { out.add(row); }))
+                              [&out](const TextRow& row) { out.add(row); }))
         return cli_fail(error);
     if (!note.isEmpty()) std::fprintf(stderr, "提示: %s\n", note.toUtf8().constData());
     out.finish();

@@ -101,8 +101,8 @@ class SheetRowsOut : public SheetRowSink {
 public:
     explicit SheetRowsOut(const TableRowSink& sink) : m_sink(sink) {}
     void row(int index, const TextRow& cells) override {
-        for (; m_next < index; ++m_next) m_sink(QStringList());
-        m_sink(cells.to_strings());
+        for (; m_next < index; ++m_next) m_sink(TextRow());
+        m_sink(cells);
         ++m_next;
     }
     bool restart() override { return m_next == 0; }
@@ -111,19 +111,35 @@ private:
     const TableRowSink& m_sink;
     int m_next = 0;
 };
+
+// Rows read as Qt strings, handed on as text rows.
+class StringRowsOut {
+public:
+    explicit StringRowsOut(const TableRowSink& sink) : m_sink(sink) {}
+    void operator()(const QStringList& cells) {
+        m_row.assign(cells);
+        m_sink(m_row);
+    }
+
+private:
+    const TableRowSink& m_sink;
+    TextRow m_row;
+};
 }  // namespace
 
 bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
                           QString* note, const TableRowSink& sink) {
     const QString ext = extension(path);
-    if (ext == QStringLiteral("csv")) return read_csv_rows(path, error, sink);
+    StringRowsOut strings(sink);
+    if (ext == QStringLiteral("csv"))
+        return read_csv_rows(path, error, [&strings](const QStringList& row) { strings(row); });
     if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm")) {
         SheetRowsOut out(sink);
         return read_xlsx_rows(path, sheet_name, out, error);
     }
     const auto rows = read_table_file(path, sheet_name, error, note);
     if (!rows) return false;
-    for (const QStringList& row : *rows) sink(row);
+    for (const QStringList& row : *rows) strings(row);
     return true;
 }
 

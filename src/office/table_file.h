@@ -3,6 +3,7 @@
 // plain text of the document kinds the assistant accepts.
 
 #include "office/table_rows.h"
+#include "office/text_row.h"
 
 #include <QString>
 #include <functional>
@@ -13,10 +14,11 @@
 std::optional<TableRows> read_table_file(const QString& path, const QString& sheet_name,
                                          QString* error, QString* note = nullptr);
 
-// The same rows handed over one by one: a CSV file or a workbook's sheet is never held whole
-// (its rows are given as they are read); the other kinds are read first. On failure rows may
-// have been given already.
-using TableRowSink = std::function<void(const QStringList& row)>;
+// The same rows handed over one by one, as UTF-8 cell texts valid during the call: a CSV file or
+// a workbook's sheet is never held whole (its rows are given as they are read, a sheet's
+// without turning each cell into a Qt string); the other kinds are read first. On failure rows
+// may have been given already.
+using TableRowSink = std::function<void(const TextRow& row)>;
 bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
                           QString* note, const TableRowSink& sink);
 
