@@ -206,7 +206,7 @@ private:
 void TestClerkRoundTrip::import_edit_export_data() {
     QTest::addColumn<QString>("module_name");
     QTest::addColumn<QString>("file_name");
-    QTest::addColumn<QByteArray>("spec_json");
+    QTest::addColumn<QByteArray>("case_json");
     const QByteArray low_income = R"({
 "extra_columns": [["备注2", "custom_1"], ["帮扶措施", "custom_2"]],
 "records": [
@@ -257,9 +257,9 @@ void TestClerkRoundTrip::import_edit_export_data() {
 void TestClerkRoundTrip::import_edit_export() {
     QFETCH(QString, module_name);
     QFETCH(QString, file_name);
-    QFETCH(QByteArray, spec_json);
-    const QJsonObject spec = QJsonDocument::fromJson(spec_json).object();
-    QVERIFY(!spec.isEmpty());
+    QFETCH(QByteArray, case_json);
+    const QJsonObject sheet_case = QJsonDocument::fromJson(case_json).object();
+    QVERIFY(!sheet_case.isEmpty());
     const bool csv = file_name.endsWith(QLatin1String(".csv"));
     const QString long_value = long_text(csv);
     const ModuleEntry& entry = *find_module(module_name);
@@ -268,13 +268,13 @@ void TestClerkRoundTrip::import_edit_export() {
     QList<ColumnEntry> layout;
     for (const ModuleColumn& column : entry.columns)
         layout << ColumnEntry{column.column, column.label, true, false, std::nullopt};
-    for (const QJsonValue& extra : spec.value("extra_columns").toArray()) {
+    for (const QJsonValue& extra : sheet_case.value("extra_columns").toArray()) {
         const QString key = extra.toArray().at(1).toString();
         layout << ColumnEntry{key, extra.toArray().at(0).toString(), true, is_custom_key(key),
                               std::nullopt};
     }
     QVERIFY(save_column_config(QStringLiteral("admin"), entry.table, layout));
-    for (const QJsonValue& group : spec.value("groups").toArray())
+    for (const QJsonValue& group : sheet_case.value("groups").toArray())
         exec_sql(env->db_path(),
                  QStringLiteral("INSERT INTO village_groups (group_name) VALUES ('%1')")
                      .arg(group.toString()));
@@ -286,7 +286,7 @@ void TestClerkRoundTrip::import_edit_export() {
     // The sheet, and what the export must give back: the sheet's texts with the edits made.
     QJsonArray sheet{QJsonArray::fromStringList(labels)};
     QHash<QString, QStringList> expected;
-    const QJsonArray records = spec.value("records").toArray();
+    const QJsonArray records = sheet_case.value("records").toArray();
     for (const QJsonValue& record : records) {
         const QJsonObject cells = record.toObject().value("cells").toObject();
         QJsonArray row;
