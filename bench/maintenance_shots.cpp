@@ -7,7 +7,6 @@
 #include "maintenance/app_backup_dialogs.h"
 #include "maintenance/app_backup_import.h"
 #include "maintenance/backup_page.h"
-#include "shell/qt_translations.h"
 #include "ui/app_style.h"
 
 #include "shots.h"
@@ -15,14 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 int main(int argc, char** argv) {
-    ShotsSession session(argc, argv);
-    HltApplication& app = session.app;
+    ShotsSession session(argc, argv, ShotTexts::QtTranslated);
     const QString& out = session.out;
-    install_qt_translations(app, load_qt_translations(qt_translation_dirs(), app.thread()));
     init_db();
 
     BackupPage page;

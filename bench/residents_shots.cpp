@@ -14,22 +14,19 @@
 #include "residents/resident_page.h"
 #include "residents/supporters_dialog.h"
 #include "residents/tag_manage_page.h"
-#include "ui/app_style.h"
 #include "shell/main_win.h"
-#include "shell/qt_translations.h"
 #include "shell/sidebar.h"
+#include "ui/app_style.h"
 
 #include "shots.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -53,10 +50,8 @@ QString card_image(const QString& dir, const QString& name, const QColor& color,
 }  // namespace
 
 int main(int argc, char** argv) {
-    ShotsSession session(argc, argv);
-    HltApplication& app = session.app;
+    ShotsSession session(argc, argv, ShotTexts::QtTranslated);
     const QString& out = session.out;
-    install_qt_translations(app, load_qt_translations(qt_translation_dirs(), app.thread()));
     init_db();
     {
         auto conn = open_db();
@@ -95,11 +90,11 @@ int main(int argc, char** argv) {
             "'兄妹', '同村');"));
     }
     save_id_card_photo(2, IdCardSide::Front,
-                       card_image(session.data_dir(), QStringLiteral("front.png"), QColor(70, 130, 180),
-                                  QStringLiteral("正面")));
+                       card_image(session.data_dir(), QStringLiteral("front.png"),
+                                  QColor(70, 130, 180), QStringLiteral("正面")));
     save_id_card_photo(2, IdCardSide::Back,
-                       card_image(session.data_dir(), QStringLiteral("back.jpg"), QColor(46, 139, 87),
-                                  QStringLiteral("反面")));
+                       card_image(session.data_dir(), QStringLiteral("back.jpg"),
+                                  QColor(46, 139, 87), QStringLiteral("反面")));
     {
         ResidentDetailDialog detail(2);
         save_shot(&detail, out, QStringLiteral("resident_detail"), AfterShot::Hide);
@@ -185,9 +180,10 @@ int main(int argc, char** argv) {
             window.resize(size);
             for (const auto& [name, file] : pages) {
                 window.switch_to_page_by_name(name);
-                save_shot(&window, out,
-                          QStringLiteral("fit_%1_%2x%3").arg(file).arg(size.width()).arg(size.height()),
-                          AfterShot::Hide);
+                save_shot(
+                    &window, out,
+                    QStringLiteral("fit_%1_%2x%3").arg(file).arg(size.width()).arg(size.height()),
+                    AfterShot::Hide);
             }
         }
         window.resize(1024, 700);

@@ -352,10 +352,10 @@ LoginDialogData read_login_dialog_data() {
         // the database worker rather than later on the window thread.
         try {
             const SharedConnection conn;
-            for (const DbRow& row : conn->query(
-                     QStringLiteral("SELECT key, value FROM sys_config WHERE key IN "
-                                    "('sys_name','app_icon_path','master_ip','master_port',"
-                                    "'sync_secret')")))
+            for (const DbRow& row :
+                 conn->query(QStringLiteral("SELECT key, value FROM sys_config WHERE key IN "
+                                            "('sys_name','app_icon_path','master_ip','master_port',"
+                                            "'sync_secret')")))
                 if (!row[1].isNull()) config.insert(row[0].toString(), row[1].toString());
         } catch (const std::exception&) {
             // Unreadable values count as unset, as get_sys_config gives them.

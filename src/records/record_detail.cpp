@@ -131,9 +131,11 @@ void PageDetailDialog::save() {
     set_editing(false);
 }
 
-void helintong::_show_generic_record_detail(const QString& table_name, const QList<ModuleColumn>& columns,
-                                 qint64 record_id, const QString& title, QWidget* parent,
-                                 const std::function<void()>& on_edited, AppContext* context) {
+void helintong::_show_generic_record_detail(const QString& table_name,
+                                            const QList<ModuleColumn>& columns, qint64 record_id,
+                                            const QString& title, QWidget* parent,
+                                            const std::function<void()>& on_edited,
+                                            AppContext* context) {
     const DetailValues values = load_generic_detail(table_name, columns, record_id);
     if (values.status == ReadStatus::NotFound) {
         prompts().warning(parent, QStringLiteral("提示"), QStringLiteral("未找到该记录"));

@@ -3,9 +3,9 @@
 // values, as the register page, its editor and its detail view use them. Results carry the
 // texts the dialogs show.
 
+#include "core/app_context.h"
 #include "core/module_registry.h"
 #include "core/op_result.h"
-#include "core/app_context.h"
 
 #include <QDate>
 #include <QHash>

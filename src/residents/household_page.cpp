@@ -158,8 +158,8 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
             connect(table, &QTableWidget::cellDoubleClicked, dialog, [dialog, ids](int row, int) {
                 if (row >= 0 && row < ids.size())
                     helintong::_show_generic_record_detail(QStringLiteral("moved_out_children"),
-                                                moved_out_detail_columns(), ids.at(row),
-                                                QStringLiteral("迁出子女"), dialog);
+                                                           moved_out_detail_columns(), ids.at(row),
+                                                           QStringLiteral("迁出子女"), dialog);
             });
             layout->addWidget(table);
             layout->addWidget(make_hint_label(
@@ -189,8 +189,8 @@ void HouseholdPage::build_extra_detail_content(const LabelValues& detail_data,
             connect(table, &QTableWidget::cellDoubleClicked, dialog, [dialog, ids](int row, int) {
                 if (row >= 0 && row < ids.size())
                     helintong::_show_generic_record_detail(QStringLiteral("family_relations"),
-                                                relation_detail_columns(), ids.at(row),
-                                                QStringLiteral("家庭关系"), dialog);
+                                                           relation_detail_columns(), ids.at(row),
+                                                           QStringLiteral("家庭关系"), dialog);
             });
             layout->addWidget(table);
             layout->addWidget(make_hint_label(

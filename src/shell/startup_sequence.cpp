@@ -8,12 +8,12 @@
 #include "maintenance/app_backup_import.h"
 #include "platform/font_warmup.h"
 #include "platform/single_instance.h"
-#include "ui/app_style.h"
-#include "ui/prompts.h"
 #include "shell/login_dialog.h"
 #include "shell/main_win.h"
 #include "shell/qt_translations.h"
 #include "shell/splash_window.h"
+#include "ui/app_style.h"
+#include "ui/prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,14 +68,14 @@ void bring_windows_forward() {
         widget->raise();
         widget->activateWindow();
     }
-    helintong::_startup_log(QStringLiteral("收到新实例的激活请求，已激活 ") + QString::number(found.size()) +
-                 QStringLiteral(" 个窗口"));
+    helintong::_startup_log(QStringLiteral("收到新实例的激活请求，已激活 ") +
+                            QString::number(found.size()) + QStringLiteral(" 个窗口"));
 }
 }  // namespace
 
 MainWin* open_main_window(const LoginDialog& dialog) {
     helintong::_startup_log(QStringLiteral("用户 ") + dialog.username +
-                 QStringLiteral(" 登录成功，开始创建主窗口"));
+                            QStringLiteral(" 登录成功，开始创建主窗口"));
     auto* window =
         new MainWin(dialog.username, dialog.user_role, dialog.user_enabled_modules, dialog.user_id);
     helintong::_startup_log(QStringLiteral("主窗口创建完成"));
@@ -175,7 +175,8 @@ int run_application(int argc, char** argv) {
         }
 
         // Marks the moment the login form is on screen (start-up time measurements).
-        QTimer::singleShot(0, &dialog, [] { helintong::_startup_log(QStringLiteral("登录对话框已显示")); });
+        QTimer::singleShot(0, &dialog,
+                           [] { helintong::_startup_log(QStringLiteral("登录对话框已显示")); });
         if (dialog.exec() != QDialog::Accepted) {
             helintong::_startup_log(QStringLiteral("用户取消登录，退出"));
             return 0;

@@ -4,9 +4,7 @@
 
 ServingPool::ServingPool(size_t kept_threads, size_t most_threads,
                          std::chrono::milliseconds idle_end)
-    : m_kept(kept_threads),
-      m_most(std::max(kept_threads, most_threads)),
-      m_idle_end(idle_end) {}
+    : m_kept(kept_threads), m_most(std::max(kept_threads, most_threads)), m_idle_end(idle_end) {}
 
 ServingPool::~ServingPool() {
     shutdown();

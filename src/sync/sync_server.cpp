@@ -12,10 +12,10 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <QDir>
-#include <QTemporaryFile>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QDir>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -86,16 +86,14 @@ void write_response(SyncResponse&& answer, httplib::Response& res) {
         // httplib's chunked answers copy every piece three times on its way to the socket: the
         // chunk framing is written here instead, straight to the connection.
         res.set_header("Transfer-Encoding", "chunked");
-        res.set_content_provider(
-            answer.content_type,
-            [writer = std::move(answer.body_writer)](size_t, httplib::DataSink& sink) {
-                writer([&sink](const char* data, size_t size) {
-                    return write_chunk(sink, data, size);
-                });
-                sink.write("0\r\n\r\n", 5);
-                sink.done();
-                return true;
-            });
+        res.set_content_provider(answer.content_type, [writer = std::move(answer.body_writer)](
+                                                          size_t, httplib::DataSink& sink) {
+            writer(
+                [&sink](const char* data, size_t size) { return write_chunk(sink, data, size); });
+            sink.write("0\r\n\r\n", 5);
+            sink.done();
+            return true;
+        });
         return;
     }
     if (!answer.content_type.empty()) res.set_header("Content-Type", answer.content_type);

@@ -1,6 +1,7 @@
 #pragma once
 // The LAN sync server: cpp-httplib with a growing pool of serving threads, one request per
-// connection, the protocol answered by handle_sync_request. Also the port and address helpers of the sync page.
+// connection, the protocol answered by handle_sync_request. Also the port and address helpers of
+// the sync page.
 #include "sync/sync_handler.h"
 
 #include <QString>

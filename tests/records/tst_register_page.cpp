@@ -13,10 +13,10 @@
 #include "shell/main_win.h"
 #include "shell/page_factory.h"
 #include "shell/page_host.h"
-#include "ui/prompts.h"
 #include "support/gui_helpers.h"
 #include "support/test_context.h"
 #include "support/test_env.h"
+#include "ui/prompts.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -695,7 +695,7 @@ private slots:
             },
             &ran);
         helintong::_show_generic_record_detail(entry.table, entry.columns, 5, entry.name, nullptr,
-                                    [&edited] { edited = true; });
+                                               [&edited] { edited = true; });
         QVERIFY(ran);
         QVERIFY(edited);
         QCOMPARE(

@@ -98,7 +98,8 @@ private Q_SLOTS:
         QVERIFY(helintong::_do_approve_single(gone).ok);
         QCOMPARE(status_of(gone), QStringLiteral("approved"));
         const qint64 no_id = queue("resident", R"({"name": "x"})", "delete");
-        QCOMPARE(helintong::_do_approve_single(no_id).message, QStringLiteral("删除请求数据中缺少记录ID"));
+        QCOMPARE(helintong::_do_approve_single(no_id).message,
+                 QStringLiteral("删除请求数据中缺少记录ID"));
         QCOMPARE(status_of(no_id), QStringLiteral("pending"));
     }
 
