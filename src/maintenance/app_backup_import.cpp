@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -60,7 +59,8 @@ struct LocalColumn {
 struct LocalTable {
     QString name;  // as the schema spells it
     QList<LocalColumn> columns;
-    std::unordered_map<std::string, int> index;  // column name (UTF-8) -> position
+    std::vector<std::string> names;  // the columns' names in UTF-8, by position
+    int id = -1;                     // position of the column `id`
 };
 
 // The table of that name in the local schema, found by a bound comparison: a name from the file
@@ -77,54 +77,42 @@ std::optional<LocalTable> local_table(SqliteConnection& conn, const QString& nam
         LocalColumn column{info.text(QStringLiteral("name")),
                            info[QStringLiteral("notnull")].toInt() != 0,
                            !info[QStringLiteral("dflt_value")].isNull()};
-        table.index.emplace(to_std(column.name), int(table.columns.size()));
+        if (column.name == QStringLiteral("id")) table.id = int(table.columns.size());
+        table.names.push_back(to_std(column.name));
         table.columns << column;
     }
     return table;
 }
 
-// Binds a JSON value; text stays in the document, which outlives the statement's step.
-void bind_json(DbStatement& stmt, int pos, const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::string: {
-            const std::string& text = value.get_ref<const std::string&>();
-            stmt.bind_static(pos, text.data(), int(text.size()));
+// Binds a value of the file; text stays in its row, which outlives the statement's step.
+void bind_scalar(DbStatement& stmt, int pos, const JsonScalar& value) {
+    switch (value.kind) {
+        case JsonScalar::Kind::String:
+        case JsonScalar::Kind::Composite:  // a list or an object kept as its JSON text
+            stmt.bind_static(pos, value.text.data(), int(value.text.size()));
             break;
-        }
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            stmt.bind_int64(pos, value.get<qint64>());
+        case JsonScalar::Kind::Integer:
+            stmt.bind_int64(pos, value.integer);
             break;
-        case Json::value_t::number_float:
-            sqlite3_bind_double(stmt.get(), pos, value.get<double>());
+        case JsonScalar::Kind::Float:
+            sqlite3_bind_double(stmt.get(), pos, value.number);
             break;
-        case Json::value_t::boolean:
-            stmt.bind_int64(pos, value.get<bool>() ? 1 : 0);
+        case JsonScalar::Kind::Boolean:
+            stmt.bind_int64(pos, value.boolean ? 1 : 0);
             break;
-        case Json::value_t::null:
-        case Json::value_t::discarded:
+        case JsonScalar::Kind::Null:
             sqlite3_bind_null(stmt.get(), pos);
             break;
-        default:  // a list or an object kept as its JSON text
-            stmt.bind_text(pos, QByteArray::fromStdString(value.dump()));
-            break;
     }
 }
 
-bool is_blank(const Json& value) {
-    if (value.is_null()) return true;
-    if (!value.is_string()) return false;
-    return QString::fromStdString(value.get_ref<const std::string&>()).trimmed().isEmpty();
-}
-
-// Rows of a table's value: the list itself, or the list under "rows".
-const Json* rows_of(const Json& value) {
-    if (value.is_array()) return &value;
-    if (value.is_object()) {
-        const auto rows = value.find("rows");
-        if (rows != value.end() && rows->is_array()) return &*rows;
-    }
-    return nullptr;
+bool is_blank(const JsonScalar& value) {
+    if (value.kind == JsonScalar::Kind::Null) return true;
+    if (value.kind != JsonScalar::Kind::String) return false;
+    if (!value.text.empty() && static_cast<unsigned char>(value.text[0]) > ' ' &&
+        static_cast<unsigned char>(value.text[0]) < 0x80)
+        return false;  // the common case, without a conversion
+    return QString::fromStdString(value.text).trimmed().isEmpty();
 }
 
 // Insert statements by the set of columns a row gives: rows of one table mostly share one.
@@ -134,10 +122,11 @@ public:
         : m_conn(conn), m_table(table), m_verb(verb) {}
 
     DbStatement& for_columns(const std::vector<int>& columns) {
+        if (m_last && columns == m_last_columns) return *m_last;
         std::string key(reinterpret_cast<const char*>(columns.data()),
                         columns.size() * sizeof(int));
         auto it = m_statements.find(key);
-        if (it != m_statements.end()) return *it->second;
+        if (it != m_statements.end()) return remember(columns, it->second.get());
         QStringList names;
         QStringList marks;
         for (const int c : columns) {
@@ -148,14 +137,24 @@ public:
                             QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
                             QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                             QLatin1Char(')');
-        return *m_statements.emplace(key, std::make_unique<DbStatement>(m_conn, sql)).first->second;
+        return remember(
+            columns,
+            m_statements.emplace(key, std::make_unique<DbStatement>(m_conn, sql)).first->second.get());
     }
 
 private:
+    DbStatement& remember(const std::vector<int>& columns, DbStatement* statement) {
+        m_last_columns = columns;
+        m_last = statement;
+        return *statement;
+    }
+
     SqliteConnection& m_conn;
     const LocalTable& m_table;
     QString m_verb;
     std::map<std::string, std::unique_ptr<DbStatement>> m_statements;
+    std::vector<int> m_last_columns;
+    DbStatement* m_last = nullptr;
 };
 
 // Reasons of skipped rows with their counts, in order of first occurrence.
@@ -186,24 +185,39 @@ private:
 
 struct Cancelled {};
 
+// Names of the fields sys_config's rows are read by.
+const std::vector<std::string> CONFIG_FIELDS = {"key", "config_key", "value", "config_value"};
+enum ConfigField { CONFIG_KEY, CONFIG_KEY_OTHER, CONFIG_VALUE, CONFIG_VALUE_OTHER };
+
 class TableImporter {
 public:
     TableImporter(SqliteConnection& conn, const AppImportOptions& options)
         : m_conn(conn), m_options(options) {}
 
-    // Imports one table in its own transaction; returns its summary. Throws Cancelled (the
-    // table rolled back) or an error (likewise).
-    QString run(const LocalTable& table, const Json& rows, int* records) {
+    // Imports one table in its own transaction, reading its rows from `reader`; returns its
+    // summary. Throws Cancelled (the table rolled back) or an error (likewise); after an error
+    // of the database the reader stands after the table's value.
+    QString run(const LocalTable& table, JsonReader& reader, const AppBackupTable& entry,
+                int* records) {
+        const bool config = table.name == QStringLiteral("sys_config");
+        AppBackupRows rows(reader, entry, config ? CONFIG_FIELDS : table.names);
         DbTransaction transaction(m_conn);
         QString summary;
-        if (table.name == QStringLiteral("sys_user"))
-            summary = import_users(table, rows, records);
-        else if (table.name == QStringLiteral("sys_log"))
-            summary = import_log(table, rows, records);
-        else if (table.name == QStringLiteral("sys_config"))
-            summary = import_config(rows, records);
-        else
-            summary = import_business(table, rows, records);
+        try {
+            if (table.name == QStringLiteral("sys_user"))
+                summary = import_users(table, rows, records);
+            else if (table.name == QStringLiteral("sys_log"))
+                summary = import_log(table, rows, records);
+            else if (config)
+                summary = import_config(rows, records);
+            else
+                summary = import_business(table, rows, records);
+        } catch (const JsonReadError&) {
+            throw;
+        } catch (const std::exception&) {
+            rows.skip_rest();  // the next table follows in the file
+            throw;
+        }
         transaction.commit();
         return summary;
     }
@@ -216,59 +230,53 @@ private:
     }
 
     // The row's known columns (by position), leaving out `id` when asked.
-    std::vector<int> known_columns(const LocalTable& table, const Json& row, bool without_id,
-                                   std::vector<const Json*>& values) {
-        std::vector<int> columns;
-        values.clear();
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            const auto found = table.index.find(it.key());
-            if (found == table.index.end()) continue;
-            if (without_id && it.key() == "id") continue;
-            columns.push_back(found->second);
-            values.push_back(&it.value());
+    void known_columns(const LocalTable& table, const AppBackupRows& row, bool without_id) {
+        m_columns.clear();
+        m_values.clear();
+        for (const int c : row.present()) {
+            if (without_id && c == table.id) continue;
+            m_columns.push_back(c);
+            m_values.push_back(&row.value(c));
         }
-        return columns;
     }
 
-    // Runs one insert; a row the database refuses throws, unless the transaction survived.
-    void insert(InsertStatements& statements, const std::vector<int>& columns,
-                const std::vector<const Json*>& values) {
-        DbStatement& stmt = statements.for_columns(columns);
-        for (size_t i = 0; i < values.size(); ++i) bind_json(stmt, int(i) + 1, *values[i]);
+    void insert(InsertStatements& statements) {
+        DbStatement& stmt = statements.for_columns(m_columns);
+        for (size_t i = 0; i < m_values.size(); ++i) bind_scalar(stmt, int(i) + 1, *m_values[i]);
         stmt.run();
     }
 
-    QString import_users(const LocalTable& table, const Json& rows, int* records) {
+    QString import_users(const LocalTable& table, AppBackupRows& rows, int* records) {
         m_conn.exec(QStringLiteral(
             "DELETE FROM sys_user WHERE COALESCE(username, '') <> 'admin' AND id <> 1"));
         InsertStatements statements(m_conn, table, QStringLiteral("INSERT OR REPLACE INTO"));
-        std::vector<const Json*> values;
+        const auto username = std::find(table.names.begin(), table.names.end(), "username");
+        const int username_field =
+            username == table.names.end() ? -1 : int(username - table.names.begin());
         int n = 0;
-        for (const Json& row : rows) {
+        while (rows.next()) {
             check_cancel(++m_rows_seen);
-            if (!row.is_object()) continue;
-            const auto name = row.find("username");
-            if (name != row.end() && name->is_string() && name->get<std::string>() == "admin")
-                continue;
-            const std::vector<int> columns = known_columns(table, row, true, values);
-            if (columns.empty()) continue;
-            insert(statements, columns, values);
+            if (!rows.is_object()) continue;
+            const JsonScalar* name = username_field < 0 ? nullptr : rows.find(username_field);
+            if (name && name->kind == JsonScalar::Kind::String && name->text == "admin") continue;
+            known_columns(table, rows, true);
+            if (m_columns.empty()) continue;
+            insert(statements);
             ++n;
         }
         *records = n;
         return QStringLiteral("sys_user（%1条，保留本地admin）").arg(n);
     }
 
-    QString import_log(const LocalTable& table, const Json& rows, int* records) {
+    QString import_log(const LocalTable& table, AppBackupRows& rows, int* records) {
         InsertStatements statements(m_conn, table, QStringLiteral("INSERT OR IGNORE INTO"));
-        std::vector<const Json*> values;
         int n = 0;
-        for (const Json& row : rows) {
+        while (rows.next()) {
             check_cancel(++m_rows_seen);
-            if (!row.is_object()) continue;
-            const std::vector<int> columns = known_columns(table, row, true, values);
-            if (columns.empty()) continue;
-            insert(statements, columns, values);
+            if (!rows.is_object()) continue;
+            known_columns(table, rows, true);
+            if (m_columns.empty()) continue;
+            insert(statements);
             n += m_conn.changes();
         }
         *records = n;
@@ -277,7 +285,7 @@ private:
 
     // The local values of the protected keys are read before the table is emptied, so they
     // survive also an import without a safety copy.
-    QString import_config(const Json& rows, int* records) {
+    QString import_config(AppBackupRows& rows, int* records) {
         DbRows kept;
         for (const QString& key : PROTECTED_CONFIG_KEYS)
             kept << m_conn.query(QStringLiteral("SELECT key, value FROM sys_config WHERE key = ?"),
@@ -286,21 +294,21 @@ private:
         DbStatement stmt(
             m_conn, QStringLiteral("INSERT OR REPLACE INTO sys_config (key, value) VALUES (?, ?)"));
         int n = 0;
-        for (const Json& row : rows) {
+        while (rows.next()) {
             check_cancel(++m_rows_seen);
-            if (!row.is_object()) continue;
-            auto key = row.find("key");
-            if (key == row.end()) key = row.find("config_key");
-            if (key == row.end() || !key->is_string()) continue;
-            const QString key_text = from_std(key->get<std::string>());
+            if (!rows.is_object()) continue;
+            const JsonScalar* key = rows.find(CONFIG_KEY);
+            if (!key) key = rows.find(CONFIG_KEY_OTHER);
+            if (!key || key->kind != JsonScalar::Kind::String) continue;
+            const QString key_text = from_std(key->text);
             if (key_text.isEmpty() || PROTECTED_CONFIG_KEYS.contains(key_text)) continue;
-            auto value = row.find("value");
-            if (value == row.end()) value = row.find("config_value");
+            const JsonScalar* value = rows.find(CONFIG_VALUE);
+            if (!value) value = rows.find(CONFIG_VALUE_OTHER);
             stmt.bind_text(1, key_text.toUtf8());
-            if (value == row.end())
+            if (!value)
                 sqlite3_bind_null(stmt.get(), 2);
             else
-                bind_json(stmt, 2, *value);
+                bind_scalar(stmt, 2, *value);
             stmt.run();
             ++n;
         }
@@ -312,33 +320,30 @@ private:
         return QStringLiteral("sys_config（%1条）").arg(n);
     }
 
-    QString import_business(const LocalTable& table, const Json& rows, int* records) {
+    QString import_business(const LocalTable& table, AppBackupRows& rows, int* records) {
         m_conn.exec(QStringLiteral("DELETE FROM ") + quote_identifier(table.name));
         // NOT NULL columns without a default: a missing value is as empty as a null one.
         QList<int> required;
         for (int c = 0; c < table.columns.size(); ++c)
             if (table.columns.at(c).not_null) required << c;
         InsertStatements statements(m_conn, table, QStringLiteral("INSERT OR REPLACE INTO"));
-        std::vector<const Json*> values;
         SkipReasons skips;
         int n = 0;
-        for (const Json& row : rows) {
+        while (rows.next()) {
             check_cancel(++m_rows_seen);
-            if (!row.is_object()) {
+            if (!rows.is_object()) {
                 skips.add(QStringLiteral("非字典格式"));
                 continue;
             }
-            const std::vector<int> columns = known_columns(table, row, false, values);
-            if (columns.empty()) {
+            known_columns(table, rows, false);
+            if (m_columns.empty()) {
                 skips.add(QStringLiteral("无有效字段"));
                 continue;
             }
             QString empty_column;
             for (const int c : required) {
-                const auto it = std::find(columns.begin(), columns.end(), c);
-                const bool missing = it == columns.end();
-                if ((missing && !table.columns.at(c).has_default) ||
-                    (!missing && is_blank(*values[size_t(it - columns.begin())]))) {
+                const JsonScalar* value = rows.find(c);
+                if ((!value && !table.columns.at(c).has_default) || (value && is_blank(*value))) {
                     empty_column = table.columns.at(c).name;
                     break;
                 }
@@ -348,7 +353,7 @@ private:
                 continue;
             }
             try {
-                insert(statements, columns, values);
+                insert(statements);
                 ++n;
             } catch (const DbError& e) {
                 // A refused row is skipped; a failure that ended the transaction fails the table.
@@ -365,6 +370,9 @@ private:
     SqliteConnection& m_conn;
     const AppImportOptions& m_options;
     int m_rows_seen = 0;
+    // The current row's known columns and their values, reused from row to row.
+    std::vector<int> m_columns;
+    std::vector<const JsonScalar*> m_values;
 };
 
 bool is_image(const QFileInfo& file) {
@@ -460,40 +468,58 @@ AppImportResult import_app_backup(const AppBackup& backup, const AppBackupSource
                               SqliteConnection::Mode::ReadWrite);
         conn.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         TableImporter importer(conn, options);
-        const int count = int(backup.tables().size());
-        for (int i = 0; i < count; ++i) {
-            const AppBackupTable& entry = backup.tables().at(i);
-            if (options.table_progress && !options.table_progress(i + 1, count, entry.name)) {
-                result.cancelled = rollback = true;
-                break;
-            }
-            const std::optional<LocalTable> table = local_table(conn, entry.name);
-            if (!table) {
-                result.skipped << entry.name + QStringLiteral("（表不存在）");
+        // The second reading of the file: the rows go from the file to the inserts one by one.
+        JsonReader reader(backup.path(), APP_BACKUP_MAX_DEPTH);
+        reader.begin_object();
+        const auto changed = [] { return std::runtime_error("备份文件在读取后被修改过"); };
+        std::string_view key;
+        int member = 0;
+        for (; !result.cancelled && reader.next_key(&key); ++member) {
+            if (member != backup.tables_member()) {
+                reader.skip_value();
                 continue;
             }
-            if (table->columns.isEmpty()) {
-                result.skipped << entry.name + QStringLiteral("（无列定义）");
-                continue;
+            reader.begin_object();
+            const int count = int(backup.tables().size());
+            int i = 0;
+            for (; reader.next_key(&key); ++i) {
+                if (i >= count || key != to_std(backup.tables().at(i).name)) throw changed();
+                const AppBackupTable& entry = backup.tables().at(i);
+                if (options.table_progress && !options.table_progress(i + 1, count, entry.name)) {
+                    result.cancelled = rollback = true;
+                    break;
+                }
+                const std::optional<LocalTable> table = local_table(conn, entry.name);
+                QString skip;
+                if (!table)
+                    skip = QStringLiteral("（表不存在）");
+                else if (table->columns.isEmpty())
+                    skip = QStringLiteral("（无列定义）");
+                else if (entry.rows < 0)
+                    skip = QStringLiteral("（没有数据行列表）");
+                if (!skip.isEmpty()) {
+                    result.skipped << entry.name + skip;
+                    reader.skip_value();
+                    continue;
+                }
+                try {
+                    int records = 0;
+                    result.imported << importer.run(*table, reader, entry, &records);
+                    result.total_records += records;
+                } catch (const Cancelled&) {
+                    result.cancelled = rollback = true;
+                    break;
+                } catch (const JsonReadError&) {
+                    throw;  // the file cannot be read on: the whole import fails
+                } catch (const std::exception& e) {
+                    const QString error = QString::fromUtf8(e.what());
+                    print(QStringLiteral("表") + entry.name + QStringLiteral("导入失败: ") + error);
+                    result.failed << entry.name + QStringLiteral("：") + error.left(80);
+                }
             }
-            const Json* rows = rows_of(*entry.value);
-            if (!rows) {
-                result.skipped << entry.name + QStringLiteral("（没有数据行列表）");
-                continue;
-            }
-            try {
-                int records = 0;
-                result.imported << importer.run(*table, *rows, &records);
-                result.total_records += records;
-            } catch (const Cancelled&) {
-                result.cancelled = rollback = true;
-                break;
-            } catch (const std::exception& e) {
-                const QString error = QString::fromUtf8(e.what());
-                print(QStringLiteral("表") + entry.name + QStringLiteral("导入失败: ") + error);
-                result.failed << entry.name + QStringLiteral("：") + error.left(80);
-            }
+            if (!result.cancelled && i != count) throw changed();
         }
+        if (!result.cancelled && member <= backup.tables_member()) throw changed();
         conn.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (const std::exception& e) {
         rollback = true;

@@ -2,6 +2,7 @@
 // names from the file that never reach SQL, cancel with and without the safety copy, images only
 // into the data folder, and the marker that outlives a crash.
 #include "core/database.h"
+#include "core/json_reader.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "maintenance/app_backup.h"
@@ -56,6 +57,8 @@ private slots:
     void load_refuses_bad_files();
     void source_folder_finds_the_json_and_the_images();
     void import_applies_the_rules_of_each_table();
+    void rows_are_read_wherever_the_file_puts_them();
+    void a_file_changed_after_the_check_rolls_back();
     void cancel_rolls_back_only_with_a_safety_copy_data();
     void cancel_rolls_back_only_with_a_safety_copy();
     void images_are_copied_only_into_the_data_folder();
@@ -86,8 +89,12 @@ void TestAppBackupImport::load_refuses_bad_files_data() {
     QTest::newRow("tables a list")
         << QByteArray(R"({"type": "village_full_backup", "tables": [1]})") << "格式错误"
         << "备份文件中没有数据表（tables为空）";
-    QTest::newRow("too large") << QByteArray() << "文件错误"
-                               << "JSON文件解析失败：文件过大";
+    // The file is read in a small window, but one text longer than any value may be is refused.
+    QTest::newRow("a text too long")
+        << R"({"type": "village_full_backup", "tables": {"a": [{"x": ")" +
+               QByteArray(int(JsonReader::MAX_TOKEN_BYTES) + 1, 'a') + R"("}]}})"
+        << "文件错误"
+        << "JSON文件解析失败：单个值超过 64 MB";
 }
 
 void TestAppBackupImport::load_refuses_bad_files() {
@@ -97,11 +104,6 @@ void TestAppBackupImport::load_refuses_bad_files() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
     write_bytes(path, content);
-    if (content.isEmpty()) {  // a sparse file past the limit costs no disk
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(APP_BACKUP_MAX_BYTES + 1));
-    }
     UiMessage error;
     QVERIFY(!AppBackup::load(path, &error));
     QCOMPARE(error.title, title);
@@ -215,6 +217,54 @@ void TestAppBackupImport::import_applies_the_rules_of_each_table() {
     QVERIFY(details.contains(QStringLiteral("导入前备份：") + result.safety_copy));
     QVERIFY(app_import_summary(result).startsWith(
         QStringLiteral("成功导入：6 个表\n总记录数：8 条\n跳过表：3 个\n失败表：0 个\n")));
+}
+
+// The rows are read from the file while importing: a "rows" list among other members, a list or
+// object as a value, a repeated key, text with escapes.
+void TestAppBackupImport::rows_are_read_wherever_the_file_puts_them() {
+    TestDataDir dir;
+    init_db();
+    const auto backup = backup_file(dir.root() + "/data.json", R"({
+        "village_groups": {"meta": {"rows": 1, "x": [[]]}, "rows": "old", "rows":
+                             [{"group_name": "一组", "leader": ["甲", {"b": 1.5}]},
+                              {"group_name": "二组\u0022\n", "leader": null}],
+                           "after": [1, 2]},
+        "resident": [{"id": 3, "name": "先", "name": "后", "extra": {"deep": [1]}}]
+    })");
+    QVERIFY(backup);
+    QCOMPARE(backup->tables().at(0).rows, 2);
+    QCOMPARE(backup->tables().at(1).rows, 1);
+    const AppImportResult result =
+        import_app_backup(*backup, app_backup_source_from_file(backup->path()));
+    QCOMPARE(result.imported, (QStringList{"village_groups（2条）", "resident（1条）"}));
+    QCOMPARE(stored("SELECT group_concat(group_name || '=' || COALESCE(leader, 'null'), '|') "
+                    "FROM (SELECT * FROM village_groups ORDER BY id)"),
+             QStringLiteral("一组=[\"甲\",{\"b\":1.5}]|二组\"\n=null"));
+    QCOMPARE(stored("SELECT id || name FROM resident"), QStringLiteral("3后"));
+}
+
+// The file is read twice; one that changed in between fails the import, which goes back to the
+// safety copy.
+void TestAppBackupImport::a_file_changed_after_the_check_rolls_back() {
+    TestDataDir dir;
+    init_db();
+    local_fixture(dir.db_path());
+    const auto backup = backup_file(dir.root() + "/data.json",
+                                    R"({"village_groups": [{"group_name": "一组"}],
+                                        "resident": [{"id": 9, "name": "新"}]})");
+    QVERIFY(backup);
+    for (const QByteArray& tables :
+         {QByteArray(R"({"resident": [{"id": 9, "name": "新"}]})"),
+          QByteArray(R"({"village_groups": [{"group_name": "一组"}], "resident": [{"id": 9, )")}) {
+        write_bytes(backup->path(),
+                    R"({"type": "village_full_backup", "tables": )" + tables + "}");
+        const AppImportResult result =
+            import_app_backup(*backup, app_backup_source_from_file(backup->path()));
+        QCOMPARE(int(result.outcome), int(AppImportResult::Outcome::RolledBack));
+        QCOMPARE(count_of("resident"), QStringLiteral("3"));
+        QCOMPARE(count_of("village_groups"), QStringLiteral("0"));
+        QCOMPARE(interrupted_import_notice(), QString());
+    }
 }
 
 void TestAppBackupImport::cancel_rolls_back_only_with_a_safety_copy_data() {
