@@ -180,7 +180,8 @@ AppBackupRows::AppBackupRows(JsonReader& reader, const AppBackupTable& table,
         std::string_view key;
         for (int member = 0;; ++member) {
             if (!m_reader.next_key(&key) || (member == table.rows_member && key != "rows"))
-                throw JsonReadError(QStringLiteral("数据行列表不在原来的位置，文件在读取后被修改过"));
+                throw JsonReadError(
+                    QStringLiteral("数据行列表不在原来的位置，文件在读取后被修改过"));
             if (member == table.rows_member) break;
             m_reader.skip_value();
         }

@@ -77,8 +77,7 @@ private:
 class AppBackupRows {
 public:
     // `reader` stands at the table's value, which holds a list of rows (table.rows >= 0).
-    AppBackupRows(JsonReader& reader, const AppBackupTable& table,
-                  std::vector<std::string> fields);
+    AppBackupRows(JsonReader& reader, const AppBackupTable& table, std::vector<std::string> fields);
     // Reads the next row; false after the last (the reader then stands after the table's value).
     bool next();
     // Reads past the remaining rows.

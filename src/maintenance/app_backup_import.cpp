@@ -137,9 +137,9 @@ public:
                             QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
                             QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                             QLatin1Char(')');
-        return remember(
-            columns,
-            m_statements.emplace(key, std::make_unique<DbStatement>(m_conn, sql)).first->second.get());
+        return remember(columns,
+                        m_statements.emplace(key, std::make_unique<DbStatement>(m_conn, sql))
+                            .first->second.get());
     }
 
 private:

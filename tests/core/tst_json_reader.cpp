@@ -13,7 +13,8 @@ using Json = nlohmann::ordered_json;
 QString write_file(const QTemporaryDir& dir, const QByteArray& bytes) {
     const QString path = dir.filePath(QStringLiteral("t.json"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
     file.write(bytes);
     return path;
 }
@@ -54,8 +55,9 @@ void TestJsonReader::reads_as_nlohmann_reads_data() {
         {"surrogate pair", R"(["\ud83d\ude00"])"},
         {"utf-8 of every length", "[\"a\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"]"},
         {"byte order mark", "\xef\xbb\xbf{\"a\": 1}"},
-        {"numbers", "[0, -0, 12, -34, 1.5, -0.25, 1e3, 2E-2, 3.5e+2, 1e-400, "
-                    "9223372036854775807, -9223372036854775808]"},
+        {"numbers",
+         "[0, -0, 12, -34, 1.5, -0.25, 1e3, 2E-2, 3.5e+2, 1e-400, "
+         "9223372036854775807, -9223372036854775808]"},
         {"lone high surrogate", R"(["\ud83d"])"},
         {"lone low surrogate", R"(["\ude00"])"},
         {"bad escape", R"(["\x"])"},
@@ -103,7 +105,9 @@ void TestJsonReader::reads_as_nlohmann_reads() {
         const std::optional<Json> read = read_whole(path, chunk, 1000, &error);
         QVERIFY2(read.has_value() == expected.has_value(),
                  qPrintable(QStringLiteral("window %1: %2").arg(chunk).arg(error)));
-        if (read) QCOMPARE(QByteArray::fromStdString(read->dump()), QByteArray::fromStdString(expected->dump()));
+        if (read)
+            QCOMPARE(QByteArray::fromStdString(read->dump()),
+                     QByteArray::fromStdString(expected->dump()));
     }
 }
 
@@ -160,13 +164,16 @@ void TestJsonReader::limits_hold() {
     QTemporaryDir dir;
     QString error;
     // Nesting: up to the limit is read, one more level is refused.
-    QVERIFY(read_whole(write_file(dir, QByteArray(64, '[') + QByteArray(64, ']')), 1024, 64, &error));
-    QVERIFY(!read_whole(write_file(dir, QByteArray(65, '[') + QByteArray(65, ']')), 1024, 64, &error));
+    QVERIFY(
+        read_whole(write_file(dir, QByteArray(64, '[') + QByteArray(64, ']')), 1024, 64, &error));
+    QVERIFY(
+        !read_whole(write_file(dir, QByteArray(65, '[') + QByteArray(65, ']')), 1024, 64, &error));
     QCOMPARE(error, QStringLiteral("嵌套层数超过 64 层"));
 
     // A list larger than a value may be is refused when read as one value, but can be skipped.
     QByteArray big = "[[";
-    for (int i = 0; i < (JsonReader::MAX_COMPOSITE_BYTES >> 4) + 1; ++i) big += "\"0123456789ab\", ";
+    for (int i = 0; i < (JsonReader::MAX_COMPOSITE_BYTES >> 4) + 1; ++i)
+        big += "\"0123456789ab\", ";
     big += "1], 5]";
     const QString path = write_file(dir, big);
     {

@@ -256,8 +256,7 @@ void TestAppBackupImport::a_file_changed_after_the_check_rolls_back() {
     for (const QByteArray& tables :
          {QByteArray(R"({"resident": [{"id": 9, "name": "新"}]})"),
           QByteArray(R"({"village_groups": [{"group_name": "一组"}], "resident": [{"id": 9, )")}) {
-        write_bytes(backup->path(),
-                    R"({"type": "village_full_backup", "tables": )" + tables + "}");
+        write_bytes(backup->path(), R"({"type": "village_full_backup", "tables": )" + tables + "}");
         const AppImportResult result =
             import_app_backup(*backup, app_backup_source_from_file(backup->path()));
         QCOMPARE(int(result.outcome), int(AppImportResult::Outcome::RolledBack));
