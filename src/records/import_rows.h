@@ -7,7 +7,6 @@
 #include "core/sqlite_db.h"
 #include "core/text_hash.h"
 
-#include <QMultiHash>
 #include <QTemporaryFile>
 #include <cstdint>
 #include <memory>
@@ -32,32 +31,6 @@ struct RowView {
 
 private:
     uint32_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
-};
-
-// The records a row could duplicate, by the hash of their compared values: one pass over the
-// table instead of one search per imported row. A hash match is confirmed against the stored
-// record, so the outcome is exactly "every compared column equals as text". A record with a
-// NULL in a compared column equals no row and is left out.
-class DuplicateIndex {
-public:
-    DuplicateIndex(sqlite3* db, const QString& columns, const QString& table, int column_count);
-
-    bool contains(size_t hash, const RowView& values);
-    // A record just inserted from `values`. When the table may have stored them in another
-    // form (a number column), the stored texts are read back and hashed instead.
-    void add(qint64 rowid, size_t hash, bool read_back);
-    // Room for about that many added records.
-    void expect(qsizetype added) { m_added.reserve(added); }
-
-private:
-    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const;
-    bool stored_equals(qint64 rowid, const RowView& values);
-
-    using Entry = std::pair<size_t, qint64>;
-    int m_columns;
-    DbStatement m_by_rowid;
-    std::vector<Entry> m_existing;       // the table before the import, sorted by hash
-    QMultiHash<size_t, qint64> m_added;  // records of this import
 };
 
 // Data rows made ready for the database: their compared values as UTF-8 with the values' hash,
@@ -95,6 +68,61 @@ struct PreparedBlock {
         view.count = count;
         return view;
     }
+};
+
+// The records a row could duplicate, by the hash of their compared values. A hash match is
+// confirmed against the stored record, so the outcome is exactly "every compared column equals
+// as text". A record with a NULL in a compared column equals no row and is left out.
+//
+// The stored records are not all indexed: while the file is read, the index learns the value
+// each row has in one key column (an ID number column when there is one, else the first), and
+// load() then indexes only the stored records with one of those values, so that a scan of the
+// table reads one column of most records.
+class DuplicateIndex {
+public:
+    // key: the position among the compared columns of the key column.
+    DuplicateIndex(sqlite3* db, const QStringList& columns, const QString& table, int key);
+    ~DuplicateIndex();
+    DuplicateIndex(const DuplicateIndex&) = delete;
+    DuplicateIndex& operator=(const DuplicateIndex&) = delete;
+
+    // A prepared row of the file; only its key value is kept (as a hash).
+    void note(const PreparedBlock& block, const PreparedBlock::Row& row);
+    // Indexes the stored records whose key value some noted row has.
+    void load();
+    bool contains(size_t hash, const RowView& values);
+    // A record just inserted from `values`. When the table may have stored them in another
+    // form (a number column), the stored texts are read back and hashed instead.
+    void add(qint64 rowid, size_t hash, bool read_back);
+    // Whether some noted row has the key value of this hash (as import_key_wanted asks).
+    bool wants_key(size_t key_hash) const { return m_keys.holds(key_hash); }
+
+private:
+    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const;
+    bool stored_equals(qint64 rowid, const RowView& values);
+
+    struct Entry {
+        size_t hash = 0;  // never 0 in a used slot
+        qint64 rowid = 0;
+    };
+    // Open addressing over a power-of-two vector, at most half full; a hash may repeat.
+    struct Table {
+        std::vector<Entry> buckets = std::vector<Entry>(1024);
+        int bits = 10;  // buckets.size() is 2 to this power
+        size_t count = 0;
+        size_t first(size_t hash) const;  // where the search for hash starts
+        bool holds(size_t hash) const;
+        void put(size_t hash, qint64 rowid);
+    };
+
+    sqlite3* m_db;
+    int m_columns;
+    int m_key;
+    QString m_table;
+    QStringList m_column_names;  // quoted
+    DbStatement m_by_rowid;
+    Table m_keys;     // the hashes of the noted rows' key values
+    Table m_records;  // stored records, by the hash of their compared values
 };
 
 // The prepared rows of an import, kept until the whole file is read: the rows are stored from
