@@ -1,6 +1,7 @@
 #include "records/import_rows.h"
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -72,21 +73,28 @@ void DuplicateIndex::Table::put(size_t hash, qint64 rowid) {
 }
 
 namespace {
-// SQL function import_key_wanted(v): whether some row of the file has the key value v.
+// SQL function import_key_wanted(v): whether some row of the file may have the key value v.
 void import_key_wanted(sqlite3_context* context, int, sqlite3_value** values) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
     const size_t size = size_t(sqlite3_value_bytes(values[0]));
     sqlite3_result_int(context,
                        text && static_cast<const DuplicateIndex*>(sqlite3_user_data(context))
-                                   ->wants_key(key_hash(text, size)));
+                                   ->may_want_key(key_hash(text, size)));
+}
+
+// Two bits of the filter for a key hash, from its bits mixed in two ways.
+size_t filter_bit(size_t hash, int which, int bits) {
+    const std::uint64_t factor = which == 0 ? 0x9E3779B97F4A7C15ULL : 0xC2B2AE3D27D4EB4FULL;
+    return size_t((std::uint64_t(hash) * factor) >> (64 - bits));
 }
 }  // namespace
 
 DuplicateIndex::DuplicateIndex(sqlite3* db, const QStringList& columns, const QString& table,
-                               int key)
+                               int key, bool read_back)
     : m_db(db),
       m_columns(int(columns.size())),
       m_key(key),
+      m_read_back(read_back),
       m_table(table),
       m_column_names(columns),
       m_by_rowid(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
@@ -101,27 +109,66 @@ DuplicateIndex::~DuplicateIndex() {
 void DuplicateIndex::note(const PreparedBlock& block, const PreparedBlock::Row& row) {
     if (row.kind != PreparedBlock::VALUES) return;
     const std::string_view value = block.value(row, m_key);
-    const size_t hash = key_hash(value.data(), value.size());
-    if (!m_keys.holds(hash)) m_keys.put(hash, 0);
+    m_noted.push_back(key_hash(value.data(), value.size()));
+}
+
+bool DuplicateIndex::may_want_key(size_t key_hash) const {
+    for (int which = 0; which < 2; ++which) {
+        const size_t bit = filter_bit(key_hash, which, m_filter_bits);
+        if (!(m_filter[bit / 64] >> (bit % 64) & 1)) return false;
+    }
+    return true;
+}
+
+bool DuplicateIndex::watched(const RowView& values) const {
+    return m_read_back || m_watched.holds(key_hash(values.data(m_key), size_t(values.size(m_key))));
 }
 
 void DuplicateIndex::load() {
-    if (m_keys.count == 0) return;
+    if (m_noted.empty()) return;
+    std::sort(m_noted.begin(), m_noted.end());
+    // A key the file gives twice: a later row may repeat a row added before it.
+    size_t keys = 0;
+    for (size_t i = 0; i < m_noted.size(); ++i) {
+        if (i == 0 || m_noted[i] != m_noted[i - 1])
+            ++keys;
+        else if (!m_watched.holds(m_noted[i]))
+            m_watched.put(m_noted[i], 0);
+    }
+    // About sixteen bits a key: a stored record whose key no row has passes one time in a
+    // hundred or so, and then costs only its hash.
+    m_filter_bits = 12;
+    while ((size_t(1) << m_filter_bits) < keys * 16) ++m_filter_bits;
+    m_filter.assign((size_t(1) << m_filter_bits) / 64, 0);
+    for (const size_t hash : m_noted)
+        for (int which = 0; which < 2; ++which) {
+            const size_t bit = filter_bit(hash, which, m_filter_bits);
+            m_filter[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+    m_noted = std::vector<size_t>();
+
     register_function(m_db, "import_row_hash", m_columns, nullptr, import_row_hash);
+    register_function(m_db, "import_row_hash", 1, nullptr, import_row_hash);
     register_function(m_db, "import_key_wanted", 1, this, import_key_wanted);
     // The condition is tested before the values are hashed: a record whose key no row of the
     // file has costs one column.
-    DbStatement candidates(
-        m_db,
-        QStringLiteral("SELECT rowid, import_row_hash(%1) FROM %2 WHERE import_key_wanted(%3)")
-            .arg(m_column_names.join(QStringLiteral(", ")), m_table, m_column_names.at(m_key)));
-    while (candidates.step())
-        if (sqlite3_column_type(candidates.get(), 1) != SQLITE_NULL)
-            m_records.put(slot_hash(size_t(sqlite3_column_int64(candidates.get(), 1))),
-                          sqlite3_column_int64(candidates.get(), 0));
+    DbStatement candidates(m_db, QStringLiteral("SELECT rowid, import_row_hash(%1), "
+                                                "import_row_hash(%3) FROM %2 WHERE "
+                                                "import_key_wanted(%3)")
+                                     .arg(m_column_names.join(QStringLiteral(", ")), m_table,
+                                          m_column_names.at(m_key)));
+    while (candidates.step()) {
+        if (sqlite3_column_type(candidates.get(), 1) == SQLITE_NULL) continue;
+        m_records.put(slot_hash(size_t(sqlite3_column_int64(candidates.get(), 1))),
+                      sqlite3_column_int64(candidates.get(), 0));
+        const size_t key = slot_hash(size_t(sqlite3_column_int64(candidates.get(), 2)));
+        if (!m_watched.holds(key)) m_watched.put(key, 0);
+    }
 }
 
 bool DuplicateIndex::contains(size_t hash, const RowView& values) {
+    // A key no stored record and no other row of the file has: nothing to compare with.
+    if (!watched(values)) return false;
     hash = slot_hash(hash);
     const std::vector<Entry>& buckets = m_records.buckets;
     const size_t mask = buckets.size() - 1;
@@ -130,8 +177,10 @@ bool DuplicateIndex::contains(size_t hash, const RowView& values) {
     return false;
 }
 
-void DuplicateIndex::add(qint64 rowid, size_t hash, bool read_back) {
-    if (read_back) {
+void DuplicateIndex::add(qint64 rowid, size_t hash, const RowView& values) {
+    // Only a later row with the same key could repeat this record.
+    if (!watched(values)) return;
+    if (m_read_back) {
         m_by_rowid.bind_int64(1, rowid);
         std::optional<size_t> stored;
         if (m_by_rowid.step()) stored = stored_hash(m_by_rowid.get(), 0);

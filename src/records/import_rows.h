@@ -74,30 +74,35 @@ struct PreparedBlock {
 // confirmed against the stored record, so the outcome is exactly "every compared column equals
 // as text". A record with a NULL in a compared column equals no row and is left out.
 //
-// The stored records are not all indexed: while the file is read, the index learns the value
-// each row has in one key column (an ID number column when there is one, else the first), and
-// load() then indexes only the stored records with one of those values, so that a scan of the
-// table reads one column of most records.
+// Few records are indexed: while the file is read, the index notes the value each row has in
+// one key column (an ID number column when there is one, else the first). load() then scans
+// the table through a filter of those values, so that a record whose key no row has costs one
+// column, and watches the keys of the records found and the keys the file gives twice. A row
+// whose key is not watched equals no stored record and no other row: it is neither looked up
+// nor remembered. Where stored texts may differ from the file's (read_back), every key is
+// watched.
 class DuplicateIndex {
 public:
     // key: the position among the compared columns of the key column.
-    DuplicateIndex(sqlite3* db, const QStringList& columns, const QString& table, int key);
+    DuplicateIndex(sqlite3* db, const QStringList& columns, const QString& table, int key,
+                   bool read_back);
     ~DuplicateIndex();
     DuplicateIndex(const DuplicateIndex&) = delete;
     DuplicateIndex& operator=(const DuplicateIndex&) = delete;
 
     // A prepared row of the file; only its key value is kept (as a hash).
     void note(const PreparedBlock& block, const PreparedBlock::Row& row);
-    // Indexes the stored records whose key value some noted row has.
+    // Indexes the stored records whose key value some noted row may have.
     void load();
     bool contains(size_t hash, const RowView& values);
-    // A record just inserted from `values`. When the table may have stored them in another
-    // form (a number column), the stored texts are read back and hashed instead.
-    void add(qint64 rowid, size_t hash, bool read_back);
-    // Whether some noted row has the key value of this hash (as import_key_wanted asks).
-    bool wants_key(size_t key_hash) const { return m_keys.holds(key_hash); }
+    // A record just inserted from `values`. With read_back the stored texts are read back and
+    // hashed instead.
+    void add(qint64 rowid, size_t hash, const RowView& values);
+    // Whether some noted row may have the key value of this hash (as import_key_wanted asks).
+    bool may_want_key(size_t key_hash) const;
 
 private:
+    bool watched(const RowView& values) const;
     std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const;
     bool stored_equals(qint64 rowid, const RowView& values);
 
@@ -118,11 +123,15 @@ private:
     sqlite3* m_db;
     int m_columns;
     int m_key;
+    bool m_read_back;
     QString m_table;
     QStringList m_column_names;  // quoted
     DbStatement m_by_rowid;
-    Table m_keys;     // the hashes of the noted rows' key values
-    Table m_records;  // stored records, by the hash of their compared values
+    std::vector<size_t> m_noted;          // key hashes of the noted rows, until load()
+    std::vector<std::uint64_t> m_filter;  // two bits a noted key
+    int m_filter_bits = 0;                // the filter holds 2 to this power bits
+    Table m_watched;                      // key hashes (rowid unused)
+    Table m_records;                      // records by the hash of their compared values
 };
 
 // The prepared rows of an import, kept until the whole file is read: the rows are stored from

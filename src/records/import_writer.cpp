@@ -175,7 +175,7 @@ void ImportWriter::insert_row(int row_number, const RowView& values, size_t hash
                 m_insert_custom->run();
             }
             if (with_savepoint) m_release->run();
-            if (m_duplicates) m_duplicates->add(id, hash, m_plan.read_back);
+            if (m_duplicates) m_duplicates->add(id, hash, values);
             m_counts.added_ids << id;
             ++m_counts.added;
         } catch (...) {
@@ -220,7 +220,8 @@ void ImportWriter::flush() {
             const qint64 last = sqlite3_last_insert_rowid(m_db);
             for (int r = 0; r < count; ++r) {
                 const qint64 id = last - count + 1 + r;
-                if (m_duplicates) m_duplicates->add(id, m_pending[size_t(r)].hash, m_plan.read_back);
+                if (m_duplicates)
+                    m_duplicates->add(id, m_pending[size_t(r)].hash, m_pending[size_t(r)].values);
                 m_counts.added_ids << id;
                 ++m_counts.added;
             }

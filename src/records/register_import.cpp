@@ -56,7 +56,8 @@ struct WalkStart {
     }
 };
 
-WalkStart start_walk(const RegisterPageInfo& page, const QList<ImportColumn>& real) {
+WalkStart start_walk(const RegisterPageInfo& page, const ImportPlan& plan) {
+    const QList<ImportColumn>& real = plan.real;
     WalkStart start;
     start.conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
     start.transaction = std::make_unique<DbTransaction>(*start.conn);
@@ -69,8 +70,8 @@ WalkStart start_walk(const RegisterPageInfo& page, const QList<ImportColumn>& re
             columns << quote_identifier(real.at(i).key);
             if (real.at(i).id_number && !real.at(key).id_number) key = i;
         }
-        start.duplicates = std::make_unique<DuplicateIndex>(start.conn->handle(), columns,
-                                                            quote_identifier(page.table_name), key);
+        start.duplicates = std::make_unique<DuplicateIndex>(
+            start.conn->handle(), columns, quote_identifier(page.table_name), key, plan.read_back);
     }
     return start;
 }
@@ -129,7 +130,7 @@ private:
         plan = plan_for(m_page, header);
         if (plan.empty()) return;
         try {
-            walk = start_walk(m_page, plan.real);
+            walk = start_walk(m_page, plan);
             QHash<QString, QString> group_ids;
             if (plan.group_by_name() >= 0)
                 for (const DbRow& row : walk.conn->query(

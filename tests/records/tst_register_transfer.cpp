@@ -752,6 +752,13 @@ void TestRegisterTransfer::duplicates_compare_stored_text() {
     QCOMPARE(result.skipped, 2);
     QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
              (QStringList{"有||5", "空||", "新||3", "新||3", "空||∅", "有||7", "有|∅|5"}));
+
+    // The number column is the one compared first: "03" is stored as 3, which the row above
+    // it then repeats although the file's texts differ.
+    write_bytes(file("number_first.csv"), "联系电话,姓名\r\n3,键\r\n03,键\r\n");
+    const ImportResult numbers = import_register_file(page, file("number_first.csv"));
+    QCOMPARE(numbers.added, 1);
+    QCOMPARE(numbers.skipped, 1);
 }
 
 // The index must decide exactly as the plain rule: for each file row from the bottom, one
