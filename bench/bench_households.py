@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Household derivation over 100 000 residents in 30 000 house numbers (`helintong-cli
-derive-households`, the work the households page does before listing) against `sqlite3`
-selecting `house_no` of all residents from the same file; and the households page itself
+derive-households`, the work the households page does before listing): a first derivation
+against `sqlite3` selecting `house_no` of all residents from the same file, and a derivation
+that finds nothing changed since the last against a first one; and the households page itself
 (offscreen: derivation, listing and the first screen painted) against the same SELECT, as a
 whole process and as the page's in-process time when a clerk opens it in the running program
 (the font database already loaded by an earlier window)."""
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -40,12 +42,23 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory() as tmp:
         data, db = new_data_folder(cli, tmp, FILL)
+        first = os.path.join(tmp, "first.db")
+        shutil.copy(db, first)
         # Households exist after the first pass, as on every later listing of the page.
         subprocess.run([cli, "--data-dir", data, "derive-households"], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        compare("derive households, 100 000 residents in 30 000 house numbers vs sqlite3 SELECT house_no",
-                [cli, "--data-dir", data, "derive-households"],
-                ["sqlite3", db, "SELECT house_no FROM resident"])
+        derived = os.path.join(tmp, "derived.db")
+        shutil.copy(db, derived)
+
+        def derive_from(base):  # every run on a fresh copy of base
+            return ["sh", "-c", 'cp "$0" "$1" && exec "$2" --data-dir "$3" derive-households',
+                    base, db, cli, data]
+
+        compare("first derivation, 100 000 residents in 30 000 house numbers vs sqlite3 "
+                "SELECT house_no", derive_from(first), ["sqlite3", db, "SELECT house_no FROM resident"])
+        compare("derivation that finds nothing changed vs a first derivation",
+                derive_from(derived), derive_from(first))
+        shutil.copy(derived, db)
         select = ["sqlite3", db, "SELECT house_no FROM resident"]
         page_cmd = [page, data, "居户档案", "--own-page"]
         compare("households page first screen (derivation + listing + paint), whole process vs "

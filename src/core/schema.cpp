@@ -4,6 +4,7 @@
 #include "core/current_user.h"
 #include "core/database.h"
 #include "core/enabled_modules.h"
+#include "core/household_change_marker.h"
 #include "core/json_text.h"
 #include "core/migration.h"
 #include "core/module_registry.h"
@@ -421,6 +422,8 @@ void init_db() {
                                    {{QStringLiteral("household_id_1"), QStringLiteral("TEXT")},
                                     {QStringLiteral("household_id_2"), QStringLiteral("TEXT")}});
     });
+    guarded(conn, QStringLiteral("[数据库] 创建居户变更标记失败: "),
+            [&] { install_household_change_marker(conn); });
     guarded(conn, QString(), [&] { rename_legacy_module(conn); });
     for (const QString& table : registry_tables())
         guarded(conn, QStringLiteral("[数据库] 添加时间列失败 ") + table + QStringLiteral(": "),

@@ -5,6 +5,7 @@
 #include "core/current_user.h"
 #include "core/database.h"
 #include "core/database_file.h"
+#include "core/household_change_marker.h"
 #include "core/json_text.h"
 #include "core/logs.h"
 #include "core/migration.h"
@@ -64,9 +65,12 @@ struct LocalTable {
 };
 
 // The table of that name in the local schema, found by a bound comparison: a name from the file
-// reaches SQL only after this. SQLite's own tables are not importable.
+// reaches SQL only after this. SQLite's own tables are not importable, nor the household
+// change marker: rows from a file could make it claim that nothing changed.
 std::optional<LocalTable> local_table(SqliteConnection& conn, const QString& name) {
-    if (name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive)) return std::nullopt;
+    if (name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive) ||
+        name.compare(HOUSEHOLD_MARKER_TABLE, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
     const auto row = conn.query_one(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
     if (!row) return std::nullopt;

@@ -7,7 +7,6 @@
 #include "core/sqlite_db.h"
 #include "core/text_hash.h"
 
-#include <QMultiHash>
 #include <QTemporaryFile>
 #include <cstdint>
 #include <memory>
@@ -32,32 +31,6 @@ struct RowView {
 
 private:
     uint32_t begin(int i) const { return i == 0 ? first_begin : ends[i - 1]; }
-};
-
-// The records a row could duplicate, by the hash of their compared values: one pass over the
-// table instead of one search per imported row. A hash match is confirmed against the stored
-// record, so the outcome is exactly "every compared column equals as text". A record with a
-// NULL in a compared column equals no row and is left out.
-class DuplicateIndex {
-public:
-    DuplicateIndex(sqlite3* db, const QString& columns, const QString& table, int column_count);
-
-    bool contains(size_t hash, const RowView& values);
-    // A record just inserted from `values`. When the table may have stored them in another
-    // form (a number column), the stored texts are read back and hashed instead.
-    void add(qint64 rowid, size_t hash, bool read_back);
-    // Room for about that many added records.
-    void expect(qsizetype added) { m_added.reserve(added); }
-
-private:
-    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const;
-    bool stored_equals(qint64 rowid, const RowView& values);
-
-    using Entry = std::pair<size_t, qint64>;
-    int m_columns;
-    DbStatement m_by_rowid;
-    std::vector<Entry> m_existing;       // the table before the import, sorted by hash
-    QMultiHash<size_t, qint64> m_added;  // records of this import
 };
 
 // Data rows made ready for the database: their compared values as UTF-8 with the values' hash,
@@ -95,6 +68,70 @@ struct PreparedBlock {
         view.count = count;
         return view;
     }
+};
+
+// The records a row could duplicate, by the hash of their compared values. A hash match is
+// confirmed against the stored record, so the outcome is exactly "every compared column equals
+// as text". A record with a NULL in a compared column equals no row and is left out.
+//
+// Few records are indexed: while the file is read, the index notes the value each row has in
+// one key column (an ID number column when there is one, else the first). load() then scans
+// the table through a filter of those values, so that a record whose key no row has costs one
+// column, and watches the keys of the records found and the keys the file gives twice. A row
+// whose key is not watched equals no stored record and no other row: it is neither looked up
+// nor remembered. Where stored texts may differ from the file's (read_back), every key is
+// watched.
+class DuplicateIndex {
+public:
+    // key: the position among the compared columns of the key column.
+    DuplicateIndex(sqlite3* db, const QStringList& columns, const QString& table, int key,
+                   bool read_back);
+    ~DuplicateIndex();
+    DuplicateIndex(const DuplicateIndex&) = delete;
+    DuplicateIndex& operator=(const DuplicateIndex&) = delete;
+
+    // A prepared row of the file; only its key value is kept (as a hash).
+    void note(const PreparedBlock& block, const PreparedBlock::Row& row);
+    // Indexes the stored records whose key value some noted row may have.
+    void load();
+    bool contains(size_t hash, const RowView& values);
+    // A record just inserted from `values`. With read_back the stored texts are read back and
+    // hashed instead.
+    void add(qint64 rowid, size_t hash, const RowView& values);
+    // Whether some noted row may have the key value of this hash (as import_key_wanted asks).
+    bool may_want_key(size_t key_hash) const;
+
+private:
+    bool watched(const RowView& values) const;
+    std::optional<size_t> stored_hash(sqlite3_stmt* stmt, int first) const;
+    bool stored_equals(qint64 rowid, const RowView& values);
+
+    struct Entry {
+        size_t hash = 0;  // never 0 in a used slot
+        qint64 rowid = 0;
+    };
+    // Open addressing over a power-of-two vector, at most half full; a hash may repeat.
+    struct Table {
+        std::vector<Entry> buckets = std::vector<Entry>(1024);
+        int bits = 10;  // buckets.size() is 2 to this power
+        size_t count = 0;
+        size_t first(size_t hash) const;  // where the search for hash starts
+        bool holds(size_t hash) const;
+        void put(size_t hash, qint64 rowid);
+    };
+
+    sqlite3* m_db;
+    int m_columns;
+    int m_key;
+    bool m_read_back;
+    QString m_table;
+    QStringList m_column_names;  // quoted
+    DbStatement m_by_rowid;
+    std::vector<size_t> m_noted;          // key hashes of the noted rows, until load()
+    std::vector<std::uint64_t> m_filter;  // two bits a noted key
+    int m_filter_bits = 0;                // the filter holds 2 to this power bits
+    Table m_watched;                      // key hashes (rowid unused)
+    Table m_records;                      // records by the hash of their compared values
 };
 
 // The prepared rows of an import, kept until the whole file is read: the rows are stored from

@@ -1,5 +1,7 @@
 #include "records/import_writer.h"
 
+#include "core/household_change_marker.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -70,11 +72,13 @@ ImportWriter::~ImportWriter() = default;
 void ImportWriter::decide_grouping(SqliteConnection& conn) {
     const QString table_name = QString::fromUtf8(m_table_utf8);
     try {
-        const bool has_triggers =
-            conn.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
-                                          "AND tbl_name = ?"),
-                           {table_name})
-                .has_value();
+        // The household change marker's triggers write only their own table.
+        bool has_triggers = false;
+        for (const DbRow& row :
+             conn.query(QStringLiteral("SELECT name, sql FROM sqlite_master "
+                                       "WHERE type = 'trigger' AND tbl_name = ?"),
+                        {table_name}))
+            if (!is_household_change_trigger(row.text(0), row.text(1))) has_triggers = true;
         QStringList key_columns;
         for (const DbRow& row :
              conn.query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"),
@@ -171,7 +175,7 @@ void ImportWriter::insert_row(int row_number, const RowView& values, size_t hash
                 m_insert_custom->run();
             }
             if (with_savepoint) m_release->run();
-            if (m_duplicates) m_duplicates->add(id, hash, m_plan.read_back);
+            if (m_duplicates) m_duplicates->add(id, hash, values);
             m_counts.added_ids << id;
             ++m_counts.added;
         } catch (...) {
@@ -216,7 +220,8 @@ void ImportWriter::flush() {
             const qint64 last = sqlite3_last_insert_rowid(m_db);
             for (int r = 0; r < count; ++r) {
                 const qint64 id = last - count + 1 + r;
-                if (m_duplicates) m_duplicates->add(id, m_pending[size_t(r)].hash, m_plan.read_back);
+                if (m_duplicates)
+                    m_duplicates->add(id, m_pending[size_t(r)].hash, m_pending[size_t(r)].values);
                 m_counts.added_ids << id;
                 ++m_counts.added;
             }

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/current_user.h"
 #include "core/database.h"
+#include "core/household_change_marker.h"
 #include "core/logs.h"
 #include "office/csv_file.h"
 #include "office/xlsx_reader.h"
@@ -46,6 +47,7 @@ struct WalkStart {
     std::unique_ptr<SqliteConnection> conn;
     std::unique_ptr<DbTransaction> transaction;
     std::unique_ptr<DuplicateIndex> duplicates;
+    bool marker_paused = false;  // the household change marker's insert trigger is away
     // Rolls back and closes, in the order the parts depend on each other.
     void drop() {
         duplicates.reset();
@@ -54,14 +56,23 @@ struct WalkStart {
     }
 };
 
-WalkStart start_walk(const RegisterPageInfo& page, const QList<ImportColumn>& real) {
+WalkStart start_walk(const RegisterPageInfo& page, const ImportPlan& plan) {
+    const QList<ImportColumn>& real = plan.real;
     WalkStart start;
     start.conn = open_db(SqliteConnection::LONG_BUSY_TIMEOUT_MS);
     start.transaction = std::make_unique<DbTransaction>(*start.conn);
-    if (!real.isEmpty())
-        start.duplicates =
-            std::make_unique<DuplicateIndex>(start.conn->handle(), quoted_keys(real),
-                                             quote_identifier(page.table_name), int(real.size()));
+    start.marker_paused = pause_household_insert_marker(*start.conn, page.table_name);
+    if (!real.isEmpty()) {
+        // The key of the stored records looked at: an ID number tells people apart best.
+        QStringList columns;
+        int key = 0;
+        for (int i = 0; i < real.size(); ++i) {
+            columns << quote_identifier(real.at(i).key);
+            if (real.at(i).id_number && !real.at(key).id_number) key = i;
+        }
+        start.duplicates = std::make_unique<DuplicateIndex>(
+            start.conn->handle(), columns, quote_identifier(page.table_name), key, plan.read_back);
+    }
     return start;
 }
 
@@ -79,6 +90,8 @@ public:
         if (index == 0) return;
         if (m_converter) {
             if (m_converter->convert(index + 1, cells, rows->filling())) {
+                if (walk.duplicates)
+                    walk.duplicates->note(rows->filling(), rows->filling().rows.back());
                 rows->row_added();
                 last_data_index = index;
             }
@@ -117,7 +130,7 @@ private:
         plan = plan_for(m_page, header);
         if (plan.empty()) return;
         try {
-            walk = start_walk(m_page, plan.real);
+            walk = start_walk(m_page, plan);
             QHash<QString, QString> group_ids;
             if (plan.group_by_name() >= 0)
                 for (const DbRow& row : walk.conn->query(
@@ -140,7 +153,7 @@ private:
 ImportWriter::Counts walk_rows(const RegisterPageInfo& page, ImportFeed& feed,
                                const TransferProgress& progress) {
     const ImportPlan& plan = feed.plan;
-    if (feed.walk.duplicates) feed.walk.duplicates->expect(feed.last_data_index);
+    if (feed.walk.duplicates) feed.walk.duplicates->load();
     ImportWriter writer(*feed.walk.conn, page.table_name, plan, feed.walk.duplicates.get());
     const int column_count = int(plan.real.size());
     QList<QByteArray> custom_keys;
@@ -182,6 +195,7 @@ ImportWriter::Counts walk_rows(const RegisterPageInfo& page, ImportFeed& feed,
     }
     QStringList row_lines;
     const ImportWriter::Counts counts = writer.finish(&row_lines);
+    if (feed.walk.marker_paused) resume_household_insert_marker(*feed.walk.conn, page.table_name);
     feed.walk.transaction->commit();
     debug_log_lines(row_lines);
     if (progress) progress(total, total);

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "core/household_change_marker.h"
 #include "core/logs.h"
 #include "core/text_hash.h"
 #include "residents/house_number.h"
@@ -371,6 +372,12 @@ HouseholdSyncStats sync_all_households() {
     try {
         auto conn = open_db();
         DbTransaction tx(*conn);
+        if (const std::optional<int> unchanged = households_unchanged_since_derivation(*conn)) {
+            stats.house_numbers = *unchanged;
+            log_line(
+                QStringLiteral("居民与居户自上次同步后未变，跳过: %1个门牌号").arg(*unchanged));
+            return stats;
+        }
         // Keys in order of their first resident: the order in which the one-by-one derivation
         // of resident_house_numbers() would first meet them, so inserted rows get the same ids.
         DerivationInput input = read_derivation_input(*conn);
@@ -391,8 +398,9 @@ HouseholdSyncStats sync_all_households() {
                 insert_household(insert, household);
                 ++stats.inserted;
             }
-        tx.commit();
         stats.house_numbers = int(derived.all().size());
+        mark_households_derived(*conn, stats.house_numbers);
+        tx.commit();
         log_line(QStringLiteral("批量同步完成: %1个门牌号, 新增%2, 更新%3")
                      .arg(stats.house_numbers)
                      .arg(stats.inserted)

@@ -25,9 +25,9 @@ QString dump_database(const QString& db) {
     SqliteConnection conn(db);
     QString dump;
     for (const DbRow& table :
-         conn.query("SELECT name, sql FROM sqlite_master ORDER BY type, name")) {
+         conn.query("SELECT name, sql, type FROM sqlite_master ORDER BY type, name")) {
         dump += table.text(1) + "\n";
-        if (table.text(0).startsWith("sqlite_autoindex")) continue;
+        if (table.text(2) != "table") continue;  // indexes and triggers hold no rows
         const auto rows = conn.query("SELECT * FROM " + quote_identifier(table.text(0)));
         for (const DbRow& row : rows) {
             QStringList cells;

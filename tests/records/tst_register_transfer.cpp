@@ -138,6 +138,7 @@ private slots:
     void hostile_files_data();
     void hostile_files();
     void duplicates_compare_stored_text();
+    void duplicates_match_one_lookup_per_row_data();
     void duplicates_match_one_lookup_per_row();
     void rows_of_every_kind_in_a_long_file();
     void master_submission_data();
@@ -751,11 +752,32 @@ void TestRegisterTransfer::duplicates_compare_stored_text() {
     QCOMPARE(result.skipped, 2);
     QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
              (QStringList{"有||5", "空||", "新||3", "新||3", "空||∅", "有||7", "有|∅|5"}));
+
+    // The number column is the one compared first: "03" is stored as 3, which the row above
+    // it then repeats although the file's texts differ.
+    write_bytes(file("number_first.csv"), "联系电话,姓名\r\n3,键\r\n03,键\r\n");
+    const ImportResult numbers = import_register_file(page, file("number_first.csv"));
+    QCOMPARE(numbers.added, 1);
+    QCOMPARE(numbers.skipped, 1);
 }
 
 // The index must decide exactly as the plain rule: for each file row from the bottom, one
-// search for a record whose compared columns all equal the row's texts, insert when none.
+// search for a record whose compared columns all equal the row's texts, insert when none. The
+// stored records it looks at are found through one key column (an ID number column, else the
+// first), whatever the order of the file's columns.
+void TestRegisterTransfer::duplicates_match_one_lookup_per_row_data() {
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("ID number column in the middle") << QStringList{"姓名", "身份证号", "联系电话"};
+    QTest::newRow("ID number column last") << QStringList{"联系电话", "姓名", "身份证号"};
+    QTest::newRow("no ID number column") << QStringList{"联系电话", "姓名"};
+}
+
 void TestRegisterTransfer::duplicates_match_one_lookup_per_row() {
+    QFETCH(QStringList, labels);
+    const QHash<QString, QString> column_of{
+        {"姓名", "name"}, {"身份证号", "idcard"}, {"联系电话", "phone"}};
+    QStringList columns;
+    for (const QString& label : labels) columns << column_of.value(label);
     QRandomGenerator random(20261214);
     const QStringList words{"", "a", "b", "ab", " a", "a,b", "甲"};
     const auto pick = [&] { return words.at(int(random.bounded(words.size()))); };
@@ -765,11 +787,15 @@ void TestRegisterTransfer::duplicates_match_one_lookup_per_row() {
         for (int i = 0; i < 400; ++i)
             conn->exec("INSERT INTO low_income (name, idcard, phone) VALUES (?, ?, ?)",
                        {pick(), random.bounded(5) == 0 ? QVariant() : QVariant(pick()), pick()});
-        conn->exec("CREATE TABLE reference AS SELECT name, idcard, phone FROM low_income");
+        conn->exec("CREATE TABLE reference AS SELECT " + columns.join(", ") + " FROM low_income");
         transaction.commit();
     }
-    TableRows rows{{"姓名", "身份证号", "联系电话"}};
-    for (int i = 0; i < 600; ++i) rows << QStringList{pick(), pick(), pick()};
+    TableRows rows{labels};
+    for (int i = 0; i < 600; ++i) {
+        QStringList row;
+        for (int c = 0; c < labels.size(); ++c) row << pick();
+        rows << row;
+    }
     QStringList lines;
     for (const QStringList& row : rows) {
         QStringList cells;
@@ -777,10 +803,13 @@ void TestRegisterTransfer::duplicates_match_one_lookup_per_row() {
         lines << cells.join(',');
     }
     write_bytes(file("random.csv"), lines.join("\r\n").toUtf8());
-    RegisterPageInfo page = low_income_page();
-    page.columns = page.columns.mid(0, 3);
-    const ImportResult result = import_register_file(page, file("random.csv"));
+    const ImportResult result = import_register_file(low_income_page(), file("random.csv"));
 
+    QStringList conditions, marks;
+    for (const QString& column : columns) {
+        conditions << "CAST(" + column + " AS TEXT) = ?";
+        marks << "?";
+    }
     int skipped = 0;
     {
         auto conn = open_db();
@@ -788,19 +817,19 @@ void TestRegisterTransfer::duplicates_match_one_lookup_per_row() {
             QStringList row = rows.at(i);
             for (QString& cell : row) cell = cell.trimmed();
             if (row.join("").isEmpty()) continue;
-            if (conn->query_one("SELECT 1 FROM reference WHERE CAST(name AS TEXT) = ? AND "
-                                "CAST(idcard AS TEXT) = ? AND CAST(phone AS TEXT) = ?",
-                                {row.at(0), row.at(1), row.at(2)})) {
+            QVariantList values;
+            for (const QString& cell : row) values << cell;
+            if (conn->query_one("SELECT 1 FROM reference WHERE " + conditions.join(" AND "),
+                                values)) {
                 ++skipped;
                 continue;
             }
-            conn->exec("INSERT INTO reference VALUES (?, ?, ?)", {row.at(0), row.at(1), row.at(2)});
+            conn->exec("INSERT INTO reference VALUES (" + marks.join(", ") + ")", values);
         }
     }
     QVERIFY(skipped > 100 && skipped < 590);
     QCOMPARE(result.skipped, skipped);
-    QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
-             table_rows("reference", {"name", "idcard", "phone"}));
+    QCOMPARE(table_rows("low_income", columns), table_rows("reference", columns));
 }
 
 // A long file mixing every kind of row, so that each kind meets the others across the

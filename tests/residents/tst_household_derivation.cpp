@@ -1,14 +1,23 @@
 // House-number normalisation and the households derived from residents.
 #include "core/database.h"
-#include "core/schema.h"
-#include "residents/house_number.h"
+#include "core/household_change_marker.h"
 #include "core/module_registry.h"
+#include "core/schema.h"
+#include "maintenance/app_backup.h"
+#include "maintenance/app_backup_import.h"
+#include "maintenance/database_backup.h"
+#include "records/record_store.h"
+#include "records/register_transfer.h"
+#include "residents/house_number.h"
 #include "residents/household_derivation.h"
 #include "residents/household_listing.h"
 #include "support/test_env.h"
 
+#include "sync/sync_submit.h"
+
 #include <QRandomGenerator>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 namespace {
 void add_resident(const QVariant& name, const QVariant& relation, const QVariant& house_no,
@@ -45,6 +54,77 @@ QString dump(const DbRows& rows) {
         lines << cells.join('|');
     }
     return lines.join('\n');
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+int skipped_passes(const TestDataDir& env) {
+    QFile log(env.data_dir() + "/sync_log.txt");
+    if (!log.open(QIODevice::ReadOnly)) return 0;
+    return int(QString::fromUtf8(log.readAll()).count("未变，跳过"));
+}
+
+// One way of writing the database, as a program, a peer or another tool writes it.
+void write_by(const QString& path, const TestDataDir& env) {
+    const QString db = env.db_path();
+    if (path == "editor adds") {
+        QVERIFY(save_record("resident", std::nullopt,
+                            {{"name", "赵六"}, {"house_no", "1号"}, {"relation", "子女"}})
+                    .ok);
+    } else if (path == "editor edits") {
+        QVERIFY(save_record("resident", 2, {{"house_no", "2号"}}).ok);
+    } else if (path == "page deletes") {
+        QCOMPARE(delete_records("resident", {2}).deleted, 1);
+    } else if (path == "spreadsheet import") {
+        const QString csv = env.root() + "/rows.csv";
+        write_file(csv, "姓名,门牌号,与户主关系\n赵六,一号,子女\n");
+        const ImportResult result =
+            import_register_file(register_page_info(*find_module("居民信息"), "admin"), csv);
+        QCOMPARE(result.added, 1);
+        // The import takes the marker's insert trigger away while it writes: it is back.
+        const QString trigger = "_household_stale_on_resident_insert";
+        QVERIFY(is_household_change_trigger(
+            trigger, stored("SELECT sql FROM sqlite_master WHERE name = ?", {trigger})));
+    } else if (path == "peer edits through the sync server") {
+        const SyncJsonAnswer answer = handle_sync_submit(
+            *open_db(), nlohmann::ordered_json::parse(
+                            R"({"table": "resident", "data": {"id": 1, "phone": "13900000009"}})"));
+        QCOMPARE(answer.status, 200);
+    } else if (path == "peer adds through the sync server") {
+        const SyncJsonAnswer answer = handle_sync_submit(
+            *open_db(),
+            nlohmann::ordered_json::parse(
+                R"({"table": "resident", "data": {"name": "赵六", "house_no": "2号"}})"));
+        QCOMPARE(answer.status, 200);
+    } else if (path == "backup import") {
+        const QString json = env.root() + "/backup.json";
+        // A file that also brings the marker, saying nothing changed, is not believed.
+        write_file(json, R"({"type": "village_full_backup", "tables": {"resident": [
+            {"id": 1, "name": "张三", "relation": "户主", "house_no": "1号"}],
+            "_household_derivation": [{"id": 1, "stale": 0, "house_numbers": 2}]}})");
+        UiMessage error;
+        const auto backup = AppBackup::load(json, &error);
+        QVERIFY(backup);
+        AppImportOptions options;
+        options.safety_copy = false;
+        QCOMPARE(import_app_backup(*backup, app_backup_source_from_file(json), options).outcome,
+                 AppImportResult::Outcome::Done);
+    } else if (path == "restore of a file an older copy wrote") {
+        const QString file = env.root() + "/old.db";
+        QVERIFY(backup_database(file).ok);
+        exec_sql(file, "UPDATE resident SET relation = '户主' WHERE id = 2");
+        for (const char* trigger : {"resident_insert", "resident_delete", "resident_update",
+                                    "household_insert", "household_delete", "household_update"})
+            exec_sql(file, QString("DROP TRIGGER _household_stale_on_") + trigger);
+        exec_sql(file, "DROP TABLE _household_derivation; DELETE FROM household");
+        QVERIFY(restore_database(file).ok);
+    } else {
+        exec_sql(db, path);  // an older copy of the program or the sqlite3 shell
+    }
 }
 }  // namespace
 
@@ -278,6 +358,108 @@ private Q_SLOTS:
         for (int id_step : {1, 1000})
             for (const auto& [name, refused] : refusals)
                 QTest::addRow("%s, id step %d", name, id_step) << QString(refused) << id_step;
+    }
+
+    // A pass over tables that nothing changed since the last pass is skipped. Whoever changes
+    // what the derivation reads, the next pass must not be skipped, and a pass made to derive
+    // again afterwards finds nothing to change.
+    void changes_by_every_writer_are_seen() {
+        QFETCH(QString, writer);
+        QFETCH(bool, derivation_input);
+        TestDataDir env;
+        init_db();
+        add_resident("张三", "户主", "1号", "13800000001");
+        add_resident("李四", "妻子", "1号");
+        add_resident("王五", "户主", "2号", "13800000003");
+        QVERIFY(sync_all_households().ok);
+        const QString derived = dump(households());
+        const HouseholdSyncStats again = sync_all_households();
+        QCOMPARE(skipped_passes(env), 1);
+        QCOMPARE(again.house_numbers, 2);
+        QCOMPARE(dump(households()), derived);
+
+        write_by(writer, env);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(sync_all_households().ok);
+        QCOMPARE(skipped_passes(env), derivation_input ? 1 : 2);
+        const QString after = dump(households());
+        {
+            auto conn = open_db();  // a file restored from an older copy has no marker
+            if (table_exists(*conn, HOUSEHOLD_MARKER_TABLE))
+                conn->exec("UPDATE _household_derivation SET stale = 1");
+        }
+        QVERIFY(sync_all_households().ok);
+        QCOMPARE(dump(households()), after);
+    }
+    void changes_by_every_writer_are_seen_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("derivation_input");
+        for (const char* path :
+             {"editor adds", "editor edits", "page deletes", "spreadsheet import",
+              "peer edits through the sync server", "peer adds through the sync server",
+              "backup import", "restore of a file an older copy wrote"})
+            QTest::newRow(path) << QString(path) << true;
+        const QList<std::pair<const char*, const char*>> statements = {
+            {"resident added", "INSERT INTO resident (name, house_no) VALUES ('赵六', '一号')"},
+            {"relation changed", "UPDATE resident SET relation = '户主' WHERE id = 2"},
+            {"name of a head changed", "UPDATE resident SET name = '张叁' WHERE id = 1"},
+            {"house number changed", "UPDATE resident SET house_no = '2号' WHERE id = 2"},
+            {"resident deleted", "DELETE FROM resident WHERE id = 2"},
+            {"resident replaced",
+             "INSERT OR REPLACE INTO resident (id, name, relation, house_no) "
+             "VALUES (2, '李四', '子女', '2号')"},
+            {"household edited by hand", "UPDATE household SET family_count = '9' WHERE id = 1"},
+            {"household deleted by hand", "DELETE FROM household WHERE id = 2"},
+            {"household added by hand", "INSERT INTO household (id, house_no) VALUES (0, '一号')"},
+            {"trigger dropped, then a resident added",
+             "DROP TRIGGER _household_stale_on_resident_insert; "
+             "INSERT INTO resident (name, house_no) VALUES ('赵六', '1号')"}};
+        for (const auto& [name, sql] : statements)
+            QTest::addRow("outside writer: %s", name) << QString(sql) << true;
+        // Columns the derivation does not read leave the last pass standing.
+        QTest::newRow("ID number changed")
+            << "UPDATE resident SET idcard = '110' WHERE id = 1" << false;
+        QTest::newRow("address of a household changed")
+            << "UPDATE household SET address = '村东' WHERE id = 1" << false;
+        QTest::newRow("same values written again")
+            << "UPDATE resident SET name = name, house_no = house_no, relation = relation" << false;
+    }
+
+    // A marker that was broken (a trigger dropped, say, by an older copy rebuilding a table)
+    // is made again at the next start, stale: the tables changed while nothing watched them.
+    void marker_made_again_is_stale() {
+        TestDataDir env;
+        init_db();
+        add_resident("张三", "户主", "1号");
+        QVERIFY(sync_all_households().ok);
+        QVERIFY(households_unchanged_since_derivation(*open_db()));
+        exec_sql(env.db_path(), "DROP TRIGGER _household_stale_on_household_update");
+        QVERIFY(!households_unchanged_since_derivation(*open_db()));
+        init_db();
+        QVERIFY(!households_unchanged_since_derivation(*open_db()));
+        QVERIFY(sync_all_households().ok);
+        QVERIFY(households_unchanged_since_derivation(*open_db()));
+        // An up-to-date marker is left as it is.
+        init_db();
+        QVERIFY(households_unchanged_since_derivation(*open_db()));
+    }
+
+    // An import that fails takes back the marker's change with its rows.
+    void failed_import_leaves_the_marker_as_it_was() {
+        TestDataDir env;
+        init_db();
+        add_resident("张三", "户主", "1号");
+        QVERIFY(sync_all_households().ok);
+        exec_sql(env.db_path(),
+                 "CREATE TRIGGER refuse BEFORE INSERT ON resident WHEN NEW.name = "
+                 "'坏' BEGIN SELECT RAISE(ROLLBACK, '拒绝写入'); END");
+        const QString csv = env.root() + "/rows.csv";
+        write_file(csv, "姓名,门牌号\n坏,1号\n好,1号\n");  // walked from the end
+        const ImportResult result =
+            import_register_file(register_page_info(*find_module("居民信息"), "admin"), csv);
+        QCOMPARE(result.status, ImportResult::Status::Failed);
+        QCOMPARE(stored("SELECT COUNT(*) FROM resident"), QString("1"));
+        QCOMPARE(households_unchanged_since_derivation(*open_db()), std::optional<int>(1));
     }
 
     // The page's listing is read while the derivation runs: whatever the derivation changes,
