@@ -21,7 +21,8 @@ const char* LEDGER_USAGE =
 // The filter of the options; a message for the clerk when one is not valid.
 std::optional<LedgerFilter> ledger_filter(CliArgs& args, QString* error) {
     LedgerFilter filter;
-    filter.dimension = args.take_option(QStringLiteral("--dimension")).value_or(QStringLiteral("月"));
+    filter.dimension =
+        args.take_option(QStringLiteral("--dimension")).value_or(QStringLiteral("月"));
     if (!ledger_dimensions().contains(filter.dimension)) {
         *error = QStringLiteral("时间维度必须是 日、周、月 或 季度");
         return std::nullopt;
@@ -127,6 +128,7 @@ int cli_report_export(CliArgs& args) {
     for (const QString& problem : problems) cli_fail(QStringLiteral("报账单数据有误：") + problem);
     const OpResult result = export_report(*form, report_template_path(), args.args.at(1));
     if (!result.ok) return cli_fail(QStringLiteral("导出失败：") + result.message);
-    cli_print_json({{"file", to_std(args.args.at(1))}, {"template", to_std(report_template_path())}});
+    cli_print_json(
+        {{"file", to_std(args.args.at(1))}, {"template", to_std(report_template_path())}});
     return CLI_OK;
 }

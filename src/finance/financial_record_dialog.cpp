@@ -19,7 +19,9 @@
 #include <cmath>
 
 namespace {
-QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 }  // namespace
 
 FinancialRecordDialog::FinancialRecordDialog(std::optional<qint64> record_id, QWidget* parent)
@@ -113,7 +115,7 @@ void FinancialRecordDialog::save() {
     }
     add_log(CURRENT_USER.get(), editing ? QStringLiteral("编辑") : QStringLiteral("新增"),
             (editing ? QStringLiteral("编辑财务记录：") : QStringLiteral("新增财务记录：")) +
-                record.item_name + QStringLiteral("（") + record.category +
-                QStringLiteral(" ") + plain_cents(record.amount_cents) + QStringLiteral("元）"));
+                record.item_name + QStringLiteral("（") + record.category + QStringLiteral(" ") +
+                plain_cents(record.amount_cents) + QStringLiteral("元）"));
     accept();
 }

@@ -31,14 +31,17 @@ QPushButton* make_button(const QString& text, const QString& style, QWidget* par
     return b;
 }
 
-QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 // One statistic card: its caption over the amount in the card's colour.
 QLabel* add_card(QHBoxLayout* row, QWidget* parent, const QString& caption, const QString& colour,
                  const QString& name) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#statCard { border-left: 4px solid %1; }").arg(colour));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#statCard { border-left: 4px solid %1; }").arg(colour));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 12, 18, 12);
     auto* label = new QLabel(caption, card);
@@ -54,8 +57,7 @@ QLabel* add_card(QHBoxLayout* row, QWidget* parent, const QString& caption, cons
 }
 }  // namespace
 
-FinancialReportPage::FinancialReportPage(const QString& title, QWidget* parent,
-                                         AppContext*)
+FinancialReportPage::FinancialReportPage(const QString& title, QWidget* parent, AppContext*)
     : QWidget(parent) {
     setObjectName(QStringLiteral("financialReportPage"));
     auto* layout = new QVBoxLayout(this);
@@ -82,7 +84,8 @@ FinancialReportPage::FinancialReportPage(const QString& title, QWidget* parent,
     toolbar->addWidget(m_period);
     toolbar->addStretch();
     const QList<std::tuple<QString, QString, void (FinancialReportPage::*)()>> actions{
-        {QStringLiteral("新增记录"), QStringLiteral("btnSuccess"), &FinancialReportPage::add_record},
+        {QStringLiteral("新增记录"), QStringLiteral("btnSuccess"),
+         &FinancialReportPage::add_record},
         {QStringLiteral("编辑"), QStringLiteral("btnInfo"), &FinancialReportPage::edit_record},
         {QStringLiteral("删除"), QStringLiteral("btnDanger"), &FinancialReportPage::delete_record},
         {QStringLiteral("导出Excel"), QStringLiteral("btnWarning"),
@@ -149,7 +152,9 @@ QString FinancialReportPage::card_text(int card) const {
     return card >= 0 && card < 3 ? m_cards[card]->text() : QString();
 }
 
-void FinancialReportPage::shown() { load_data(); }
+void FinancialReportPage::shown() {
+    load_data();
+}
 
 void FinancialReportPage::search(const QString& keyword) {
     m_search->setText(keyword);
@@ -200,9 +205,9 @@ void FinancialReportPage::delete_record() {
     const LedgerEntry* current = current_entry();
     if (!current) return;
     const LedgerEntry entry = *current;
-    if (!prompts().question(this, QStringLiteral("确认删除"),
-                            QStringLiteral("确定要删除记录「") + entry.item_name +
-                                QStringLiteral("」吗？")))
+    if (!prompts().question(
+            this, QStringLiteral("确认删除"),
+            QStringLiteral("确定要删除记录「") + entry.item_name + QStringLiteral("」吗？")))
         return;
     try {
         auto conn = open_db();
@@ -229,9 +234,9 @@ void FinancialReportPage::export_data() {
                            QStringLiteral("导出失败：") + error_text(e));
         return;
     }
-    const QString path =
-        prompts().save_file_name(this, QStringLiteral("导出财务报表"),
-                                 ledger_export_name(listing.range), QStringLiteral("CSV文件 (*.csv)"));
+    const QString path = prompts().save_file_name(this, QStringLiteral("导出财务报表"),
+                                                  ledger_export_name(listing.range),
+                                                  QStringLiteral("CSV文件 (*.csv)"));
     if (path.isEmpty()) return;
     QString error;
     if (!write_csv(path, ledger_export_rows(listing), &error)) {

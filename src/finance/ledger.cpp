@@ -80,8 +80,10 @@ std::optional<LedgerListing> load_ledger(SqliteConnection& conn, const LedgerFil
         entry.handler = stmt.text(5);
         entry.remark = stmt.text(6);
         const qint64 cents = entry.amount_cents.value_or(0);
-        if (entry.category == INCOME) listing.income_cents += cents;
-        else if (entry.category == EXPENSE) listing.expense_cents += cents;
+        if (entry.category == INCOME)
+            listing.income_cents += cents;
+        else if (entry.category == EXPENSE)
+            listing.expense_cents += cents;
         listing.entries.push_back(std::move(entry));
     }
     return listing;
@@ -105,8 +107,9 @@ std::optional<FinancialRecord> load_financial_record(SqliteConnection& conn, qin
                        "FROM financial_records WHERE id = ?"),
         {id});
     if (!row) return std::nullopt;
-    return FinancialRecord{row->text(0), row->text(1), row->text(2),
-                           cents_from_value((*row)[3]).value_or(0), row->text(4), row->text(5)};
+    return FinancialRecord{row->text(0), row->text(1),
+                           row->text(2), cents_from_value((*row)[3]).value_or(0),
+                           row->text(4), row->text(5)};
 }
 
 QString check_financial_record(const FinancialRecord& record) {
@@ -122,12 +125,9 @@ QString check_financial_record(const FinancialRecord& record) {
 
 qint64 save_financial_record(SqliteConnection& conn, std::optional<qint64> id,
                              const FinancialRecord& record) {
-    const QVariantList values{record.record_date,
-                              record.category,
-                              record.item_name.trimmed(),
-                              cents_to_double(record.amount_cents),
-                              record.handler.trimmed(),
-                              record.remark.trimmed()};
+    const QVariantList values{record.record_date,         record.category,
+                              record.item_name.trimmed(), cents_to_double(record.amount_cents),
+                              record.handler.trimmed(),   record.remark.trimmed()};
     if (id) {
         conn.exec(QStringLiteral("UPDATE financial_records SET record_date=?, category=?, "
                                  "item_name=?, amount=?, handler=?, remark=? WHERE id=?"),
@@ -146,22 +146,21 @@ void delete_financial_record(SqliteConnection& conn, qint64 id) {
 
 TableRows ledger_export_rows(const LedgerListing& listing) {
     TableRows rows;
-    rows << QStringList{QStringLiteral("财务报表"), QStringLiteral("期间：") +
-                                                     listing.range.start_text() +
-                                                     QStringLiteral(" 至 ") +
-                                                     listing.range.end_text()};
+    rows << QStringList{QStringLiteral("财务报表"),
+                        QStringLiteral("期间：") + listing.range.start_text() +
+                            QStringLiteral(" 至 ") + listing.range.end_text()};
     rows << QStringList();
-    rows << QStringList{QStringLiteral("日期"),   QStringLiteral("类别"),
+    rows << QStringList{QStringLiteral("日期"),     QStringLiteral("类别"),
                         QStringLiteral("项目名称"), QStringLiteral("金额"),
-                        QStringLiteral("经办人"), QStringLiteral("备注")};
+                        QStringLiteral("经办人"),   QStringLiteral("备注")};
     for (const LedgerEntry& entry : listing.entries)
-        rows << QStringList{entry.record_date,
-                            entry.category,
-                            entry.item_name,
-                            entry.amount_cents ? plain_cents(*entry.amount_cents)
-                                               : entry.amount_text,
-                            entry.handler,
-                            entry.remark};
+        rows << QStringList{
+            entry.record_date,
+            entry.category,
+            entry.item_name,
+            entry.amount_cents ? plain_cents(*entry.amount_cents) : entry.amount_text,
+            entry.handler,
+            entry.remark};
     rows << QStringList();
     const auto sum_row = [](const QString& label, qint64 cents) {
         return QStringList{label, QString(), QString(), plain_cents(cents), QString(), QString()};

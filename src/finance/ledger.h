@@ -29,7 +29,7 @@ struct LedgerFilter {
     QString dimension = QStringLiteral("月");
     QDate date;
     QString category = QStringLiteral("全部");  // "全部", "收入" or "支出"
-    QString keyword;                             // item name or handler contains it (trimmed)
+    QString keyword;                            // item name or handler contains it (trimmed)
 };
 
 struct LedgerEntry {

@@ -24,27 +24,35 @@ QVariant LedgerTableModel::data(const QModelIndex& index, int role) const {
     const LedgerEntry* e = index.isValid() ? entry(index.row()) : nullptr;
     if (!e) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        switch (index.column()) {
-        case 0: return QString::number(e->id);
-        case 1: return e->record_date;
-        case 2: return e->category;
-        case 3: return e->item_name;
-        case 4: return ledger_amount_text(*e);
-        case 5: return e->handler;
-        case 6: return e->remark;
-        default: return {};
-        }
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
-    case Qt::ForegroundRole:
-        if (index.column() == 2 && e->category == QStringLiteral("收入"))
-            return QBrush(QColor(QStringLiteral("#16a34a")));
-        if (index.column() == 2 && e->category == QStringLiteral("支出"))
-            return QBrush(QColor(QStringLiteral("#dc2626")));
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case 0:
+                    return QString::number(e->id);
+                case 1:
+                    return e->record_date;
+                case 2:
+                    return e->category;
+                case 3:
+                    return e->item_name;
+                case 4:
+                    return ledger_amount_text(*e);
+                case 5:
+                    return e->handler;
+                case 6:
+                    return e->remark;
+                default:
+                    return {};
+            }
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignCenter);
+        case Qt::ForegroundRole:
+            if (index.column() == 2 && e->category == QStringLiteral("收入"))
+                return QBrush(QColor(QStringLiteral("#16a34a")));
+            if (index.column() == 2 && e->category == QStringLiteral("支出"))
+                return QBrush(QColor(QStringLiteral("#dc2626")));
+            return {};
+        default:
+            return {};
     }
 }
 

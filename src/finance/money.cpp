@@ -28,20 +28,21 @@ std::optional<qint64> parse_cents(const QString& text) {
 
 std::optional<qint64> cents_from_value(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return parse_cents(
-            QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest));
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt: {
-        const qint64 whole = value.toLongLong();
-        if (whole > MAX_AMOUNT_CENTS / 100 || whole < -MAX_AMOUNT_CENTS / 100) return std::nullopt;
-        return whole * 100;
-    }
-    default:
-        return value.isNull() ? std::nullopt : parse_cents(value.toString());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return parse_cents(
+                QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest));
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::ULongLong:
+        case QMetaType::UInt: {
+            const qint64 whole = value.toLongLong();
+            if (whole > MAX_AMOUNT_CENTS / 100 || whole < -MAX_AMOUNT_CENTS / 100)
+                return std::nullopt;
+            return whole * 100;
+        }
+        default:
+            return value.isNull() ? std::nullopt : parse_cents(value.toString());
     }
 }
 

@@ -25,4 +25,6 @@ QString format_cents(qint64 cents);
 // "12345.67": the plain form of exports.
 QString plain_cents(qint64 cents);
 // The amount as a double for number cells and the REAL column (exact to the cent when shown).
-inline double cents_to_double(qint64 cents) { return double(cents) / 100.0; }
+inline double cents_to_double(qint64 cents) {
+    return double(cents) / 100.0;
+}

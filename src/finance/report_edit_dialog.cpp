@@ -26,7 +26,9 @@ enum Column { NUMBER, ITEM, AMOUNT, RECEIPTS };
 const QColor CALCULATED_BACKGROUND(QStringLiteral("#fff3e0"));
 const QColor UNREADABLE_TEXT(QStringLiteral("#dc2626"));
 
-QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 QPushButton* make_button(const QString& text, const QString& style, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -51,9 +53,9 @@ void mark_amount(QTableWidgetItem* cell) {
 }  // namespace
 
 void export_report_with_prompts(QWidget* parent, const ReportForm& form) {
-    const QString path = prompts().save_file_name(parent, QStringLiteral("导出报账单"),
-                                                  REPORT_TEMPLATE_NAME,
-                                                  QStringLiteral("Excel文件 (*.xlsx)"));
+    const QString path =
+        prompts().save_file_name(parent, QStringLiteral("导出报账单"), REPORT_TEMPLATE_NAME,
+                                 QStringLiteral("Excel文件 (*.xlsx)"));
     if (path.isEmpty()) return;
     const OpResult result = export_report(form, report_template_path(), path);
     if (!result.ok) {
@@ -62,7 +64,8 @@ void export_report_with_prompts(QWidget* parent, const ReportForm& form) {
         return;
     }
     add_log(CURRENT_USER.get(), QStringLiteral("导出"), QStringLiteral("导出报账单：") + path);
-    prompts().information(parent, QStringLiteral("成功"), QStringLiteral("报账单已导出到：") + path);
+    prompts().information(parent, QStringLiteral("成功"),
+                          QStringLiteral("报账单已导出到：") + path);
     ReportEditDialog::open_folder(QFileInfo(path).absolutePath());
 }
 
@@ -92,11 +95,13 @@ ReportEditDialog::ReportEditDialog(std::optional<qint64> report_id, QWidget* par
     for (const ReportSide side : {ReportSide::INCOME, ReportSide::EXPENSE}) {
         const bool income = side == ReportSide::INCOME;
         auto* column = new QVBoxLayout();
-        auto* title = new QLabel(income ? QStringLiteral("收入部分") : QStringLiteral("支出部分"), this);
+        auto* title =
+            new QLabel(income ? QStringLiteral("收入部分") : QStringLiteral("支出部分"), this);
         title->setObjectName(QStringLiteral("sectionTitle"));
         column->addWidget(title);
         auto* table = new QTableWidget(0, 4, this);
-        table->setObjectName(income ? QStringLiteral("income_table") : QStringLiteral("expense_table"));
+        table->setObjectName(income ? QStringLiteral("income_table")
+                                    : QStringLiteral("expense_table"));
         table->setHorizontalHeaderLabels({QStringLiteral("行次"), QStringLiteral("项目"),
                                           QStringLiteral("金额"), QStringLiteral("单据张数")});
         table->verticalHeader()->hide();
@@ -112,11 +117,12 @@ ReportEditDialog::ReportEditDialog(std::optional<qint64> report_id, QWidget* par
                 [this, side](QTableWidgetItem* item) { cell_changed(side, item); });
         column->addWidget(table, 1);
         auto* row_buttons = new QHBoxLayout();
-        auto* add = make_button(income ? QStringLiteral("➕ 新增收入行") : QStringLiteral("➕ 新增支出行"),
-                                QStringLiteral("btnSuccess"), this);
-        auto* remove = make_button(
-            income ? QStringLiteral("🗑️ 删除选中收入行") : QStringLiteral("🗑️ 删除选中支出行"),
-            QStringLiteral("btnDanger"), this);
+        auto* add =
+            make_button(income ? QStringLiteral("➕ 新增收入行") : QStringLiteral("➕ 新增支出行"),
+                        QStringLiteral("btnSuccess"), this);
+        auto* remove = make_button(income ? QStringLiteral("🗑️ 删除选中收入行")
+                                          : QStringLiteral("🗑️ 删除选中支出行"),
+                                   QStringLiteral("btnDanger"), this);
         connect(add, &QPushButton::clicked, this, [this, side] { add_row(side); });
         connect(remove, &QPushButton::clicked, this, [this, side] { delete_row(side); });
         row_buttons->addWidget(add);
@@ -147,7 +153,8 @@ ReportEditDialog::ReportEditDialog(std::optional<qint64> report_id, QWidget* par
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     auto* save_button = make_button(QStringLiteral("保存"), QStringLiteral("btnSuccess"), this);
-    auto* export_button = make_button(QStringLiteral("导出Excel"), QStringLiteral("btnWarning"), this);
+    auto* export_button =
+        make_button(QStringLiteral("导出Excel"), QStringLiteral("btnWarning"), this);
     auto* close_button = make_button(QStringLiteral("关闭"), QStringLiteral("btnDefault"), this);
     connect(save_button, &QPushButton::clicked, this, &ReportEditDialog::save);
     connect(export_button, &QPushButton::clicked, this, &ReportEditDialog::export_excel);
@@ -161,13 +168,16 @@ ReportEditDialog::ReportEditDialog(std::optional<qint64> report_id, QWidget* par
         QStringList problems;
         try {
             auto conn = open_db();
-            if (auto stored = load_report(*conn, *report_id, &problems)) m_form = *stored;
-            else problems << QStringLiteral("未找到该报账单");
+            if (auto stored = load_report(*conn, *report_id, &problems))
+                m_form = *stored;
+            else
+                problems << QStringLiteral("未找到该报账单");
         } catch (const std::exception& e) {
             problems << error_text(e);
         }
         if (!problems.isEmpty()) {
-            console_print(QStringLiteral("加载报账单数据失败: ") + problems.join(QStringLiteral("；")));
+            console_print(QStringLiteral("加载报账单数据失败: ") +
+                          problems.join(QStringLiteral("；")));
             prompts().warning(this, QStringLiteral("提示"),
                               QStringLiteral("报账单数据有误，以下内容未能读取：\n") +
                                   problems.join(QLatin1Char('\n')));
@@ -225,18 +235,23 @@ void ReportEditDialog::cell_changed(ReportSide side, QTableWidgetItem* item) {
     const int r = item->row();
     if (r < 0 || r >= rows.size() || rows.at(r).calculated()) return;
     switch (item->column()) {
-    case ITEM: rows[r].item = item->text(); break;
-    case RECEIPTS: rows[r].receipts = item->text(); break;
-    case AMOUNT:
-        rows[r].amount = item->text();
-        m_filling = true;
-        mark_amount(item);
-        m_filling = false;
-        recalculate(m_form);
-        show_calculated(ReportSide::INCOME);
-        show_calculated(ReportSide::EXPENSE);
-        break;
-    default: break;
+        case ITEM:
+            rows[r].item = item->text();
+            break;
+        case RECEIPTS:
+            rows[r].receipts = item->text();
+            break;
+        case AMOUNT:
+            rows[r].amount = item->text();
+            m_filling = true;
+            mark_amount(item);
+            m_filling = false;
+            recalculate(m_form);
+            show_calculated(ReportSide::INCOME);
+            show_calculated(ReportSide::EXPENSE);
+            break;
+        default:
+            break;
     }
 }
 
@@ -285,7 +300,8 @@ void ReportEditDialog::save() {
         m_report_id = save_report(*conn, m_report_id, m_form);
     } catch (const std::exception& e) {
         console_print(QStringLiteral("保存报账单失败: ") + error_text(e));
-        prompts().critical(this, QStringLiteral("错误"), QStringLiteral("保存失败：") + error_text(e));
+        prompts().critical(this, QStringLiteral("错误"),
+                           QStringLiteral("保存失败：") + error_text(e));
         return;
     }
     add_log(CURRENT_USER.get(), editing ? QStringLiteral("编辑") : QStringLiteral("新增"),

@@ -17,16 +17,25 @@ struct CellOfItem {
 };
 // Column C.
 const CellOfItem INCOME_CELLS[] = {
-    {"一、上期银行存款金额", 4}, {"二、上期现金余额", 5},  {"1、农产品销售收入", 8},
-    {"2、出租收入", 9},          {"3、服务收入", 10},      {"1、土地承包收入", 14},
-    {"2、林场承包收入", 15},     {"1、转移支付补助", 20},  {"1、利息收入", 26},
-    {"2、固定资产盘盈收入", 27}, {"1、投资分得利润", 31},  {"(六)短期借款", 34}};
+    {"一、上期银行存款金额", 4}, {"二、上期现金余额", 5}, {"1、农产品销售收入", 8},
+    {"2、出租收入", 9},          {"3、服务收入", 10},     {"1、土地承包收入", 14},
+    {"2、林场承包收入", 15},     {"1、转移支付补助", 20}, {"1、利息收入", 26},
+    {"2、固定资产盘盈收入", 27}, {"1、投资分得利润", 31}, {"(六)短期借款", 34}};
 // Column H.
-const CellOfItem EXPENSE_CELLS[] = {
-    {"①村干", 12},     {"②组干", 13},     {"③退干", 14},     {"④监委", 15},
-    {"2、办公费", 16}, {"3、会务费", 17}, {"4、差旅费", 18}, {"5、电话、报刊费（电费）", 19},
-    {"1、计生费用", 30}, {"2、困难补助", 31}, {"3、征兵费用", 32}, {"(七)一事一议", 38},
-    {"一、本期投资金额", 39}, {"二、本期尾金余额", 40}};
+const CellOfItem EXPENSE_CELLS[] = {{"①村干", 12},
+                                    {"②组干", 13},
+                                    {"③退干", 14},
+                                    {"④监委", 15},
+                                    {"2、办公费", 16},
+                                    {"3、会务费", 17},
+                                    {"4、差旅费", 18},
+                                    {"5、电话、报刊费（电费）", 19},
+                                    {"1、计生费用", 30},
+                                    {"2、困难补助", 31},
+                                    {"3、征兵费用", 32},
+                                    {"(七)一事一议", 38},
+                                    {"一、本期投资金额", 39},
+                                    {"二、本期尾金余额", 40}};
 constexpr int INCOME_COLUMN = 2;   // C
 constexpr int EXPENSE_COLUMN = 7;  // H
 constexpr int SIGNATURE_ROW = 42;
@@ -43,9 +52,9 @@ bool write_amounts(XlsxTemplate& book, int sheet, const QVector<ReportRow>& rows
         const ReportRow* row = first_row(rows, QString::fromUtf8(cells[i].item));
         if (!row || row->amount.trimmed().isEmpty()) continue;
         const auto cents = parse_cents(row->amount);
-        const bool ok = cents ? book.set_number(sheet, cells[i].row - 1, column,
-                                                cents_to_double(*cents), error)
-                              : book.set_text(sheet, cells[i].row - 1, column, row->amount, error);
+        const bool ok =
+            cents ? book.set_number(sheet, cells[i].row - 1, column, cents_to_double(*cents), error)
+                  : book.set_text(sheet, cells[i].row - 1, column, row->amount, error);
         if (!ok) return false;
     }
     return true;

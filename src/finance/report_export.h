@@ -19,5 +19,4 @@ QString report_signature_line(const ReportForm& form);
 // (the first row of that name on its side) as a number when it reads as one, else as text;
 // empty amounts and items the form no longer has leave their cells alone. Refuses to write over
 // the template itself. The target appears only when the whole copy was written.
-OpResult export_report(const ReportForm& form, const QString& template_path,
-                       const QString& target);
+OpResult export_report(const ReportForm& form, const QString& template_path, const QString& target);

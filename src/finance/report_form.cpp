@@ -22,7 +22,8 @@ ReportRow calculated(const char* item, K calc) {
 // Entry rows "1、" … "N、" of one group; `named` names the first ones.
 void add_group(QVector<ReportRow>& rows, C category, int count, QStringList named) {
     for (int n = 1; n <= count; ++n) {
-        const QString item = n <= named.size() ? named.at(n - 1) : QString::number(n) + QStringLiteral("、");
+        const QString item =
+            n <= named.size() ? named.at(n - 1) : QString::number(n) + QStringLiteral("、");
         rows.push_back({item, category, K::NONE, {}, {}});
     }
 }
@@ -147,10 +148,18 @@ bool ReportRow::has_group() const {
            category != C::ONE_MATTER_ONE_DISCUSSION;
 }
 
-QString category_key(ReportCategory category) { return key_of(category_keys(), category); }
-ReportCategory category_from_key(const QString& key) { return value_of(category_keys(), key); }
-QString calc_key(ReportCalc calc) { return key_of(calc_keys(), calc); }
-ReportCalc calc_from_key(const QString& key) { return value_of(calc_keys(), key); }
+QString category_key(ReportCategory category) {
+    return key_of(category_keys(), category);
+}
+ReportCategory category_from_key(const QString& key) {
+    return value_of(category_keys(), key);
+}
+QString calc_key(ReportCalc calc) {
+    return key_of(calc_keys(), calc);
+}
+ReportCalc calc_from_key(const QString& key) {
+    return value_of(calc_keys(), key);
+}
 
 ReportForm default_report_form() {
     ReportForm form;
@@ -160,7 +169,9 @@ ReportForm default_report_form() {
     return form;
 }
 
-qint64 report_amount_cents(const QString& text) { return parse_cents(text).value_or(0); }
+qint64 report_amount_cents(const QString& text) {
+    return parse_cents(text).value_or(0);
+}
 
 bool report_amount_readable(const QString& text) {
     return text.trimmed().isEmpty() || parse_cents(text).has_value();
@@ -174,8 +185,7 @@ void recalculate(ReportForm& form) {
     // Every short-term loan row counts, the ones added under "(六)短期借款" included.
     const qint64 income = sums[C::BUSINESS_INCOME] + sums[C::CONTRACT_INCOME] +
                           sums[C::SUBSIDY_INCOME] + sums[C::OTHER_INCOME] +
-                          sums[C::INVESTMENT_INCOME] + sums[C::PAYABLES] +
-                          sums[C::SHORT_TERM_LOAN];
+                          sums[C::INVESTMENT_INCOME] + sums[C::PAYABLES] + sums[C::SHORT_TERM_LOAN];
     const qint64 administration = sums[C::CADRE_REIMBURSEMENT] + sums[C::ADMINISTRATION];
     const qint64 expense = sums[C::BUSINESS_EXPENSE] + administration + sums[C::OTHER_EXPENSE] +
                            sums[C::FIXED_ASSETS] + sums[C::WELFARE] + sums[C::DEBT_REPAYMENT] +

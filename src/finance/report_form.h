@@ -9,7 +9,8 @@
 enum class ReportSide { INCOME, EXPENSE };
 
 // What an entry row's amount adds to. The first three are rows of their own, under which no row
-// may be added: NONE takes part in no sum; the previous bank deposit and "(七)一事一议" each in one.
+// may be added: NONE takes part in no sum; the previous bank deposit and "(七)一事一议" each in
+// one.
 enum class ReportCategory {
     NONE,
     PREVIOUS_BANK_DEPOSIT,
@@ -73,7 +74,9 @@ struct ReportForm {
     QVector<ReportRow> income, expense;
     QString report_date, auditor, reporter, cashier;
 
-    QVector<ReportRow>& rows(ReportSide side) { return side == ReportSide::INCOME ? income : expense; }
+    QVector<ReportRow>& rows(ReportSide side) {
+        return side == ReportSide::INCOME ? income : expense;
+    }
     const QVector<ReportRow>& rows(ReportSide side) const {
         return side == ReportSide::INCOME ? income : expense;
     }

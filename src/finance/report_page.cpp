@@ -17,11 +17,12 @@
 #include <tuple>
 
 namespace {
-QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 }  // namespace
 
-ReportPage::ReportPage(const QString& title, QWidget* parent, AppContext*)
-    : QWidget(parent) {
+ReportPage::ReportPage(const QString& title, QWidget* parent, AppContext*) : QWidget(parent) {
     setObjectName(QStringLiteral("reportPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -47,9 +48,9 @@ ReportPage::ReportPage(const QString& title, QWidget* parent, AppContext*)
 
     m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("reports_table"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("报账单日期"),
-                                        QStringLiteral("收入合计"), QStringLiteral("支出合计"),
-                                        QStringLiteral("银行存款余额"), QStringLiteral("创建时间")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("ID"), QStringLiteral("报账单日期"), QStringLiteral("收入合计"),
+         QStringLiteral("支出合计"), QStringLiteral("银行存款余额"), QStringLiteral("创建时间")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,10 +77,10 @@ void ReportPage::load_data() {
     m_table->setRowCount(int(m_reports.size()));
     for (int r = 0; r < m_reports.size(); ++r) {
         const ReportSummary& report = m_reports.at(r);
-        const QStringList cells{QString::number(report.id), report.report_date,
-                                format_cents(report.income_cents),
-                                format_cents(report.expense_cents),
-                                format_cents(report.balance_cents), report.created_at};
+        const QStringList cells{
+            QString::number(report.id),         report.report_date,
+            format_cents(report.income_cents),  format_cents(report.expense_cents),
+            format_cents(report.balance_cents), report.created_at};
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = new QTableWidgetItem(cells.at(c));
             cell->setTextAlignment(c >= 2 && c <= 4 ? Qt::AlignRight | Qt::AlignVCenter
@@ -104,7 +105,9 @@ void ReportPage::open_editor(std::optional<qint64> id) {
     load_data();
 }
 
-void ReportPage::add_report() { open_editor(std::nullopt); }
+void ReportPage::add_report() {
+    open_editor(std::nullopt);
+}
 
 void ReportPage::edit_report() {
     if (const auto id = selected_id()) open_editor(*id);
@@ -113,13 +116,15 @@ void ReportPage::edit_report() {
 void ReportPage::delete_report() {
     const auto id = selected_id();
     if (!id) return;
-    if (!prompts().question(this, QStringLiteral("确认"), QStringLiteral("确定要删除这条报账单吗？")))
+    if (!prompts().question(this, QStringLiteral("确认"),
+                            QStringLiteral("确定要删除这条报账单吗？")))
         return;
     try {
         auto conn = open_db();
         ::delete_report(*conn, *id);
     } catch (const std::exception& e) {
-        prompts().critical(this, QStringLiteral("错误"), QStringLiteral("删除失败：") + error_text(e));
+        prompts().critical(this, QStringLiteral("错误"),
+                           QStringLiteral("删除失败：") + error_text(e));
         return;
     }
     add_log(CURRENT_USER.get(), QStringLiteral("删除"),
@@ -137,11 +142,13 @@ void ReportPage::export_excel() {
         auto conn = open_db();
         form = load_report(*conn, *id, &problems);
     } catch (const std::exception& e) {
-        prompts().critical(this, QStringLiteral("错误"), QStringLiteral("导出失败：") + error_text(e));
+        prompts().critical(this, QStringLiteral("错误"),
+                           QStringLiteral("导出失败：") + error_text(e));
         return;
     }
     if (!form) {
-        prompts().critical(this, QStringLiteral("错误"), QStringLiteral("导出失败：未找到该报账单"));
+        prompts().critical(this, QStringLiteral("错误"),
+                           QStringLiteral("导出失败：未找到该报账单"));
         return;
     }
     export_report_with_prompts(this, *form);

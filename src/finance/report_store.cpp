@@ -27,7 +27,8 @@ ordered_json object_of(const QString& text, const char* column, QStringList* pro
     const auto parsed = json_loads(text);
     if (parsed && parsed->is_object()) return *parsed;
     if (problems)
-        *problems << QString::fromLatin1(column) + QStringLiteral(" 不是有效的JSON对象，已按空值读取");
+        *problems << QString::fromLatin1(column) +
+                         QStringLiteral(" 不是有效的JSON对象，已按空值读取");
     return EMPTY_OBJECT;
 }
 
@@ -40,7 +41,8 @@ ordered_json plain_amounts(const QVector<ReportRow>& rows) {
 ordered_json plain_receipts(const ReportForm& form) {
     ordered_json map = ordered_json::object();
     for (const QVector<ReportRow>* rows : {&form.income, &form.expense})
-        for (const ReportRow& row : *rows) map[to_std(row.item)] = to_std(row.receipts);
+        for (const ReportRow& row : *rows)
+            if (!row.calculated()) map[to_std(row.item)] = to_std(row.receipts);
     return map;
 }
 
@@ -185,11 +187,11 @@ qint64 save_report(SqliteConnection& conn, std::optional<qint64> id, const Repor
     ensure_report_columns(conn);
     const ReportJson json = report_to_json(form);
     const QString now = get_sync_stamp();
-    const QVariantList values{form.report_date,     QStringLiteral("村财务报帐单"),
-                              json.income_data,     json.expense_data,
-                              json.receipt_counts,  json.report_rows,
-                              form.auditor,         form.reporter,
-                              form.cashier,         now};
+    const QVariantList values{form.report_date,    QStringLiteral("村财务报帐单"),
+                              json.income_data,    json.expense_data,
+                              json.receipt_counts, json.report_rows,
+                              form.auditor,        form.reporter,
+                              form.cashier,        now};
     if (id) {
         conn.exec(QStringLiteral("UPDATE village_report SET report_date=?, title=?, income_data=?, "
                                  "expense_data=?, receipt_counts=?, report_rows=?, auditor=?, "

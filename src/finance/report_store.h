@@ -16,7 +16,7 @@ class SqliteConnection;
 
 struct ReportJson {
     QString income_data, expense_data, receipt_counts;  // the plain layout
-    QString report_rows;                                 // every row, in order
+    QString report_rows;                                // every row, in order
 };
 ReportJson report_to_json(const ReportForm& form);
 // The form stored in these texts. report_rows is used when it reads and agrees with the plain

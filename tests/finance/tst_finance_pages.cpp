@@ -117,33 +117,35 @@ private Q_SLOTS:
 
         // Adding: amount 0 is refused and nothing is stored; then the entry is saved.
         scripted.clear();
-        with_modal<FinancialRecordDialog>([&] { button(&page, "新增记录")->click(); },
-                                          [&](FinancialRecordDialog* dialog) {
-                                              QCOMPARE(dialog->windowTitle(), QStringLiteral("新增财务记录"));
-                                              QCOMPARE(dialog->date_edit()->date(), QDate(2026, 11, 15));
-                                              dialog->item_edit()->setText("出租收入");
-                                              dialog->save();
-                                              QVERIFY(dialog->isVisible());
-                                              dialog->category_combo()->setCurrentText("收入");
-                                              dialog->amount_spin()->setValue(100);
-                                              dialog->handler_edit()->setText("王会计");
-                                              dialog->save();
-                                          });
+        with_modal<FinancialRecordDialog>(
+            [&] { button(&page, "新增记录")->click(); },
+            [&](FinancialRecordDialog* dialog) {
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("新增财务记录"));
+                QCOMPARE(dialog->date_edit()->date(), QDate(2026, 11, 15));
+                dialog->item_edit()->setText("出租收入");
+                dialog->save();
+                QVERIFY(dialog->isVisible());
+                dialog->category_combo()->setCurrentText("收入");
+                dialog->amount_spin()->setValue(100);
+                dialog->handler_edit()->setText("王会计");
+                dialog->save();
+            });
         QCOMPARE(scripted.messages(), QStringList{"warning|提示|金额必须大于0"});
         QCOMPARE(cards(page).first(), QStringLiteral("¥1,300.50"));
         QCOMPARE(stored("SELECT count(*) FROM financial_records"), QStringLiteral("5"));
 
         // Editing the current row loads it.
         page.table()->setCurrentIndex(page.model()->index(0, 1));
-        with_modal<FinancialRecordDialog>([&] { button(&page, "编辑")->click(); },
-                                          [&](FinancialRecordDialog* dialog) {
-                                              QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑财务记录"));
-                                              QCOMPARE(dialog->item_edit()->text(), QStringLiteral("土地租金"));
-                                              QCOMPARE(dialog->amount_spin()->value(), 1200.5);
-                                              QCOMPARE(dialog->date_edit()->date(), QDate(2026, 11, 30));
-                                              dialog->amount_spin()->setValue(1200);
-                                              dialog->save();
-                                          });
+        with_modal<FinancialRecordDialog>(
+            [&] { button(&page, "编辑")->click(); },
+            [&](FinancialRecordDialog* dialog) {
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑财务记录"));
+                QCOMPARE(dialog->item_edit()->text(), QStringLiteral("土地租金"));
+                QCOMPARE(dialog->amount_spin()->value(), 1200.5);
+                QCOMPARE(dialog->date_edit()->date(), QDate(2026, 11, 30));
+                dialog->amount_spin()->setValue(1200);
+                dialog->save();
+            });
         QCOMPARE(cards(page).first(), QStringLiteral("¥1,300.00"));
 
         // Deleting asks first.
@@ -171,7 +173,7 @@ private Q_SLOTS:
 
         // A target that cannot be written is reported.
         scripted.clear();
-        scripted.file_answers << env.root() + "/no/such/folder/x.csv";
+        scripted.file_answers << path + "/x.csv";  // below a file: not writable, even by root
         button(&page, "导出Excel")->click();
         QCOMPARE(scripted.last().kind, QStringLiteral("error"));
         QVERIFY(scripted.last().text.startsWith("导出失败："));
@@ -184,7 +186,8 @@ private Q_SLOTS:
         set_sys_config("sys_name", "幸福村");
         auto* editor = new ReportEditDialog(std::nullopt);
         std::unique_ptr<ReportEditDialog> owner(editor);
-        QCOMPARE(editor->findChild<QLabel*>("pageTitle")->text(), QStringLiteral("幸福村财务报帐单"));
+        QCOMPARE(editor->findChild<QLabel*>("pageTitle")->text(),
+                 QStringLiteral("幸福村财务报帐单"));
         QTableWidget* income = editor->table(ReportSide::INCOME);
         QTableWidget* expense = editor->table(ReportSide::EXPENSE);
 
@@ -261,9 +264,9 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         ScriptedPrompts scripted;
-        QVERIFY(QFile::copy(qEnvironmentVariable("HLT_SOURCE_DIR") + "/resources/" +
-                                REPORT_TEMPLATE_NAME,
-                            DB_DIR() + "/" + REPORT_TEMPLATE_NAME));
+        QVERIFY(QFile::copy(
+            qEnvironmentVariable("HLT_SOURCE_DIR") + "/resources/" + REPORT_TEMPLATE_NAME,
+            DB_DIR() + "/" + REPORT_TEMPLATE_NAME));
         exec_sql(env.db_path(),
                  "INSERT INTO village_report (id, report_date, income_data, expense_data, "
                  "created_at) VALUES (1, '十月', '{\"三、本期收入合计\": \"1234.5\"}', "
@@ -280,9 +283,9 @@ private Q_SLOTS:
         ReportPage page(QStringLiteral("报账单"));
         QTableWidget* table = page.table();
         QCOMPARE(table_texts(table),
-                 (QList<QStringList>{{"2", "十一月", "0.00", "0.00", "0.00", "2026-11-30 10:00:00"},
-                                     {"1", "十月", "1,234.50", "34.50", "1,200.00",
-                                      "2026-10-31 10:00:00"}}));
+                 (QList<QStringList>{
+                     {"2", "十一月", "0.00", "0.00", "0.00", "2026-11-30 10:00:00"},
+                     {"1", "十月", "1,234.50", "34.50", "1,200.00", "2026-10-31 10:00:00"}}));
         for (const char* action : {"编辑", "删除", "导出Excel"}) button(&page, action)->click();
         QCOMPARE(scripted.messages(), QStringList(3, "warning|提示|请先选择一条报账单"));
 

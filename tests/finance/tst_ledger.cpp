@@ -102,23 +102,28 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
-        QTest::newRow("day") << "日" << QDate(2026, 11, 15) << "2026-11-15" << "2026-11-15";
+        QTest::newRow("day") << "日" << QDate(2026, 11, 15) << "2026-11-15"
+                             << "2026-11-15";
         QTest::newRow("week of a Sunday") << "周" << QDate(2026, 12, 13) << "2026-12-07"
                                           << "2026-12-13";
         QTest::newRow("week of a Monday") << "周" << QDate(2026, 12, 14) << "2026-12-14"
                                           << "2026-12-20";
         QTest::newRow("week across the year") << "周" << QDate(2027, 1, 1) << "2026-12-28"
                                               << "2027-01-03";
-        QTest::newRow("month") << "月" << QDate(2026, 11, 30) << "2026-11-01" << "2026-11-30";
-        QTest::newRow("February") << "月" << QDate(2026, 2, 15) << "2026-02-01" << "2026-02-28";
+        QTest::newRow("month") << "月" << QDate(2026, 11, 30) << "2026-11-01"
+                               << "2026-11-30";
+        QTest::newRow("February") << "月" << QDate(2026, 2, 15) << "2026-02-01"
+                                  << "2026-02-28";
         QTest::newRow("leap February") << "月" << QDate(2028, 2, 1) << "2028-02-01"
                                        << "2028-02-29";
         QTest::newRow("quarter of 15 November") << "季度" << QDate(2026, 11, 15) << "2026-10-01"
                                                 << "2026-12-31";
         QTest::newRow("quarter's last day") << "季度" << QDate(2026, 3, 31) << "2026-01-01"
                                             << "2026-03-31";
-        QTest::newRow("unknown dimension") << "年" << QDate(2026, 3, 31) << "" << "";
-        QTest::newRow("invalid date") << "月" << QDate() << "" << "";
+        QTest::newRow("unknown dimension") << "年" << QDate(2026, 3, 31) << ""
+                                           << "";
+        QTest::newRow("invalid date") << "月" << QDate() << ""
+                                      << "";
     }
     void periods() {
         QFETCH(QString, dimension);
@@ -143,26 +148,56 @@ private Q_SLOTS:
         // Reference date 2026-11-15. Entry 6's date is not written yyyy-MM-dd and sorts into no
         // period; entry 8's amount is no number and adds nothing.
         QTest::newRow("the month, last day included")
-            << "月" << "全部" << "" << QList<qint64>{4, 9, 8, 3, 2, 1} << "1,300.80" << "0.30"
+            << "月"
+            << "全部"
+            << "" << QList<qint64>{4, 9, 8, 3, 2, 1} << "1,300.80"
+            << "0.30"
             << "1,300.50";
-        QTest::newRow("expenses leave income at zero")
-            << "月" << "支出" << "" << QList<qint64>{8, 3, 2} << "0.00" << "0.30" << "-0.30";
-        QTest::newRow("handler search") << "月" << "全部" << " 李出纳 " << QList<qint64>{3, 2}
-                                        << "0.00" << "0.30" << "-0.30";
-        QTest::newRow("percent sign in a handler") << "月" << "全部" << "0%达" << QList<qint64>{9}
-                                                   << "0.30" << "0.00" << "0.30";
-        QTest::newRow("percent sign is no wildcard")
-            << "月" << "全部" << "王%计" << QList<qint64>{} << "0.00" << "0.00" << "0.00";
-        QTest::newRow("underscore is no wildcard")
-            << "季度" << "全部" << "土_租" << QList<qint64>{} << "0.00" << "0.00" << "0.00";
-        QTest::newRow("underscore in an item") << "季度" << "收入" << "助_专" << QList<qint64>{4}
-                                               << "100.00" << "0.00" << "100.00";
-        QTest::newRow("one day") << "日" << "全部" << "" << QList<qint64>{3, 2} << "0.00"
-                                 << "0.30" << "-0.30";
-        QTest::newRow("the week of a Sunday")
-            << "周" << "全部" << "" << QList<qint64>{3, 2} << "0.00" << "0.30" << "-0.30";
-        QTest::newRow("the quarter") << "季度" << "全部" << "" << QList<qint64>{5, 4, 9, 8, 3, 2, 1, 7}
-                                     << "1,350.80" << "30.30" << "1,320.50";
+        QTest::newRow("expenses leave income at zero") << "月"
+                                                       << "支出"
+                                                       << "" << QList<qint64>{8, 3, 2} << "0.00"
+                                                       << "0.30"
+                                                       << "-0.30";
+        QTest::newRow("handler search") << "月"
+                                        << "全部"
+                                        << " 李出纳 " << QList<qint64>{3, 2} << "0.00"
+                                        << "0.30"
+                                        << "-0.30";
+        QTest::newRow("percent sign in a handler") << "月"
+                                                   << "全部"
+                                                   << "0%达" << QList<qint64>{9} << "0.30"
+                                                   << "0.00"
+                                                   << "0.30";
+        QTest::newRow("percent sign is no wildcard") << "月"
+                                                     << "全部"
+                                                     << "王%计" << QList<qint64>{} << "0.00"
+                                                     << "0.00"
+                                                     << "0.00";
+        QTest::newRow("underscore is no wildcard") << "季度"
+                                                   << "全部"
+                                                   << "土_租" << QList<qint64>{} << "0.00"
+                                                   << "0.00"
+                                                   << "0.00";
+        QTest::newRow("underscore in an item") << "季度"
+                                               << "收入"
+                                               << "助_专" << QList<qint64>{4} << "100.00"
+                                               << "0.00"
+                                               << "100.00";
+        QTest::newRow("one day") << "日"
+                                 << "全部"
+                                 << "" << QList<qint64>{3, 2} << "0.00"
+                                 << "0.30"
+                                 << "-0.30";
+        QTest::newRow("the week of a Sunday") << "周"
+                                              << "全部"
+                                              << "" << QList<qint64>{3, 2} << "0.00"
+                                              << "0.30"
+                                              << "-0.30";
+        QTest::newRow("the quarter") << "季度"
+                                     << "全部"
+                                     << "" << QList<qint64>{5, 4, 9, 8, 3, 2, 1, 7} << "1,350.80"
+                                     << "30.30"
+                                     << "1,320.50";
     }
     void listing_filters_and_sums() {
         QFETCH(QString, dimension);
@@ -173,7 +208,8 @@ private Q_SLOTS:
         init_db();
         insert_ledger_fixture(env.db_path());
         auto conn = open_db();
-        const auto listing = load_ledger(*conn, {dimension, QDate(2026, 11, 15), category, keyword});
+        const auto listing =
+            load_ledger(*conn, {dimension, QDate(2026, 11, 15), category, keyword});
         QVERIFY(listing);
         QCOMPARE(ids_of(*listing), ids);
         QTEST(format_cents(listing->income_cents), "income");
@@ -239,12 +275,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        QCOMPARE(QString::fromUtf8(bytes.mid(3)).split("\r\n"),
-                 (QStringList{"财务报表,期间：2026-11-01 至 2026-11-30", "",
-                              "日期,类别,项目名称,金额,经办人,备注",
-                              "2026-11-20,支出,坏金额,abc,赵,", "2026-11-15,支出,打印纸,0.20,李出纳,",
-                              "2026-11-15,支出,办公用品,0.10,李出纳,笔", "", "合计收入,,,0.00,,",
-                              "合计支出,,,0.30,,", "结余,,,-0.30,,", ""}));
+        QCOMPARE(
+            QString::fromUtf8(bytes.mid(3)).split("\r\n"),
+            (QStringList{"财务报表,期间：2026-11-01 至 2026-11-30", "",
+                         "日期,类别,项目名称,金额,经办人,备注", "2026-11-20,支出,坏金额,abc,赵,",
+                         "2026-11-15,支出,打印纸,0.20,李出纳,",
+                         "2026-11-15,支出,办公用品,0.10,李出纳,笔", "", "合计收入,,,0.00,,",
+                         "合计支出,,,0.30,,", "结余,,,-0.30,,", ""}));
     }
 
     void command_line_lists_and_exports() {
@@ -252,9 +289,9 @@ private Q_SLOTS:
         init_db();
         insert_ledger_fixture(env.db_path());
         const QString dir = env.data_dir();
-        const CliRun list = run_cli({"--data-dir", dir, "finance", "list", "--dimension", "季度",
-                                     "--date", "2026-11-15", "--category", "收入", "--keyword",
-                                     "王会计"});
+        const CliRun list =
+            run_cli({"--data-dir", dir, "finance", "list", "--dimension", "季度", "--date",
+                     "2026-11-15", "--category", "收入", "--keyword", "王会计"});
         QCOMPARE(list.code, 0);
         const auto out = nlohmann::ordered_json::parse(list.out.toStdString(), nullptr, false);
         QVERIFY2(out.is_object(), list.out.constData());
@@ -274,11 +311,10 @@ private Q_SLOTS:
         QVERIFY2(rows, qPrintable(error));
         QCOMPARE(rows->value(rows->size() - 1).mid(0, 4), (QStringList{"结余", "", "", "-0.30"}));
 
-        for (const QStringList& bad :
-             {QStringList{"finance", "list", "--date", "2026/11/15"},
-              QStringList{"finance", "list", "--dimension", "年"},
-              QStringList{"finance", "list", "--category", "转账"},
-              QStringList{"finance", "export"}}) {
+        for (const QStringList& bad : {QStringList{"finance", "list", "--date", "2026/11/15"},
+                                       QStringList{"finance", "list", "--dimension", "年"},
+                                       QStringList{"finance", "list", "--category", "转账"},
+                                       QStringList{"finance", "export"}}) {
             const CliRun run = run_cli(QStringList{"--data-dir", dir} + bad);
             QVERIFY2(run.code == 2, qPrintable(bad.join(' ')));
             QVERIFY(!run.err.isEmpty());

@@ -100,14 +100,16 @@ private Q_SLOTS:
         QTest::addColumn<Amounts>("typed");
         QTest::addColumn<Amounts>("shown");  // "收:item" / "支:item" → result
         QTest::newRow("nothing typed")
-            << Amounts{} << Amounts{{"收:三、本期收入合计", "0.00"}, {"支:三、本期银行存款余额", "0.00"}};
-        QTest::newRow("100 into rent income")
-            << Amounts{{"收:2、出租收入", "100"}}
-            << Amounts{{"收:(一)经营收入", "100.00"},
-                       {"收:三、本期收入合计", "100.00"},
-                       {"支:三、本期银行存款余额", "100.00"}};
+            << Amounts{}
+            << Amounts{{"收:三、本期收入合计", "0.00"}, {"支:三、本期银行存款余额", "0.00"}};
+        QTest::newRow("100 into rent income") << Amounts{{"收:2、出租收入", "100"}}
+                                              << Amounts{{"收:(一)经营收入", "100.00"},
+                                                         {"收:三、本期收入合计", "100.00"},
+                                                         {"支:三、本期银行存款余额", "100.00"}};
         QTest::newRow("a non-numeric amount counts as 0")
-            << Amounts{{"收:2、出租收入", "abc"}, {"收:3、服务收入", "50"}, {"收:1、农产品销售收入", "1e20"}}
+            << Amounts{{"收:2、出租收入", "abc"},
+                       {"收:3、服务收入", "50"},
+                       {"收:1、农产品销售收入", "1e20"}}
             << Amounts{{"收:(一)经营收入", "50.00"}, {"收:三、本期收入合计", "50.00"}};
         QTest::newRow("village cadres in both totals")
             << Amounts{{"支:①村干", "30"}, {"支:2、办公费", "12.5"}}
@@ -116,22 +118,32 @@ private Q_SLOTS:
                        {"支:一、本期支出合计", "42.50"},
                        {"支:三、本期银行存款余额", "-42.50"}};
         QTest::newRow("one matter one discussion is an expense")
-            << Amounts{{"支:(七)一事一议", "20"}, {"支:二、本期尾金余额", "999"},
-                       {"支:一、本期投资金额", "5"}, {"收:二、上期现金余额", "7"}}
-            << Amounts{{"支:一、本期支出合计", "20.00"}, {"支:三、本期银行存款余额", "-20.00"},
+            << Amounts{{"支:(七)一事一议", "20"},
+                       {"支:二、本期尾金余额", "999"},
+                       {"支:一、本期投资金额", "5"},
+                       {"收:二、上期现金余额", "7"}}
+            << Amounts{{"支:一、本期支出合计", "20.00"},
+                       {"支:三、本期银行存款余额", "-20.00"},
                        {"收:三、本期收入合计", "0.00"}};
         QTest::newRow("bank balance from the previous deposit")
-            << Amounts{{"收:一、上期银行存款金额", "1,000"}, {"收:(六)短期借款", "200"},
-                       {"收:1、利息收入", "0.1"}, {"收:2、固定资产盘盈收入", "0.2"},
+            << Amounts{{"收:一、上期银行存款金额", "1,000"},
+                       {"收:(六)短期借款", "200"},
+                       {"收:1、利息收入", "0.1"},
+                       {"收:2、固定资产盘盈收入", "0.2"},
                        {"支:1、计生费用", "100.005"}}
-            << Amounts{{"收:(四)其他收入", "0.30"}, {"收:三、本期收入合计", "200.30"},
-                       {"支:(五)福利支出", "100.01"}, {"支:三、本期银行存款余额", "1100.29"}};
+            << Amounts{{"收:(四)其他收入", "0.30"},
+                       {"收:三、本期收入合计", "200.30"},
+                       {"支:(五)福利支出", "100.01"},
+                       {"支:三、本期银行存款余额", "1100.29"}};
         QTest::newRow("every group into the totals")
-            << Amounts{{"收:1、土地承包收入", "1"}, {"收:1、转移支付补助", "2"},
-                       {"收:1、投资分得利润", "4"}, {"支:③退干", "8"}, {"支:3、会务费", "16"}}
+            << Amounts{{"收:1、土地承包收入", "1"},
+                       {"收:1、转移支付补助", "2"},
+                       {"收:1、投资分得利润", "4"},
+                       {"支:③退干", "8"},
+                       {"支:3、会务费", "16"}}
             << Amounts{{"收:(二)发包及上交收入", "1.00"}, {"收:(三)补助收入", "2.00"},
-                       {"收:(五)投资收益", "4.00"}, {"收:三、本期收入合计", "7.00"},
-                       {"支:(二)管理费用", "24.00"}, {"支:三、本期银行存款余额", "-17.00"}};
+                       {"收:(五)投资收益", "4.00"},       {"收:三、本期收入合计", "7.00"},
+                       {"支:(二)管理费用", "24.00"},      {"支:三、本期银行存款余额", "-17.00"}};
     }
     void calculation() {
         QFETCH(Amounts, typed);
@@ -139,7 +151,8 @@ private Q_SLOTS:
         ReportForm form = default_report_form();
         type_amounts(form, typed);
         for (const auto& [key, want] : shown) {
-            const ReportSide side = key.startsWith("收:") ? ReportSide::INCOME : ReportSide::EXPENSE;
+            const ReportSide side =
+                key.startsWith("收:") ? ReportSide::INCOME : ReportSide::EXPENSE;
             QCOMPARE(result(form, side, key.mid(2)), want);
         }
     }
@@ -187,16 +200,16 @@ private Q_SLOTS:
 
         // A row added under the short-term loans counts in the income total.
         QString refusal;
-        const int loan = add_report_row(form.income, index_of(form, ReportSide::INCOME, "(六)短期借款"),
-                                        &refusal);
+        const int loan = add_report_row(
+            form.income, index_of(form, ReportSide::INCOME, "(六)短期借款"), &refusal);
         form.income[loan].amount = "40";
         find_row(form, ReportSide::INCOME, "(六)短期借款")->amount = "60";
         recalculate(form);
         QCOMPARE(result(form, ReportSide::INCOME, INCOME_TOTAL_ITEM), QStringLiteral("100.00"));
 
         // Deleting: a calculated row is refused; a deleted entry row counts no more.
-        QVERIFY(!can_delete_report_row(form.income, index_of(form, ReportSide::INCOME, INCOME_TOTAL_ITEM),
-                                       &refusal));
+        QVERIFY(!can_delete_report_row(
+            form.income, index_of(form, ReportSide::INCOME, INCOME_TOTAL_ITEM), &refusal));
         QCOMPARE(refusal, QStringLiteral("合计行不能删除"));
         QVERIFY(!can_delete_report_row(form.income, -1, &refusal));
         QCOMPARE(refusal, QStringLiteral("请先选择要删除的行"));
@@ -227,15 +240,17 @@ private Q_SLOTS:
         QVERIFY(income && income->is_object());
         QCOMPARE(from_std((*income)[to_std(INCOME_TOTAL_ITEM)].get<std::string>()),
                  QStringLiteral("311.00"));
-        QCOMPARE(stored("SELECT title || '|' || created_at || '|' || updated_at FROM village_report"),
-                 QStringLiteral("村财务报帐单|2026-12-01 08:00:00|2026-12-01 08:00:00"));
+        QCOMPARE(
+            stored("SELECT title || '|' || created_at || '|' || updated_at FROM village_report"),
+            QStringLiteral("村财务报帐单|2026-12-01 08:00:00|2026-12-01 08:00:00"));
 
         // A second save updates the same report.
         clock.advance(60);
         loaded->auditor = "新审核";
         QCOMPARE(save_report(*conn, id, *loaded), id);
-        QCOMPARE(stored("SELECT count(*) || '|' || auditor || '|' || updated_at FROM village_report"),
-                 QStringLiteral("1|新审核|2026-12-01 08:01:00"));
+        QCOMPARE(
+            stored("SELECT count(*) || '|' || auditor || '|' || updated_at FROM village_report"),
+            QStringLiteral("1|新审核|2026-12-01 08:01:00"));
 
         const QVector<ReportSummary> list = list_reports(*conn);
         QCOMPARE(list.size(), 1);
@@ -251,14 +266,15 @@ private Q_SLOTS:
         TestDataDir env;
         init_db();
         // As an older copy stores it: item names to amounts, one key per name.
-        exec_sql(env.db_path(),
-                 "INSERT INTO village_report (id, report_date, income_data, expense_data, "
-                 "receipt_counts, auditor) VALUES (1, '十一月', "
-                 "'{\"2、出租收入\": \"100\", \"三、本期收入合计\": \"999\"}', "
-                 "'{\"①村干\": 30, \"1、\": \"5\", \"三、本期银行存款余额\": \"x\"}', "
-                 "'{\"2、出租收入\": \"4\", \"1、\": \"1\"}', '张'),"
-                 "(2, '坏数据', 'not json', '[1, 2]', '', ''),"
-                 "(3, '', '{\"三、本期收入合计\": 12.5}', '{\"一、本期支出合计\": \"1,000\"}', '', '')");
+        exec_sql(
+            env.db_path(),
+            "INSERT INTO village_report (id, report_date, income_data, expense_data, "
+            "receipt_counts, auditor) VALUES (1, '十一月', "
+            "'{\"2、出租收入\": \"100\", \"三、本期收入合计\": \"999\"}', "
+            "'{\"①村干\": 30, \"1、\": \"5\", \"三、本期银行存款余额\": \"x\"}', "
+            "'{\"2、出租收入\": \"4\", \"1、\": \"1\"}', '张'),"
+            "(2, '坏数据', 'not json', '[1, 2]', '', ''),"
+            "(3, '', '{\"三、本期收入合计\": 12.5}', '{\"一、本期支出合计\": \"1,000\"}', '', '')");
         auto conn = open_db();
         QStringList problems;
         auto form = load_report(*conn, 1, &problems);
@@ -283,11 +299,11 @@ private Q_SLOTS:
 
         const QVector<ReportSummary> list = list_reports(*conn);
         QCOMPARE(list.size(), 3);
-        QCOMPARE(list.at(0).income_cents, qint64(1250));   // a stored number
+        QCOMPARE(list.at(0).income_cents, qint64(1250));  // a stored number
         QCOMPARE(list.at(0).expense_cents, qint64(100000));
-        QCOMPARE(list.at(1).income_cents, qint64(0));      // not JSON
+        QCOMPARE(list.at(1).income_cents, qint64(0));  // not JSON
         QCOMPARE(list.at(2).income_cents, qint64(99900));
-        QCOMPARE(list.at(2).balance_cents, qint64(0));     // unreadable
+        QCOMPARE(list.at(2).balance_cents, qint64(0));  // unreadable
     }
 
     void rows_give_way_to_a_plain_layout_changed_since() {
@@ -298,8 +314,7 @@ private Q_SLOTS:
         (*income)["2、出租收入"] = "55";
         json.income_data = json_dumps(*income);
         ReportForm read = report_from_json(json);
-        QCOMPARE(find_row(read, ReportSide::INCOME, "2、出租收入")->amount,
-                 QStringLiteral("55"));
+        QCOMPARE(find_row(read, ReportSide::INCOME, "2、出租收入")->amount, QStringLiteral("55"));
         QCOMPARE(read.income.size(), 38);  // the predefined form, filled by name
         // Unchanged, the rows are used as saved.
         QCOMPARE(report_from_json(report_to_json(form)).income.size(), 39);
@@ -307,8 +322,9 @@ private Q_SLOTS:
 
     void saving_adds_missing_columns() {
         TestDataDir env;
-        exec_sql(env.db_path(), "CREATE TABLE village_report (id INTEGER PRIMARY KEY "
-                                "AUTOINCREMENT, report_date TEXT, income_data TEXT)");
+        exec_sql(env.db_path(),
+                 "CREATE TABLE village_report (id INTEGER PRIMARY KEY "
+                 "AUTOINCREMENT, report_date TEXT, income_data TEXT)");
         auto conn = open_db();
         const qint64 id = save_report(*conn, std::nullopt, awkward_report());
         for (const char* column : {"expense_data", "receipt_counts", "report_rows", "auditor",
@@ -325,8 +341,10 @@ private Q_SLOTS:
         QVERIFY2(QFile::exists(template_path), qPrintable(template_path));
         const QByteArray template_hash = file_hash(template_path);
         ReportForm form = awkward_report();
-        type_amounts(form, {{"收:2、出租收入", "1,000.5"}, {"收:(六)短期借款", "abc"},
-                            {"支:①村干", "30"}, {"支:(七)一事一议", "20"},
+        type_amounts(form, {{"收:2、出租收入", "1,000.5"},
+                            {"收:(六)短期借款", "abc"},
+                            {"支:①村干", "30"},
+                            {"支:(七)一事一议", "20"},
                             {"支:二、本期尾金余额", "0"}});
         const QString target = env.root() + "/报账单.xlsx";
         const OpResult result = export_report(form, template_path, target);
@@ -336,17 +354,19 @@ private Q_SLOTS:
         const PythonRun read = run_python(
             "import sys, openpyxl\n"
             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-            "for ref in ('C4', 'C9', 'C10', 'C34', 'C6', 'H12', 'H13', 'H38', 'H40', 'H41', 'B9', 'G12'):\n"
+            "for ref in ('C4', 'C9', 'C10', 'C34', 'C6', 'H12', 'H13', 'H38', 'H40', 'H41', 'B9', "
+            "'G12'):\n"
             "    v = ws[ref].value\n"
-            "    print(ref, type(v).__name__, v)\n"
+            "    number = isinstance(v, (int, float))\n"
+            "    print(ref, 'number' if number else type(v).__name__, '%g' % v if number else v)\n"
             "print('A42', ws['A42'].value)\n",
             {target});
         PY_OK(read);
         QCOMPARE(QString::fromUtf8(read.out).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"C4 NoneType None", "C9 float 1000.5", "C10 NoneType None",
-                              "C34 str abc", "C6 str =C7+C13+C19+C25+C30+C34+C35",
-                              "H12 int 30", "H13 NoneType None", "H38 int 20", "H40 int 0",
-                              "H41 str =C4+C6-H4", "B9 str 2、出租收入", "G12 str ①村干",
+                 (QStringList{"C4 NoneType None", "C9 number 1000.5", "C10 NoneType None",
+                              "C34 str abc", "C6 str =C7+C13+C19+C25+C30+C34+C35", "H12 number 30",
+                              "H13 NoneType None", "H38 number 20", "H40 number 0", "H41 str =C4+C6-H4",
+                              "B9 str 2、出租收入", "G12 str ①村干",
                               "A42 审核会计：张审核    村报帐员：李报帐    出纳会计：王出纳"}));
     }
 
@@ -364,10 +384,12 @@ private Q_SLOTS:
         damaged.write("PK\x03\x04 not really a workbook");
         damaged.close();
         const QList<Case> cases{
-            {"no template", env.root() + "/missing.xlsx", env.root() + "/a.xlsx", "找不到报账单模板"},
+            {"no template", env.root() + "/missing.xlsx", env.root() + "/a.xlsx",
+             "找不到报账单模板"},
             {"damaged template", damaged.fileName(), env.root() + "/b.xlsx", "报账单模板无法打开"},
             {"over the template", copy, copy, "不能覆盖报账单模板"},
-            {"unwritable folder", copy, env.root() + "/no/such/folder/c.xlsx", ""},
+            // A file where the folder should be: no folder can be made there, not even by root.
+            {"unwritable target", copy, copy + "/c.xlsx", ""},
         };
         for (const Case& c : cases) {
             const OpResult result = export_report(form, c.template_path, c.target);
