@@ -53,3 +53,9 @@ int cli_backup(CliArgs& args);
 int cli_restore(CliArgs& args);
 int cli_export_all(CliArgs& args);
 int cli_import_backup(CliArgs& args);
+
+// The finance ledger and the reimbursement reports.
+int cli_finance_list(CliArgs& args);
+int cli_finance_export(CliArgs& args);
+int cli_report_list(CliArgs& args);
+int cli_report_export(CliArgs& args);

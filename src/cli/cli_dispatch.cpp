@@ -47,6 +47,12 @@ const CliCommand COMMANDS[] = {
      cli_import_backup},
     {{"serve"}, "serve [--port N] [--local-only]   运行局域网同步服务，Ctrl+C 停止", cli_serve},
     {{"sync-secret"}, "sync-secret [show|set VALUE]   查看或设置同步密钥", cli_sync_secret},
+    {{"finance", "list"},
+     "finance list [--dimension 日|周|月|季度] [--date YYYY-MM-DD] [--category 收入|支出] [--keyword K]   财务报表的期间、记录和三项合计（JSON）",
+     cli_finance_list},
+    {{"finance", "export"}, "finance export FILE [同上选项]   导出财务报表 CSV", cli_finance_export},
+    {{"report", "list"}, "report list               报账单列表及三项合计（JSON）", cli_report_list},
+    {{"report", "export"}, "report export ID FILE     按报账单模板导出 xlsx", cli_report_export},
 };
 
 void print_usage(FILE* out) {

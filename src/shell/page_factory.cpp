@@ -1,6 +1,8 @@
 #include "shell/page_factory.h"
 
 #include "core/module_registry.h"
+#include "finance/financial_report_page.h"
+#include "finance/report_page.h"
 #include "records/generic_table_page.h"
 #include "residents/family_lookup_pages.h"
 #include "residents/group_manage_page.h"
@@ -84,6 +86,9 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
 
 QWidget* create_module_page(const ModuleEntry& module, QWidget* parent, AppContext* context) {
     if (QWidget* page = create_residents_area_page(module, parent, context)) return page;
+    if (module.name == QStringLiteral("财务报表"))
+        return new FinancialReportPage(module.name, parent, context);
+    if (module.name == QStringLiteral("报账单")) return new ReportPage(module.name, parent, context);
     // These three get pages of their own; every other register uses the generic page until a
     // page of its own exists.
     static const QStringList own_pages = {QStringLiteral("村组管理"), QStringLiteral("财务报表"),

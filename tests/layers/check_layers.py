@@ -7,7 +7,7 @@ import re
 import sys
 
 # Lower folders first; a folder may include its own folder and the folders before it.
-ORDER = ["core", "platform", "office", "ui", "sync", "accounts", "records", "residents",
+ORDER = ["core", "platform", "office", "ui", "sync", "accounts", "records", "residents", "finance",
          "dashboard", "maintenance", "shell", "cli", "app"]
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
