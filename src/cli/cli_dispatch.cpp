@@ -47,6 +47,9 @@ const CliCommand COMMANDS[] = {
      cli_import_backup},
     {{"serve"}, "serve [--port N] [--local-only]   运行局域网同步服务，Ctrl+C 停止", cli_serve},
     {{"sync-secret"}, "sync-secret [show|set VALUE]   查看或设置同步密钥", cli_sync_secret},
+    {{"sync"},
+     "sync connect --master IP:PORT [--secret KEY] | sync pull [--user NAME] | sync download --master IP:PORT   子账号同步主账号",
+     cli_sync_client},
 };
 
 void print_usage(FILE* out) {
