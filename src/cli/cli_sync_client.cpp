@@ -6,6 +6,7 @@
 #include "core/current_user.h"
 #include "core/database.h"
 #include "core/json_text.h"
+#include "core/paths.h"
 #include "core/schema.h"
 #include "sync/database_download.h"
 #include "sync/sync_client.h"

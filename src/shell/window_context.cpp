@@ -21,6 +21,8 @@ const QString NOT_CONNECTED = QStringLiteral("未连接主账号");
 
 WindowContext::WindowContext(MainWin& window) : m_window(window) {}
 
+WindowContext::~WindowContext() = default;
+
 const Session& WindowContext::session() const {
     return m_window.session;
 }

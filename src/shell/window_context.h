@@ -12,6 +12,7 @@ class MainWin;
 class WindowContext : public AppContext, public MasterServices, public Navigator {
 public:
     explicit WindowContext(MainWin& window);
+    ~WindowContext() override;
 
     const Session& session() const override;
     MasterServices& master() override { return *this; }

@@ -129,6 +129,14 @@ MirrorCounts apply_master_rows(SqliteConnection& conn, const QString& table, con
         }
     }
 
+    // Rows of one table nearly always carry the same columns: one prepared statement per text.
+    QHash<QString, std::shared_ptr<DbStatement>> prepared;
+    const auto run = [&](const QString& sql, const QVariantList& params) {
+        std::shared_ptr<DbStatement>& stmt = prepared[sql];
+        if (!stmt) stmt = std::make_shared<DbStatement>(conn, sql);
+        stmt->bind_all(params);
+        stmt->run();
+    };
     for (const MasterRow& row : incoming) {
         if (rules.skip_idcard_taken && idcard_column >= 0) {
             const QString idcard = row.texts.at(idcard_column).value_or(QString());
@@ -150,9 +158,9 @@ MirrorCounts apply_master_rows(SqliteConnection& conn, const QString& table, con
             }
             if (sets.isEmpty()) continue;
             params << row.id;
-            conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
-                          .arg(quoted, sets.join(QStringLiteral(", "))),
-                      params);
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                    .arg(quoted, sets.join(QStringLiteral(", "))),
+                params);
             ++counts.updated;
         } else {
             QStringList names{QStringLiteral("id")};
@@ -161,15 +169,15 @@ MirrorCounts apply_master_rows(SqliteConnection& conn, const QString& table, con
                 names << quote_identifier(columns.at(row.present.at(k)));
                 params << row.values.at(k);
             }
-            conn.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoted, names.join(QStringLiteral(", ")),
-                               QStringList(names.size(), QStringLiteral("?"))
-                                   .join(QStringLiteral(", "))),
-                      params);
+            run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted, names.join(QStringLiteral(", ")),
+                         QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                params);
             ++counts.inserted;
         }
     }
 
+    prepared.clear();
     // Rows the master no longer has. A failure here keeps what was written above.
     try {
         DbStatement remove(conn, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoted));

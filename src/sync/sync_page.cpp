@@ -4,6 +4,7 @@
 #include "core/current_user.h"
 #include "core/database.h"
 #include "core/logs.h"
+#include "core/paths.h"
 #include "platform/autostart.h"
 #include "platform/firewall.h"
 #include "sync/database_download.h"

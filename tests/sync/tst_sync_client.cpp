@@ -478,6 +478,18 @@ private Q_SLOTS:
             15000);
         QCOMPARE(link.manual_sync().message, QStringLiteral("数据同步完成"));
 
+        // Disconnected while the worker waits for its next cycle (a request under way ends
+        // when it is answered).
+        const int seen = [&] {
+            QMutexLocker locked(&lock);
+            return int(statuses.size());
+        }();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QMutexLocker locked(&lock);
+                return statuses.size() > seen && statuses.last().contains("最后同步：");
+            }(),
+            15000);
         QElapsedTimer stopping;
         stopping.start();
         link.disconnect_master();

@@ -1,5 +1,6 @@
 // The page "数据同步": the diagnosis report, the QR code, the secret, the server switch, and
 // what a sub-account sees.
+#include "core/config_store.h"
 #include "support/gui_helpers.h"
 #include "support/test_context.h"
 #include "support/test_env.h"
