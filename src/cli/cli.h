@@ -47,6 +47,8 @@ int cli_read_text(CliArgs& args);
 // Commands of the LAN sync server.
 int cli_serve(CliArgs& args);
 int cli_sync_secret(CliArgs& args);
+// The sub-account side: connect, pull, whole-database download.
+int cli_sync_client(CliArgs& args);
 
 // Database backup and restore, the export of every register and the app backup's import.
 int cli_backup(CliArgs& args);

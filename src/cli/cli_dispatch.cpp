@@ -53,6 +53,9 @@ const CliCommand COMMANDS[] = {
     {{"finance", "export"}, "finance export FILE [同上选项]   导出财务报表 CSV", cli_finance_export},
     {{"report", "list"}, "report list               报账单列表及三项合计（JSON）", cli_report_list},
     {{"report", "export"}, "report export ID FILE     按报账单模板导出 xlsx", cli_report_export},
+    {{"sync"},
+     "sync connect --master IP:PORT [--secret KEY] | sync pull [--user NAME] | sync download --master IP:PORT   子账号同步主账号",
+     cli_sync_client},
 };
 
 void print_usage(FILE* out) {

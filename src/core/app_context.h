@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 // Column/value pairs in form order; the order is kept when they are sent as JSON.
 using FieldList = QList<QPair<QString, QVariant>>;
@@ -35,6 +36,13 @@ public:
     // Replaces the local copy of one register table with the master's rows. The message is
     // what the user is told: the counts on success, the failure otherwise.
     virtual OpResult pull_table(const QString& table) = 0;
+    // New records saved here that did not reach the master (not connected, or the submission
+    // failed): on a sub-account PC they are kept through the pulls and submitted again once
+    // the master answers. Nothing happens where there is no master to reach.
+    virtual void keep_unsent(const QString& table, const QVector<qint64>& record_ids) {
+        Q_UNUSED(table);
+        Q_UNUSED(record_ids);
+    }
 };
 
 // Null-safe: a missing link counts as not connected.

@@ -349,10 +349,19 @@ QString submit_saved_record(MasterServices* services, const QString& table,
     // An edit that changed no stored column has nothing for the master.
     if (saved.submitted.size() == 1 && saved.submitted.first().first == QStringLiteral("id"))
         return QString();
+    // Only a new record is kept for a later submission: an edit of a master row is taken back
+    // by the next pull, as the master wins.
+    const bool is_new =
+        !saved.submitted.isEmpty() && saved.submitted.first().first != QStringLiteral("id");
     try {
-        if (!master_is_connected(services)) return QString();
+        if (!services) return QString();
+        if (!services->master_connected()) {
+            if (is_new) services->keep_unsent(table, {saved.record_id});
+            return QString();
+        }
         const OpResult sent = services->submit_data_to_master(table, saved.submitted);
         if (sent.ok) return QString();
+        if (is_new) services->keep_unsent(table, {saved.record_id});
         return QStringLiteral("数据已保存本地，但同步主账号失败：") + sent.message +
                QStringLiteral("\n数据已标记待同步，下次连接后自动重试");
     } catch (const std::exception& e) {

@@ -205,9 +205,14 @@ ImportWriter::Counts walk_rows(const RegisterPageInfo& page, ImportFeed& feed,
 // Submits the added records, newest first, each with every column but id.
 QString submit_to_master(MasterServices* services, const QString& table,
                          const QVector<qint64>& ids) {
-    if (!master_is_connected(services) || ids.isEmpty()) return QString();
+    if (!services || ids.isEmpty()) return QString();
+    if (!services->master_connected()) {
+        services->keep_unsent(table, ids);
+        return QString();
+    }
     int ok = 0;
     int failed = 0;
+    QVector<qint64> unsent;
     try {
         auto conn = open_db();
         DbStatement stmt(
@@ -221,11 +226,14 @@ QString submit_to_master(MasterServices* services, const QString& table,
             for (int c = 0; c < row.size(); ++c)
                 if (row.names().at(c) != QStringLiteral("id"))
                     data.append({row.names().at(c), row[c]});
-            if (services->submit_data_to_master(table, data).ok)
+            if (services->submit_data_to_master(table, data).ok) {
                 ++ok;
-            else
+            } else {
                 ++failed;
+                unsent << *it;
+            }
         }
+        services->keep_unsent(table, unsent);
     } catch (const std::exception& e) {
         return QStringLiteral("同步主账号失败：") + QString::fromUtf8(e.what());
     }

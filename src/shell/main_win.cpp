@@ -90,6 +90,9 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
     }
     log_step(QStringLiteral("窗口居中完成"));
     write_login_log();
+    // A sub-account links up with its stored master once the window is up.
+    if (!session.is_admin())
+        QTimer::singleShot(1000, this, [this] { m_context->auto_connect_master(); });
 }
 
 // The pages (children of the window) go before the context they point to.

@@ -12,6 +12,7 @@
 #include "accounts/change_account.h"
 #include "maintenance/backup_page.h"
 #include "sync/data_audit_page.h"
+#include "sync/sync_page.h"
 #include "ui/app_context.h"
 
 #include <QFrame>
@@ -78,6 +79,10 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
         {QStringLiteral("数据审核"),
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DataAuditPage(context.session().user, parent);
+         }},
+        {QStringLiteral("数据同步"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new SyncPage(parent, &context);
          }},
     };
     return creators;

@@ -1,12 +1,15 @@
 #include "shell/window_context.h"
 
 #include "core/console.h"
+#include "core/module_registry.h"
 #include "records/record_detail.h"
 #include "residents/resident_detail_dialog.h"
 #include "residents/resident_page.h"
 #include "residents/supporters_dialog.h"
 #include "shell/main_win.h"
 #include "shell/page_host.h"
+#include "sync/sync_control.h"
+#include "ui/page.h"
 
 #include <QTimer>
 
@@ -17,6 +20,8 @@ const QString NOT_CONNECTED = QStringLiteral("未连接主账号");
 }  // namespace
 
 WindowContext::WindowContext(MainWin& window) : m_window(window) {}
+
+WindowContext::~WindowContext() = default;
 
 const Session& WindowContext::session() const {
     return m_window.session;
@@ -37,20 +42,55 @@ void WindowContext::open_record_detail(const QString& table, const QList<ModuleC
     helintong::_show_generic_record_detail(table, columns, record_id, title, parent, on_edited, this);
 }
 
+SyncControl* WindowContext::sync_control() {
+    if (!m_sync) {
+        m_sync = std::make_unique<SyncControl>(m_window.session.user);
+        // A pull that changed rows reloads the register page on show.
+        QObject::connect(&m_sync->link(), &MasterLink::data_pulled, &m_window, [this] {
+            QWidget* shown = m_window.stack ? m_window.stack->currentWidget() : nullptr;
+            if (!shown || !m_window.stack->module_pages.values().contains(shown)) return;
+            if (auto* page = dynamic_cast<Page*>(shown)) page->refresh();
+        });
+    }
+    return m_sync.get();
+}
+
 bool WindowContext::master_connected() const {
-    return master_sync_connected.load();
+    return m_sync && m_sync->link().connected();
 }
 
-OpResult WindowContext::submit_data_to_master(const QString&, const FieldList&) {
-    return {false, NOT_CONNECTED};
+OpResult WindowContext::submit_data_to_master(const QString& table, const FieldList& data) {
+    if (!master_connected()) return {false, NOT_CONNECTED};
+    return m_sync->link().submit(table, data);
 }
 
-OpResult WindowContext::delete_data_from_master(const QString&, qint64) {
-    return {false, NOT_CONNECTED};
+OpResult WindowContext::delete_data_from_master(const QString& table, qint64 record_id) {
+    if (!master_connected()) return {false, NOT_CONNECTED};
+    return m_sync->link().request_delete(table, record_id);
 }
 
-OpResult WindowContext::pull_table(const QString&) {
-    return {false, NOT_CONNECTED};
+OpResult WindowContext::pull_table(const QString& table) {
+    if (!master_connected()) return {false, NOT_CONNECTED};
+    QString module = table;
+    for (const ModuleEntry& entry : MODULES)
+        if (entry.table == table) {
+            module = entry.name;
+            break;
+        }
+    return m_sync->link().pull_page_table(table, module);
+}
+
+void WindowContext::keep_unsent(const QString& table, const QVector<qint64>& record_ids) {
+    // Only a sub-account PC has a master to send them to.
+    if (m_window.session.is_admin()) return;
+    sync_control()->link().keep_for_later(table, record_ids);
+}
+
+void WindowContext::auto_connect_master() {
+    if (m_window.session.is_admin()) return;
+    const MasterEndpoint stored = stored_master_endpoint(m_window.session.user);
+    if (stored.ip.isEmpty()) return;
+    sync_control()->link().connect_to(stored.ip, stored.port, true);
 }
 
 void WindowContext::open(const QString& page, const QString& keyword) {

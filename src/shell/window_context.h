@@ -5,13 +5,14 @@
 
 #include "ui/app_context.h"
 
-#include <atomic>
+#include <memory>
 
 class MainWin;
 
 class WindowContext : public AppContext, public MasterServices, public Navigator {
 public:
     explicit WindowContext(MainWin& window);
+    ~WindowContext() override;
 
     const Session& session() const override;
     MasterServices& master() override { return *this; }
@@ -22,12 +23,15 @@ public:
                             qint64 record_id, const QString& title, QWidget* parent,
                             const std::function<void()>& on_edited) override;
 
-    // The master link. The sync client sets the flag from its own thread.
-    std::atomic<bool> master_sync_connected{false};
+    // The master link, through the window's sync control (built on first use).
+    SyncControl* sync_control() override;
     bool master_connected() const override;
     OpResult submit_data_to_master(const QString& table, const FieldList& data) override;
     OpResult delete_data_from_master(const QString& table, qint64 record_id) override;
     OpResult pull_table(const QString& table) override;
+    void keep_unsent(const QString& table, const QVector<qint64>& record_ids) override;
+    // A sub-account connects to its stored master a moment after the window opened.
+    void auto_connect_master();
 
     // Navigation: the assistant's jump and open-resident requests, dashboard shortcuts, the
     // supporters dialog's resident links.
@@ -37,4 +41,5 @@ public:
 
 private:
     MainWin& m_window;
+    std::unique_ptr<SyncControl> m_sync;
 };

@@ -4,6 +4,12 @@
 
 #include <QUrl>
 
+QByteArray HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return QByteArray();
+}
+
 HttpResponse sync_http_request(const QString& method, const QString& url, const QByteArray& body,
                                const HttpHeaders& headers, int timeout_ms,
                                const QByteArray& content_type) {

@@ -15,8 +15,15 @@
 bool check_port_available(int port, const QString& host = QString());
 // The first available port of START .. START+TRIES-1.
 std::optional<int> find_available_port(int start_port = 8888, int max_tries = 10);
+// The IPv4 addresses the host's name resolves to, without 127.x.
+QStringList host_name_ipv4s();
+// The address of the interface a datagram towards a public address would leave by (nothing is
+// sent); empty when there is none.
+QString outgoing_ipv4();
 // The host's IPv4 addresses without 127.x; else the outgoing interface's; else "127.0.0.1".
 QStringList get_all_local_ips();
+// The outgoing interface's address; else the host name's; else "127.0.0.1" (the QR code's).
+QString get_local_ip();
 
 // Requests are served on this many threads (database writes still one at a time); while all
 // are busy more are started, up to SYNC_MOST_SERVING_THREADS, so slow peers hold a thread

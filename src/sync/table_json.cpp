@@ -1,10 +1,12 @@
 #include "sync/table_json.h"
 
 #include "core/sqlite_db.h"
+#include "core/text_hash.h"
 
 #include <sqlite3.h>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -295,4 +297,27 @@ long long stream_table_document(SqliteConnection& conn, const std::string& table
     const long long rows = write_document(conn, table, out);
     out.flush();
     return rows;
+}
+
+std::string table_entity_tag(SqliteConnection& conn, const std::string& table) {
+    DbStatement stmt(conn, QStringLiteral("SELECT * FROM %1")
+                               .arg(quote_identifier(QString::fromStdString(table))));
+    TextHash hash;
+    const int columns = stmt.column_count();
+    for (int c = 0; c < columns; ++c) hash.add(sqlite3_column_name(stmt.get(), c));
+    long long rows = 0;
+    while (stmt.step()) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+            // The storage class too: 1 and "1" are different answers.
+            const char kind = char('0' + sqlite3_column_type(stmt.get(), c));
+            hash.add(&kind, 1);
+            const std::string_view bytes = stmt.utf8(c);
+            hash.add(bytes.data(), bytes.size());
+        }
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "\"%016llx-%lld\"", static_cast<unsigned long long>(hash.value()),
+                  rows);
+    return text;
 }

@@ -25,3 +25,8 @@ std::string table_rows_json(SqliteConnection& conn, const std::string& table, lo
 // SINK refuses a piece.
 long long stream_table_document(SqliteConnection& conn, const std::string& table,
                                 const TableJsonSink& sink);
+
+// The entity tag of TABLE's content (its columns, and every value with its storage class), as a
+// quoted HTTP entity tag: equal tags mean an unchanged table. Reads the whole table without
+// writing JSON. Throws DbError.
+std::string table_entity_tag(SqliteConnection& conn, const std::string& table);

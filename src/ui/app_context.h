@@ -14,6 +14,7 @@
 
 class Prompts;
 class QWidget;
+class SyncControl;
 
 class AppContext {
 public:
@@ -33,6 +34,9 @@ public:
     virtual void open_record_detail(const QString& table, const QList<ModuleColumn>& columns,
                                     qint64 record_id, const QString& title, QWidget* parent,
                                     const std::function<void()>& on_edited) = 0;
+    // The window's sync server and master link (the sync page, the top bar); null outside a
+    // window.
+    virtual SyncControl* sync_control() { return nullptr; }
 };
 
 // Null-safe access for pages that may be built without a context.
