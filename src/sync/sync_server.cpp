@@ -126,48 +126,67 @@ std::optional<int> find_available_port(int start_port, int max_tries) {
     return std::nullopt;
 }
 
-QStringList get_all_local_ips() {
+namespace {
+// The IPv4 addresses the host name resolves to, without 127.x.
+QStringList host_name_ips() {
     QStringList ips;
     char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) == 0) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(name, nullptr, &hints, &found) == 0) {
-            for (addrinfo* item = found; item; item = item->ai_next) {
-                char text[INET_ADDRSTRLEN] = {};
-                const auto* in = reinterpret_cast<const sockaddr_in*>(item->ai_addr);
-                if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
-                const QString ip = QString::fromLatin1(text);
-                if (!ip.startsWith(QLatin1String("127.")) && !ips.contains(ip)) ips << ip;
-            }
-            ::freeaddrinfo(found);
-        }
+    if (::gethostname(name, sizeof name - 1) != 0) return ips;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0) return ips;
+    for (addrinfo* item = found; item; item = item->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(item->ai_addr);
+        if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
+        const QString ip = QString::fromLatin1(text);
+        if (!ip.startsWith(QLatin1String("127.")) && !ips.contains(ip)) ips << ip;
     }
+    ::freeaddrinfo(found);
+    return ips;
+}
+
+// The address of the interface a datagram towards a public address would leave by; empty
+// without a route. Connecting a UDP socket sends nothing.
+QString outgoing_interface_ip() {
+    QString ip;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return ip;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(80);
+    ::inet_pton(AF_INET, "8.8.8.8", &remote.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+            ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) &&
+            std::strcmp(text, "0.0.0.0") != 0)
+            ip = QString::fromLatin1(text);
+    }
+    ::close(fd);
+    return ip;
+}
+}  // namespace
+
+QStringList get_all_local_ips() {
+    QStringList ips = host_name_ips();
     if (ips.isEmpty()) {
-        // The interface a datagram towards a public address would leave by; connecting a
-        // UDP socket sends nothing.
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (fd >= 0) {
-            sockaddr_in remote{};
-            remote.sin_family = AF_INET;
-            remote.sin_port = htons(80);
-            ::inet_pton(AF_INET, "8.8.8.8", &remote.sin_addr);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
-                sockaddr_in local{};
-                socklen_t length = sizeof local;
-                char text[INET_ADDRSTRLEN] = {};
-                if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
-                    ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) &&
-                    std::strcmp(text, "0.0.0.0") != 0)
-                    ips << QString::fromLatin1(text);
-            }
-            ::close(fd);
-        }
+        const QString outgoing = outgoing_interface_ip();
+        if (!outgoing.isEmpty()) ips << outgoing;
     }
     if (ips.isEmpty()) ips << QStringLiteral("127.0.0.1");
     return ips;
+}
+
+QString get_local_ip() {
+    const QString outgoing = outgoing_interface_ip();
+    if (!outgoing.isEmpty()) return outgoing;
+    const QStringList named = host_name_ips();
+    return named.isEmpty() ? QStringLiteral("127.0.0.1") : named.first();
 }
 
 namespace {

@@ -17,6 +17,8 @@ bool check_port_available(int port, const QString& host = QString());
 std::optional<int> find_available_port(int start_port = 8888, int max_tries = 10);
 // The host's IPv4 addresses without 127.x; else the outgoing interface's; else "127.0.0.1".
 QStringList get_all_local_ips();
+// This PC's LAN address: the outgoing interface's, else the host name's, else "127.0.0.1".
+QString get_local_ip();
 
 // Requests are served on this many threads (database writes still one at a time); while all
 // are busy more are started, up to SYNC_MOST_SERVING_THREADS, so slow peers hold a thread
