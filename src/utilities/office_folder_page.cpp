@@ -276,7 +276,7 @@ void OfficeFolderPage::search_office_files() {
     const auto current = [self, cancel] { return self && self->m_search_cancel == cancel; };
     run_off_window_thread([current, self, cancel, root, keyword](const Post& post) {
         const OfficeSearchOutcome outcome =
-            search_office_files(root, keyword, *cancel, [&](QVector<FileMatch> matches) {
+            ::search_office_files(root, keyword, *cancel, [&](QVector<FileMatch> matches) {
                 post([current, self, matches = std::move(matches)] {
                     if (current()) self->add_matches(matches);
                 });

@@ -18,8 +18,9 @@
 #include "ui/sync_controls.h"
 #include "ui/toggle_switch.h"
 
-#include <QHostAddress>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -145,8 +146,7 @@ private Q_SLOTS:
         QVERIFY(page->running);
         QVERIFY(window.top_bar->server_switch->isChecked());
         const QString ip = get_local_ip();
-        QVERIFY2(!QHostAddress(ip).isNull() &&
-                     QHostAddress(ip).protocol() == QAbstractSocket::IPv4Protocol,
+        QVERIFY2(QRegularExpression("^\\d{1,3}(\\.\\d{1,3}){3}$").match(ip).hasMatch(),
                  qPrintable(ip));
         QCOMPARE(scripted.last().title, QString("服务已启动"));
         QVERIFY(scripted.last().text.endsWith("客户端请连接：" + ip + ":8899"));

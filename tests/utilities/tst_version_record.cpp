@@ -132,18 +132,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("newer");
         QTest::addColumn<QString>("text");
         QTest::newRow("newer with notes")
-            << QByteArray(R"({"version": "4.1", "download_url": "http://x/a.exe",
-                             "release_notes": "修复若干问题"})")
+            << QByteArray(
+                   "{\"version\": \"4.1\", \"download_url\": \"http://x/a.exe\", "
+                   "\"release_notes\": \"修复若干问题\"}")
             << true << "发现新版本 V4.1\n\n更新内容：\n修复若干问题\n\n是否前往下载？";
-        QTest::newRow("newer without notes") << QByteArray(R"({"version": "4.0.26"})") << true
+        QTest::newRow("newer without notes") << QByteArray("{\"version\": \"4.0.26\"}") << true
                                              << "发现新版本 V4.0.26\n\n是否前往下载？";
-        QTest::newRow("smaller part is older") << QByteArray(R"({"version": "4.0.3"})") << false
+        QTest::newRow("smaller part is older") << QByteArray("{\"version\": \"4.0.3\"}") << false
                                                << "当前已是最新版本（V" + SYS_VERSION + "）。";
-        QTest::newRow("same with zero") << QByteArray(R"({"version": "4.0.25.0"})") << false
+        QTest::newRow("same with zero") << QByteArray("{\"version\": \"4.0.25.0\"}") << false
                                         << "当前已是最新版本（V" + SYS_VERSION + "）。";
-        QTest::newRow("no version") << QByteArray(R"({"download_url": "x"})") << false
+        QTest::newRow("no version") << QByteArray("{\"download_url\": \"x\"}") << false
                                     << "版本信息文件格式错误，缺少version字段。";
-        QTest::newRow("blank version") << QByteArray(R"({"version": "  "})") << false
+        QTest::newRow("blank version") << QByteArray("{\"version\": \"  \"}") << false
                                        << "版本信息文件格式错误，缺少version字段。";
         QTest::newRow("empty object") << QByteArray("{}") << false << "未获取到版本信息";
         QTest::newRow("null") << QByteArray("null") << false << "未获取到版本信息";
@@ -169,7 +170,8 @@ private Q_SLOTS:
     }
 
     void fetch_sends_the_program_and_reads_the_document() {
-        UpdateServer server(R"({"version": "5.0", "download_url": "http://example.invalid/x"})");
+        UpdateServer server(
+            "{\"version\": \"5.0\", \"download_url\": \"http://example.invalid/x\"}");
         const UpdateDocument document = fetch_update_document(server.url());
         QCOMPARE(int(document.outcome), int(UpdateDocument::Outcome::Parsed));
         QCOMPARE(document.version, QString("5.0"));
