@@ -7,6 +7,7 @@
 #include "maintenance/app_backup_import.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/full_export.h"
+#include "ui/page_widgets.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -17,44 +18,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QLabel* text_label(const QString& text, const QString& object_name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(object_name);
-    label->setWordWrap(true);
-    return label;
-}
-
-QPushButton* page_button(const QString& text, const QString& object_name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(object_name);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-// A card with an optional title and hint above its row of buttons.
-QFrame* card(QWidget* parent, const QString& title, const QString& hint,
-             const QList<QPushButton*>& buttons) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->setSpacing(10);
-    if (!title.isEmpty())
-        layout->addWidget(text_label(title, QStringLiteral("sectionTitle"), frame));
-    if (!hint.isEmpty()) layout->addWidget(text_label(hint, QStringLiteral("hintText"), frame));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    for (QPushButton* button : buttons) {
-        button->setParent(frame);
-        row->addWidget(button);
-    }
-    row->addStretch();
-    layout->addLayout(row);
-    return frame;
-}
-}  // namespace
 
 BackupPage::BackupPage(QWidget* parent, AppContext* context) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("backupPage"));
@@ -115,12 +78,16 @@ void BackupPage::restore_database_clicked() {
 }
 
 void BackupPage::export_all_clicked() {
-    const QString folder = prompts().existing_directory(this, QStringLiteral("选择导出目录"));
+    export_all_with_prompts(this);
+}
+
+void export_all_with_prompts(QWidget* parent) {
+    const QString folder = prompts().existing_directory(parent, QStringLiteral("选择导出目录"));
     if (folder.isEmpty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const FullExportResult result = export_all_tables(folder, CURRENT_USER.get());
     QApplication::restoreOverrideCursor();
-    prompts().show(this, result.message);
+    prompts().show(parent, result.message);
 }
 
 std::optional<AppBackupSource> BackupPage::choose_app_backup_source() {

@@ -30,3 +30,7 @@ private:
 
     AppContext* m_context;
 };
+
+// Asks for a folder and exports every register into one workbook there, with the result's
+// message (this page's "一键全部导出" and the top bar's quick export).
+void export_all_with_prompts(QWidget* parent);

@@ -81,6 +81,8 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
     log_step(QStringLiteral("界面构建完成"));
     apply_window_icon();
     log_step(QStringLiteral("图标加载完成"));
+    build_edges();
+    log_step(QStringLiteral("托盘与提醒设置完成"));
 
     if (screen) {
         const QRect area = screen->availableGeometry();
@@ -138,9 +140,13 @@ void MainWin::build_ui() {
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    top_bar = new TopBar(session.user, right);
+    top_bar = new TopBar(session.user, session.is_admin(), right);
     connect(top_bar, &TopBar::toggle_sidebar_clicked, sidebar, &Sidebar::toggle);
     connect(top_bar, &TopBar::logout_clicked, this, &MainWin::logout);
+    connect(top_bar, &TopBar::export_clicked, this, &MainWin::quick_export);
+    connect(top_bar, &TopBar::sync_clicked, this, &MainWin::quick_sync);
+    connect(top_bar, &TopBar::server_switch_toggled, this, &MainWin::on_server_switch);
+    connect(top_bar, &TopBar::bell_clicked, this, &MainWin::goto_data_audit);
     column->addWidget(top_bar);
     stack = new PageHost(*m_context, right);
     column->addWidget(stack, 1);
@@ -268,6 +274,8 @@ void MainWin::logout() {
             this, QStringLiteral("确认退出"),
             QStringLiteral("确定要退出当前账号并重新登录吗？\n\n未同步的数据可能会丢失。")))
         return;
+    stop_background_sync();
     add_log(session.user, QStringLiteral("系统"), QStringLiteral("退出登录"));
+    prepare_final_close();
     emit logout_requested();
 }

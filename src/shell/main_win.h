@@ -18,7 +18,10 @@ class PageHost;
 class Sidebar;
 class TopBar;
 class QTreeWidgetItem;
+class QTimer;
+class SyncControls;
 class WindowContext;
+class WindowTray;
 
 class MainWin : public QMainWindow {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     Sidebar* sidebar = nullptr;
     TopBar* top_bar = nullptr;
     PageHost* stack = nullptr;
+    WindowTray* tray = nullptr;
+    QTimer* badge_timer = nullptr;  // the audit badge, every 30 seconds (administrator)
 
     // What the window hands to its pages.
     AppContext& context();
@@ -53,10 +58,30 @@ public slots:
     void set_current_user(const QString& name);
     void logout();
 
+    // The top bar's actions.
+    void update_notify_badge();
+    void goto_data_audit();
+    void quick_export();
+    void quick_sync();
+    void on_server_switch(bool on);
+    // The tray's actions.
+    void show_from_tray();
+    void quit_from_tray();
+
 signals:
     void logout_requested();
 
+protected:
+    // In silent mode (with a usable tray) closing only hides the window.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // The built sync page's controls; null while that page does not exist.
+    SyncControls* sync_controls() const;
+    void stop_background_sync();
+    // Removes the tray icon so that the next close really ends this window.
+    void prepare_final_close();
+    void build_edges();
     void log_step(const QString& step);
     void write_login_log();
     void build_ui();
@@ -66,4 +91,5 @@ private:
     std::unique_ptr<WindowContext> m_context;
     QElapsedTimer m_clock;
     QStringList m_login_log;
+    bool m_final_close = false;
 };

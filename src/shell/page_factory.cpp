@@ -13,6 +13,8 @@
 #include "maintenance/backup_page.h"
 #include "sync/data_audit_page.h"
 #include "sync/sync_page.h"
+#include "utilities/about_page.h"
+#include "utilities/office_folder_page.h"
 #include "ui/app_context.h"
 
 #include <QFrame>
@@ -84,6 +86,10 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new SyncPage(parent, &context);
          }},
+        {QStringLiteral("办公文件夹"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new OfficeFolderPage(parent); }},
+        {QStringLiteral("关于软件"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new AboutPage(parent); }},
     };
     return creators;
 }

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/version.h"
+#include "platform/background_running.h"
 #include "platform/protected_store.h"
 #include "records/generic_table_page.h"
 #include "shell/login_dialog.h"
@@ -18,6 +19,7 @@
 #include "shell/splash_window.h"
 #include "shell/startup_sequence.h"
 #include "shell/top_bar.h"
+#include "shell/window_tray.h"
 #include "support/test_env.h"
 #include "ui/app_context.h"
 #include "ui/app_style.h"
@@ -33,6 +35,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
 #include "sync/data_audit_page.h"
@@ -382,6 +385,9 @@ private Q_SLOTS:
         set_protected_store_for_tests(make_file_protected_store(env.root() + "/secrets"));
         QVERIFY(create_account("admin", "adminpw", "admin").ok);
         QVERIFY(create_account("clerk", "clerkpw", "sub_user", QStringList{"低保户"}, 1).ok);
+        // Silent mode with a tray: logout must still end the old window, not hide it.
+        QVERIFY(set_silent_mode(true, "admin").ok);
+        WindowTray::available = [] { return true; };
         LoginDialog first;
         first.findChild<QLineEdit*>("user_edit")->setText("admin");
         first.findChild<QLineEdit*>("pwd_edit")->setText("adminpw");
@@ -415,6 +421,14 @@ private Q_SLOTS:
         QCOMPARE(next->session.user, QString("clerk"));
         QCOMPARE(CURRENT_USER.get(), QString("clerk"));
         QVERIFY(QApplication::quitOnLastWindowClosed());
+        // One tray icon, the new window's.
+        QList<QSystemTrayIcon*> icons;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            for (QSystemTrayIcon* icon : w->findChildren<QSystemTrayIcon*>())
+                if (icon->isVisible()) icons << icon;
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons.first()->parent()->parent(), static_cast<QObject*>(next));
+        WindowTray::available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
         delete next;
         set_protected_store_for_tests(nullptr);
     }

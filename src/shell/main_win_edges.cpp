@@ -1,0 +1,153 @@
+// The main window's edges: the top bar's actions, the audit badge, the due to-do reminder, the
+// tray with the closing behaviour and the version bookkeeping after the window opens.
+#include "core/due_todos.h"
+#include "core/version.h"
+#include "maintenance/backup_page.h"
+#include "platform/background_running.h"
+#include "shell/main_win.h"
+#include "shell/manual_sync.h"
+#include "shell/page_host.h"
+#include "shell/top_bar.h"
+#include "shell/window_tray.h"
+#include "sync/audit.h"
+#include "sync/sync_server.h"
+#include "ui/prompts.h"
+#include "ui/sync_controls.h"
+#include "ui/toggle_switch.h"
+#include "utilities/version_history.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+namespace {
+const QString SYNC_PAGE = QStringLiteral("数据同步");
+const QString AUDIT_PAGE = QStringLiteral("数据审核");
+const QString QUICK_SYNC = QStringLiteral("一键同步");
+}  // namespace
+
+void MainWin::build_edges() {
+    tray = new WindowTray(windowIcon(), sys_name, this);
+    connect(tray, &WindowTray::show_requested, this, &MainWin::show_from_tray);
+    connect(tray, &WindowTray::quit_requested, this, &MainWin::quit_from_tray);
+
+    if (session.is_admin()) {
+        update_notify_badge();
+        badge_timer = new QTimer(this);
+        badge_timer->setInterval(30000);
+        connect(badge_timer, &QTimer::timeout, this, &MainWin::update_notify_badge);
+        badge_timer->start();
+    }
+
+    // Counted now, said once the window is up.
+    const int due = count_due_todos_today();
+    if (due > 0)
+        QTimer::singleShot(0, this, [this, due] {
+            prompts().information(this, QStringLiteral("待办提醒"),
+                                  QStringLiteral("您有【%1】条待办已到期！").arg(due));
+        });
+
+    QTimer::singleShot(2000, this, [] { SystemUpdate().check_update(); });
+}
+
+SyncControls* MainWin::sync_controls() const {
+    return dynamic_cast<SyncControls*>(stack->system_pages.value(SYNC_PAGE));
+}
+
+void MainWin::stop_background_sync() {
+    if (SyncControls* controls = sync_controls()) controls->stop_background_sync();
+}
+
+void MainWin::update_notify_badge() {
+    top_bar->set_pending_count(count_pending_audit());
+}
+
+void MainWin::goto_data_audit() {
+    switch_to_page_by_name(AUDIT_PAGE);
+    update_notify_badge();
+}
+
+void MainWin::quick_export() {
+    export_all_with_prompts(this);
+}
+
+void MainWin::on_server_switch(bool) {
+    SyncControls* controls = sync_controls();
+    if (!controls) {
+        top_bar->server_switch->setChecked(false);
+        switch_to_page_by_name(SYNC_PAGE);
+        prompts().information(this, QStringLiteral("提示"),
+                              QStringLiteral("请在数据同步页面配置端口后启动服务"));
+        return;
+    }
+    controls->toggle_sync_server();
+    const bool running = controls->sync_server_running();
+    top_bar->server_switch->setChecked(running);
+    if (running) {
+        const QString ip = get_local_ip();
+        const QString port = controls->sync_port();
+        prompts().information(this, QStringLiteral("服务已启动"),
+                              QStringLiteral("局域网同步服务器已启动！\n\n本机IP：") + ip +
+                                  QStringLiteral("\n端口：") + port +
+                                  QStringLiteral("\n\n客户端请连接：") + ip + QLatin1Char(':') +
+                                  port);
+    } else {
+        prompts().information(this, QStringLiteral("服务已停止"),
+                              QStringLiteral("局域网同步服务器已停止"));
+    }
+}
+
+void MainWin::quick_sync() {
+    if (!session.is_admin()) {
+        const OpResult result = run_manual_sync(context());
+        if (result.ok)
+            prompts().information(this, QUICK_SYNC, result.message);
+        else
+            prompts().warning(this, QStringLiteral("提示"), result.message);
+        return;
+    }
+    SyncControls* controls = sync_controls();
+    if (controls && controls->sync_server_running()) {
+        prompts().information(
+            this, QUICK_SYNC,
+            QStringLiteral("当前为主账号（服务端模式）\n\n服务运行中：") + get_local_ip() +
+                QLatin1Char(':') + controls->sync_port() +
+                QStringLiteral("\n请在其他电脑（客户端）上连接此地址进行同步。\n\n"
+                               "子账号数据已实时同步，无需手动操作。"));
+        return;
+    }
+    if (prompts().question(
+            this, QUICK_SYNC,
+            QStringLiteral("当前为主账号，同步服务未启动。\n是否启动局域网同步服务器？")))
+        on_server_switch(true);
+}
+
+void MainWin::show_from_tray() {
+    showNormal();
+    activateWindow();
+    raise();
+}
+
+void MainWin::quit_from_tray() {
+    stop_background_sync();
+    prepare_final_close();
+    QApplication::quit();
+}
+
+void MainWin::prepare_final_close() {
+    m_final_close = true;
+    tray->remove();
+    if (badge_timer) badge_timer->stop();
+}
+
+void MainWin::closeEvent(QCloseEvent* event) {
+    if (!m_final_close && silent_mode_enabled() && tray->usable()) {
+        event->ignore();
+        hide();
+        tray->show_hidden_message();
+        return;
+    }
+    stop_background_sync();
+    tray->remove();
+    event->accept();
+}

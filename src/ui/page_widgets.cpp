@@ -1,0 +1,48 @@
+#include "ui/page_widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QLabel* text_label(const QString& text, const QString& object_name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(object_name);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* page_button(const QString& text, const QString& object_name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(object_name);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QFrame* card_frame(QWidget* parent, QVBoxLayout** layout) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    *layout = new QVBoxLayout(frame);
+    (*layout)->setContentsMargins(24, 18, 24, 18);
+    (*layout)->setSpacing(10);
+    return frame;
+}
+
+QFrame* card(QWidget* parent, const QString& title, const QString& hint,
+             const QList<QPushButton*>& buttons) {
+    QVBoxLayout* layout = nullptr;
+    QFrame* frame = card_frame(parent, &layout);
+    if (!title.isEmpty())
+        layout->addWidget(text_label(title, QStringLiteral("sectionTitle"), frame));
+    if (!hint.isEmpty()) layout->addWidget(text_label(hint, QStringLiteral("hintText"), frame));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    for (QPushButton* button : buttons) {
+        button->setParent(frame);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    layout->addLayout(row);
+    return frame;
+}
