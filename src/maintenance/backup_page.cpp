@@ -7,6 +7,7 @@
 #include "maintenance/app_backup_import.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/full_export.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -19,28 +20,11 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* text_label(const QString& text, const QString& object_name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(object_name);
-    label->setWordWrap(true);
-    return label;
-}
-
-QPushButton* page_button(const QString& text, const QString& object_name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(object_name);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 // A card with an optional title and hint above its row of buttons.
 QFrame* card(QWidget* parent, const QString& title, const QString& hint,
              const QList<QPushButton*>& buttons) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->setSpacing(10);
+    QVBoxLayout* layout = nullptr;
+    QFrame* frame = card_frame(parent, &layout);
     if (!title.isEmpty())
         layout->addWidget(text_label(title, QStringLiteral("sectionTitle"), frame));
     if (!hint.isEmpty()) layout->addWidget(text_label(hint, QStringLiteral("hintText"), frame));

@@ -37,6 +37,19 @@ void WindowContext::open_record_detail(const QString& table, const QList<ModuleC
     helintong::_show_generic_record_detail(table, columns, record_id, title, parent, on_edited, this);
 }
 
+void WindowContext::menu_changed() {
+    m_window.rebuild_menu();
+    m_window.refresh_home_page();
+}
+
+void WindowContext::system_name_changed(const QString& name) {
+    m_window.apply_system_name(name);
+}
+
+void WindowContext::logo_changed() {
+    m_window.apply_window_icon();
+}
+
 bool WindowContext::master_connected() const {
     return master_sync_connected.load();
 }

@@ -22,6 +22,11 @@ public:
                             qint64 record_id, const QString& title, QWidget* parent,
                             const std::function<void()>& on_edited) override;
 
+    // The window's parts that the settings pages change.
+    void menu_changed() override;
+    void system_name_changed(const QString& name) override;
+    void logo_changed() override;
+
     // The master link. The sync client sets the flag from its own thread.
     std::atomic<bool> master_sync_connected{false};
     bool master_connected() const override;

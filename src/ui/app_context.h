@@ -33,6 +33,16 @@ public:
     virtual void open_record_detail(const QString& table, const QList<ModuleColumn>& columns,
                                     qint64 record_id, const QString& title, QWidget* parent,
                                     const std::function<void()>& on_edited) = 0;
+
+    // What the administrator's settings pages changed in the window around them; outside a
+    // window nothing happens.
+    // The enabled modules or the display dictionary: the sidebar is built again and the home
+    // page refreshed.
+    virtual void menu_changed() {}
+    // The system name: the window title, the sidebar header and the home page.
+    virtual void system_name_changed(const QString& name) { (void)name; }
+    // The logo: the window icon and the sidebar logo are read again.
+    virtual void logo_changed() {}
 };
 
 // Null-safe access for pages that may be built without a context.
