@@ -10,6 +10,7 @@
 #include "admin/sub_account_dialog.h"
 #include "admin/sub_account_page.h"
 #include "admin/sub_accounts.h"
+#include "core/clock.h"
 #include "core/config_store.h"
 #include "core/enabled_modules.h"
 #include "core/module_registry.h"
@@ -387,9 +388,10 @@ private Q_SLOTS:
         for (const PageEntry& entry : page_catalogue()) {
             if (!entry.admin_only) continue;
             QVERIFY2(!window.stack->system_pages.contains(entry.key), qPrintable(entry.key));
-            for (const QString& name : QStringList(entry.aliases) << entry.key) {
+            const QStringList names = QStringList(entry.aliases) << entry.key;
+            for (const QString& name : names) {
                 window.switch_to_page_by_name(name);
-                QCOMPARE(window.stack->currentWidget(), before);
+                QVERIFY2(window.stack->currentWidget() == before, name.toUtf8().constData());
             }
         }
         window.switch_to_page_by_name("低保户");
