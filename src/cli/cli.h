@@ -24,6 +24,12 @@ int cli_fail(const QString& message, int code = CLI_FAILED);
 
 int run_cli(int argc, char** argv);
 
+// One line from standard input, without echo when it is a terminal.
+QString cli_read_password();
+// Brings the database up to date and acts as the first administrator (CURRENT_USER), as the
+// administrator's pages would for the logged-in administrator.
+void cli_act_as_admin();
+
 // Commands of the foundation.
 int cli_init(CliArgs& args);
 int cli_info(CliArgs& args);
@@ -49,6 +55,13 @@ int cli_serve(CliArgs& args);
 int cli_sync_secret(CliArgs& args);
 // The sub-account side: connect, pull, whole-database download.
 int cli_sync_client(CliArgs& args);
+
+// Headless administration: accounts, module settings and the operation log.
+int cli_user_list(CliArgs& args);
+int cli_user_set(CliArgs& args);
+int cli_user_delete(CliArgs& args);
+int cli_modules(CliArgs& args);
+int cli_log(CliArgs& args);
 
 // Database backup and restore, the export of every register and the app backup's import.
 int cli_backup(CliArgs& args);

@@ -19,11 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace {
-using json = nlohmann::ordered_json;
-
-// One line from standard input, without echo when it is a terminal.
-QString read_password() {
+QString cli_read_password() {
     const bool tty = isatty(STDIN_FILENO);
     termios saved{};
     if (tty) {
@@ -42,6 +38,9 @@ QString read_password() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return QString::fromStdString(line);
 }
+
+namespace {
+using json = nlohmann::ordered_json;
 
 json table_list(SqliteConnection& conn) {
     json tables = json::array();
@@ -105,7 +104,7 @@ int cli_user_add(CliArgs& args) {
                 return cli_fail(QStringLiteral("未知模块: ") + name, CLI_USAGE);
     }
     init_db();
-    const QString password = read_password();
+    const QString password = cli_read_password();
     const AccountResult result = create_account(args.args.first(), password, *role, modules);
     if (!result.ok) return cli_fail(result.message);
     json out;

@@ -13,6 +13,14 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
+void cli_act_as_admin() {
+    init_db();
+    auto conn = open_db();
+    const QVariant admin = conn->scalar(
+        QStringLiteral("SELECT username FROM sys_user WHERE role = 'admin' ORDER BY id LIMIT 1"));
+    if (!admin.isNull()) CURRENT_USER.set(admin.toString());
+}
+
 namespace {
 using Json = nlohmann::ordered_json;
 
@@ -23,15 +31,6 @@ std::optional<QString> single_path(CliArgs& args, const char* usage, int* code) 
         return std::nullopt;
     }
     return args.args.first();
-}
-
-// Acts as the first administrator, as the page would for the logged-in administrator.
-void act_as_admin() {
-    init_db();
-    auto conn = open_db();
-    const QVariant admin = conn->scalar(
-        QStringLiteral("SELECT username FROM sys_user WHERE role = 'admin' ORDER BY id LIMIT 1"));
-    if (!admin.isNull()) CURRENT_USER.set(admin.toString());
 }
 
 Json list_json(const QStringList& items) {
@@ -52,7 +51,7 @@ int cli_backup(CliArgs& args) {
     int code = CLI_OK;
     const auto path = single_path(args, "backup FILE", &code);
     if (!path) return code;
-    act_as_admin();
+    cli_act_as_admin();
     const DatabaseCopyResult result = backup_database(*path);
     return report(result.ok, result.message,
                   {{"file", to_std(QFileInfo(*path).absoluteFilePath())}});
@@ -62,7 +61,7 @@ int cli_restore(CliArgs& args) {
     int code = CLI_OK;
     const auto path = single_path(args, "restore FILE", &code);
     if (!path) return code;
-    act_as_admin();
+    cli_act_as_admin();
     const DatabaseCopyResult result = restore_database(*path);
     return report(result.ok, result.message, {{"safety_copy", to_std(result.safety_copy)}});
 }
@@ -71,7 +70,7 @@ int cli_export_all(CliArgs& args) {
     int code = CLI_OK;
     const auto folder = single_path(args, "export-all FOLDER", &code);
     if (!folder) return code;
-    act_as_admin();
+    cli_act_as_admin();
     const FullExportResult result = export_all_tables(*folder, CURRENT_USER.get());
     return report(result.ok, result.message,
                   {{"file", to_std(result.path)},
@@ -85,7 +84,7 @@ int cli_import_backup(CliArgs& args) {
     int code = CLI_OK;
     const auto path = single_path(args, "import-backup PATH [--no-safety-copy]", &code);
     if (!path) return code;
-    act_as_admin();
+    cli_act_as_admin();
     UiMessage error;
     std::optional<AppBackupSource> source;
     if (QFileInfo(*path).isDir())

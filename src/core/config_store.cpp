@@ -65,6 +65,20 @@ bool set_config(const QString& key, const QString& value) {
     return true;
 }
 
+bool delete_config(const QString& key) {
+    try {
+        const SharedConnection conn;
+        conn->exec(QStringLiteral("DELETE FROM sys_config WHERE key=?"), {key});
+        conn->commit();
+    } catch (const std::exception& e) {
+        console_print(QStringLiteral("delete_config失败 ") + key + QStringLiteral(": ") +
+                      QString::fromUtf8(e.what()));
+        return false;
+    }
+    invalidate_config_cache(key);
+    return true;
+}
+
 void invalidate_config_cache(const std::optional<QString>& key) {
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     if (key)

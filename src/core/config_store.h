@@ -12,6 +12,8 @@ using ConfigValue = std::optional<QString>;
 ConfigValue get_config(const QString& key, const ConfigValue& default_value = std::nullopt);
 // Writes through and updates the cache; the cache is left unchanged on failure.
 bool set_config(const QString& key, const QString& value);
+// Removes the key from the table and the cache; false on failure (printed).
+bool delete_config(const QString& key);
 // Drops one key from the cache, or all keys when none is given.
 void invalidate_config_cache(const std::optional<QString>& key = std::nullopt);
 

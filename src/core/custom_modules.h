@@ -7,6 +7,7 @@
 struct CustomModule {
     QString name;
     QString icon;  // an emoji or empty
+    QString description;
 };
 
 // The enabled custom modules ordered by sort_order, then id. A read failure is printed with

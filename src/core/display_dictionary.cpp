@@ -16,3 +16,7 @@ QHash<QString, QString> load_dict_cache() {
     }
     return cache;
 }
+
+QString translate_text(const QHash<QString, QString>& cache, const QString& text) {
+    return cache.value(text, text);
+}

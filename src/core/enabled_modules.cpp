@@ -56,10 +56,11 @@ QStringList get_enabled_modules() {
     return result;
 }
 
-void set_enabled_modules(const QStringList& names) {
+bool set_enabled_modules(const QStringList& names) {
     const quint64 generation = db_generation();
-    set_config(ENABLED_KEY, json_dumps_list(names));
+    if (!set_config(ENABLED_KEY, json_dumps_list(names))) return false;
     fill_cache(generation, names);
+    return true;
 }
 
 bool is_module_enabled(const QString& name) {

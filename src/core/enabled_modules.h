@@ -12,6 +12,7 @@ QString map_legacy_module_name(const QString& name);
 QStringList normalize_module_list(const QStringList& names);
 
 QStringList get_enabled_modules();
-void set_enabled_modules(const QStringList& names);
+// False when the list could not be stored (the cache then keeps the stored list).
+bool set_enabled_modules(const QStringList& names);
 bool is_module_enabled(const QString& name);
 void invalidate_enabled_modules_cache();

@@ -9,3 +9,9 @@ struct UiMessage {
     QString text;
     bool empty() const { return kind.isEmpty(); }
 };
+
+// An action's outcome together with the message that reports it (success or failure).
+struct UiResult {
+    bool ok = false;
+    UiMessage message;
+};

@@ -7,7 +7,7 @@
 #include "maintenance/app_backup_import.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/full_export.h"
-#include "ui/page_widgets.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 
 #include <QApplication>

@@ -18,6 +18,7 @@
 #include "shell/sidebar.h"
 #include "shell/top_bar.h"
 #include "shell/window_context.h"
+#include "ui/app_style.h"
 #include "ui/page.h"
 
 #include <QApplication>
@@ -267,6 +268,18 @@ void MainWin::set_current_user(const QString& name) {
     top_bar->set_user(name);
     if (auto* account = qobject_cast<ChangeAccountPage*>(stack->system_pages.value(ACCOUNT_PAGE)))
         account->set_current_user(name);
+}
+
+void MainWin::apply_system_name(const QString& name) {
+    sys_name = name;
+    setWindowTitle(sys_name + QStringLiteral(" V") + SYS_VERSION);
+    sidebar->set_title(sys_name);
+    use_system_name(sys_name);
+    refresh_home_page();
+}
+
+void MainWin::refresh_home_page() {
+    if (auto* home = dynamic_cast<Page*>(stack->home_page)) home->refresh();
 }
 
 void MainWin::logout() {

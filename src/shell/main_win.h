@@ -56,6 +56,11 @@ public slots:
     void _search_in_current_page(const QString& keyword);
     // The account was renamed on the page "修改账号密码".
     void set_current_user(const QString& name);
+    // The system name was changed: window title, sidebar header, home page.
+    void apply_system_name(const QString& name);
+    // Reads the logo again for the window icon and the sidebar.
+    void apply_window_icon();
+    void refresh_home_page();
     void logout();
 
     // The top bar's actions.
@@ -86,7 +91,6 @@ private:
     void write_login_log();
     void build_ui();
     void create_pages();
-    void apply_window_icon();
 
     std::unique_ptr<WindowContext> m_context;
     QElapsedTimer m_clock;

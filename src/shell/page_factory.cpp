@@ -10,6 +10,12 @@
 #include "residents/resident_page.h"
 #include "residents/tag_manage_page.h"
 #include "accounts/change_account.h"
+#include "admin/custom_module_page.h"
+#include "admin/dictionary_page.h"
+#include "admin/module_settings_page.h"
+#include "admin/operation_log_page.h"
+#include "admin/platform_settings_page.h"
+#include "admin/sub_account_page.h"
 #include "maintenance/backup_page.h"
 #include "sync/data_audit_page.h"
 #include "sync/sync_page.h"
@@ -90,6 +96,28 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext&) -> QWidget* { return new OfficeFolderPage(parent); }},
         {QStringLiteral("关于软件"),
          [](QWidget* parent, AppContext&) -> QWidget* { return new AboutPage(parent); }},
+        {QStringLiteral("子账号管理"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new SubAccountPage(parent, &context);
+         }},
+        {QStringLiteral("功能管理"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new ModuleSettingsPage(parent, &context);
+         }},
+        {QStringLiteral("字典管理"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new DictionaryPage(parent, &context);
+         }},
+        {QStringLiteral("平台设置"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new PlatformSettingsPage(parent, &context);
+         }},
+        {QStringLiteral("logo设置"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new LogoSettingsPage(parent, &context);
+         }},
+        {QStringLiteral("操作日志"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new OperationLogPage(parent); }},
     };
     return creators;
 }
@@ -113,8 +141,8 @@ QWidget* create_module_page(const ModuleEntry& module, QWidget* parent, AppConte
                                parent);
 }
 
-QWidget* create_custom_module_page(const QString& name, QWidget* parent) {
-    return new PlaceholderPage(name, QStringLiteral("自定义模块"), parent);
+QWidget* create_custom_module_page(const CustomModule& module, QWidget* parent) {
+    return new CustomModulePage(module, parent);
 }
 
 QWidget* create_home_page(const QString& sys_name, QWidget* parent) {

@@ -7,14 +7,15 @@
 #include <QWidget>
 
 class AppContext;
+struct CustomModule;
 struct ModuleEntry;
 
 // The page of a register module; never null (the generic register page, or a plain page for
 // the modules whose own page does not exist yet).
 QWidget* create_module_page(const ModuleEntry& module, QWidget* parent = nullptr,
                             AppContext* context = nullptr);
-// The page of a custom module (Part of the module settings).
-QWidget* create_custom_module_page(const QString& name, QWidget* parent);
+// The info page of a custom module listed under 应用中心.
+QWidget* create_custom_module_page(const CustomModule& module, QWidget* parent);
 // The home page.
 QWidget* create_home_page(const QString& sys_name, QWidget* parent);
 // The page of a catalogue key; null when that page is not available.

@@ -5,6 +5,7 @@
 #include "core/module_registry.h"
 #include "core/page_catalogue.h"
 #include "shell/page_factory.h"
+#include "ui/app_context.h"
 
 PageHost::PageHost(AppContext& context, QWidget* parent)
     : QStackedWidget(parent), m_context(context) {
@@ -21,7 +22,7 @@ void PageHost::create_custom_module_pages() {
     for (const CustomModule& module :
          enabled_custom_modules(QStringLiteral("[页面创建] 自定义模块读取失败: "))) {
         if (custom_module_pages.contains(module.name)) continue;
-        if (QWidget* page = create_custom_module_page(module.name, this)) {
+        if (QWidget* page = create_custom_module_page(module, this)) {
             custom_module_pages.insert(module.name, page);
             addWidget(page);
         }
@@ -59,6 +60,9 @@ QWidget* PageHost::ensure_module_page(const QString& name) {
 
 QWidget* PageHost::ensure_catalogue_page(const QString& key) {
     if (QWidget* page = system_pages.value(key)) return page;
+    // A sub-account's window holds no administrator page, so that no name reaches one.
+    const PageEntry* entry = page_entry_by_key(key);
+    if (entry && entry->admin_only && !m_context.session().is_admin()) return nullptr;
     QWidget* page = create_catalogue_page(key, this, m_context);
     if (!page) return nullptr;
     system_pages.insert(key, page);

@@ -28,8 +28,9 @@ public:
     // The page of a register module, built and added when it has none yet; null when the
     // module is unknown or its page fails (printed).
     QWidget* ensure_module_page(const QString& name);
-    // A catalogue page built on first use; null when it is not available. Throws what the
-    // page's constructor throws.
+    // A catalogue page built on first use; null when it is not available (also an
+    // administrator's page in a sub-account's window). Throws what the page's constructor
+    // throws.
     QWidget* ensure_catalogue_page(const QString& key);
 
     // The page registered under a name (home, module, custom module, catalogue key or alias).

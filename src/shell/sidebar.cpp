@@ -39,13 +39,13 @@ Sidebar::Sidebar(const QString& sys_name, QWidget* parent) : QFrame(parent) {
     logo_row->addWidget(m_logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* title = new QLabel(sys_name, logo_area);
-    title->setObjectName(QStringLiteral("sidebarTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: white;"));
+    m_title = new QLabel(sys_name, logo_area);
+    m_title->setObjectName(QStringLiteral("sidebarTitle"));
+    m_title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: white;"));
     auto* version = new QLabel(QStringLiteral("V") + SYS_VERSION, logo_area);
     version->setStyleSheet(QStringLiteral("font-size: 11px; color: #94a3b8;"));
     names->addStretch();
-    names->addWidget(title);
+    names->addWidget(m_title);
     names->addWidget(version);
     names->addStretch();
     logo_row->addLayout(names, 1);
@@ -202,6 +202,10 @@ void Sidebar::select_name(const QString& name) {
 
 void Sidebar::set_logo(const QPixmap& pixmap) {
     m_logo->setPixmap(pixmap.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void Sidebar::set_title(const QString& sys_name) {
+    m_title->setText(sys_name);
 }
 
 void Sidebar::toggle() {

@@ -2,6 +2,8 @@
 // The main window's sidebar: the logo area, the navigation tree built from the page catalogue,
 // the module registry and the custom modules, and the footer. It collapses to zero width.
 
+#include "core/display_dictionary.h"
+
 #include <QFrame>
 #include <QHash>
 #include <QStringList>
@@ -38,6 +40,7 @@ public:
     void select_name(const QString& name);
 
     void set_logo(const QPixmap& pixmap);
+    void set_title(const QString& sys_name);
     bool collapsed() const { return m_collapsed; }
     // Stores the state; animated from the current width, or at once.
     void set_collapsed(bool collapsed, bool animate);
@@ -47,10 +50,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString translate(const QString& text) const { return m_dictionary.value(text, text); }
+    QString translate(const QString& text) const { return translate_text(m_dictionary, text); }
 
     QHash<QString, QString> m_dictionary;
     QLabel* m_logo = nullptr;
+    QLabel* m_title = nullptr;
     bool m_collapsed = false;
     QPropertyAnimation* m_animation = nullptr;
 };

@@ -55,6 +55,19 @@ SyncControl* WindowContext::sync_control() {
     return m_sync.get();
 }
 
+void WindowContext::menu_changed() {
+    m_window.rebuild_menu();
+    m_window.refresh_home_page();
+}
+
+void WindowContext::system_name_changed(const QString& name) {
+    m_window.apply_system_name(name);
+}
+
+void WindowContext::logo_changed() {
+    m_window.apply_window_icon();
+}
+
 bool WindowContext::master_connected() const {
     return m_sync && m_sync->link().connected();
 }

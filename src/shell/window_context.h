@@ -25,6 +25,12 @@ public:
 
     // The master link, through the window's sync control (built on first use).
     SyncControl* sync_control() override;
+
+    // The window's parts that the settings pages change.
+    void menu_changed() override;
+    void system_name_changed(const QString& name) override;
+    void logo_changed() override;
+
     bool master_connected() const override;
     OpResult submit_data_to_master(const QString& table, const FieldList& data) override;
     OpResult delete_data_from_master(const QString& table, qint64 record_id) override;

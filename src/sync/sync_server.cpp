@@ -407,6 +407,22 @@ struct SyncServer::Impl {
     std::future<void> finished;
 };
 
+namespace {
+// The server running in this process (a PC runs at most one), for the sub-account list.
+std::mutex g_running_mutex;
+std::weak_ptr<SyncServer::Impl> g_running;
+}  // namespace
+
+QMap<QString, QString> running_server_online_users() {
+    std::shared_ptr<SyncServer::Impl> impl;
+    {
+        std::lock_guard<std::mutex> lock(g_running_mutex);
+        impl = g_running.lock();
+    }
+    if (!impl || !impl->running.load()) return {};
+    return impl->online_users->online();
+}
+
 SyncServer::SyncServer() : m_online_users(std::make_shared<OnlineUsers>()) {}
 
 bool SyncServer::is_running() const {
@@ -542,6 +558,10 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
         impl_keep->running = false;
         done.set_value();
     });
+    {
+        std::lock_guard<std::mutex> lock(g_running_mutex);
+        g_running = impl;
+    }
     m_impl = std::move(impl);
     result.ok = true;
     return result;

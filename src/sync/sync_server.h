@@ -4,6 +4,7 @@
 // the sync page.
 #include "sync/sync_handler.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -64,14 +65,19 @@ public:
     // For servers started after the call (tests use a short deadline).
     void set_header_deadline(int seconds) { m_header_deadline_seconds = seconds; }
 
+    struct Impl;  // the running server's state (sync_server.cpp)
+
 private:
-    struct Impl;
     std::shared_ptr<Impl> m_impl;
     std::shared_ptr<OnlineUsers> m_online_users;
     int m_header_deadline_seconds = SYNC_HEADER_DEADLINE_SECONDS;
     QString m_host;
     int m_port = 0;
 };
+
+// A copy, taken under its lock, of the heartbeats of the last 60 seconds (user name -> time)
+// that the sync server running in this process received; empty while none runs.
+QMap<QString, QString> running_server_online_users();
 
 // The start of the headless and GUI servers alike: port check with the automatic switch, the
 // stored settings, the start itself and its log row.

@@ -37,6 +37,16 @@ public:
     // The window's sync server and master link (the sync page, the top bar); null outside a
     // window.
     virtual SyncControl* sync_control() { return nullptr; }
+
+    // What the administrator's settings pages changed in the window around them; outside a
+    // window nothing happens.
+    // The enabled modules or the display dictionary: the sidebar is built again and the home
+    // page refreshed.
+    virtual void menu_changed() {}
+    // The system name: the window title, the sidebar header and the home page.
+    virtual void system_name_changed(const QString& name) { (void)name; }
+    // The logo: the window icon and the sidebar logo are read again.
+    virtual void logo_changed() {}
 };
 
 // Null-safe access for pages that may be built without a context.

@@ -5,7 +5,7 @@
 #include "core/sqlite_db.h"
 #include "core/version.h"
 #include "platform/open_with_desktop.h"
-#include "ui/page_widgets.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 #include "utilities/version_history.h"
 

@@ -1,7 +1,7 @@
 #include "utilities/office_folder_page.h"
 
 #include "platform/open_with_desktop.h"
-#include "ui/page_widgets.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 
 #include <QDir>

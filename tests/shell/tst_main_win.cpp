@@ -219,6 +219,7 @@ private Q_SLOTS:
         QCOMPARE(window->top_bar->title->text(), QString("首页"));
         QCOMPARE(window->top_bar->subtitle->text(), QString("数据管理"));
         // An entry whose page is not available leaves the page as it is.
+        delete window->stack->system_pages.take("子账号管理");
         window->on_menu_clicked(system->child(1)->child(1));  // 子账号管理
         QCOMPARE(window->stack->currentWidget(), window->stack->home_page);
     }

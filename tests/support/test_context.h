@@ -15,7 +15,9 @@ public:
     std::function<void(const QString&, const QList<ModuleColumn>&, qint64, const QString&, QWidget*,
                        const std::function<void()>&)>
         record_detail;
-    QStringList requests;  // "open|page|keyword", "resident|id", "record|module|id"
+    // "open|page|keyword", "resident|id", "record|module|id"; the window changes "menu",
+    // "name|new name" and "logo"
+    QStringList requests;
 
     const Session& session() const override { return user; }
     MasterServices& master() override { return link ? *link : *this; }
@@ -33,6 +35,12 @@ public:
     OpResult submit_data_to_master(const QString&, const FieldList&) override { return {}; }
     OpResult delete_data_from_master(const QString&, qint64) override { return {}; }
     OpResult pull_table(const QString&) override { return {}; }
+
+    void menu_changed() override { requests << QStringLiteral("menu"); }
+    void system_name_changed(const QString& name) override {
+        requests << QStringLiteral("name|") + name;
+    }
+    void logo_changed() override { requests << QStringLiteral("logo"); }
 
     void open(const QString& page, const QString& keyword) override {
         requests << QStringLiteral("open|") + page + QLatin1Char('|') + keyword;

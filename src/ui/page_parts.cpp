@@ -1,4 +1,4 @@
-#include "ui/page_widgets.h"
+#include "ui/page_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,9 +23,10 @@ QPushButton* page_button(const QString& text, const QString& object_name, QWidge
 QFrame* card_frame(QWidget* parent, QVBoxLayout** layout) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card"));
-    *layout = new QVBoxLayout(frame);
-    (*layout)->setContentsMargins(24, 18, 24, 18);
-    (*layout)->setSpacing(10);
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(24, 18, 24, 18);
+    inner->setSpacing(10);
+    if (layout) *layout = inner;
     return frame;
 }
 
@@ -45,4 +46,15 @@ QFrame* card(QWidget* parent, const QString& title, const QString& hint,
     row->addStretch();
     layout->addLayout(row);
     return frame;
+}
+
+QFrame* page_header(const QString& title, const QString& hint, QWidget* parent) {
+    auto* header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("pageHeader"));
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(4);
+    layout->addWidget(text_label(title, QStringLiteral("pageTitle"), header));
+    layout->addWidget(text_label(hint, QStringLiteral("hintText"), header));
+    return header;
 }
