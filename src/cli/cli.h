@@ -53,3 +53,6 @@ int cli_backup(CliArgs& args);
 int cli_restore(CliArgs& args);
 int cli_export_all(CliArgs& args);
 int cli_import_backup(CliArgs& args);
+
+// The home page's content for one account.
+int cli_dashboard(CliArgs& args);

@@ -47,6 +47,8 @@ const CliCommand COMMANDS[] = {
      cli_import_backup},
     {{"serve"}, "serve [--port N] [--local-only]   运行局域网同步服务，Ctrl+C 停止", cli_serve},
     {{"sync-secret"}, "sync-secret [show|set VALUE]   查看或设置同步密钥", cli_sync_secret},
+    {{"dashboard"}, "dashboard [--user 用户]   首页内容：数据卡片及计数、合计、两个图表的指标、快捷入口、值班安排（JSON）",
+     cli_dashboard},
 };
 
 void print_usage(FILE* out) {

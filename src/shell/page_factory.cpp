@@ -10,6 +10,8 @@
 #include "accounts/change_account.h"
 #include "maintenance/backup_page.h"
 #include "sync/data_audit_page.h"
+#include "dashboard/dashboard_settings_page.h"
+#include "dashboard/home_page.h"
 #include "ui/app_context.h"
 
 #include <QFrame>
@@ -77,6 +79,10 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DataAuditPage(context.session().user, parent);
          }},
+        {QStringLiteral("首页设置"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new DashboardSettingsPage(parent, &context);
+         }},
     };
     return creators;
 }
@@ -101,9 +107,8 @@ QWidget* create_custom_module_page(const QString& name, QWidget* parent) {
     return new PlaceholderPage(name, QStringLiteral("自定义模块"), parent);
 }
 
-QWidget* create_home_page(const QString& sys_name, QWidget* parent) {
-    return new PlaceholderPage(QStringLiteral("欢迎使用 ") + sys_name,
-                               QStringLiteral("数据概览与快捷操作"), parent);
+QWidget* create_home_page(const QString& sys_name, QWidget* parent, AppContext& context) {
+    return new HomePage(sys_name, parent, &context);
 }
 
 QWidget* create_catalogue_page(const QString& key, QWidget* parent, AppContext& context) {

@@ -16,7 +16,7 @@ QWidget* create_module_page(const ModuleEntry& module, QWidget* parent = nullptr
 // The page of a custom module (Part of the module settings).
 QWidget* create_custom_module_page(const QString& name, QWidget* parent);
 // The home page.
-QWidget* create_home_page(const QString& sys_name, QWidget* parent);
+QWidget* create_home_page(const QString& sys_name, QWidget* parent, AppContext& context);
 // The page of a catalogue key; null when that page is not available.
 QWidget* create_catalogue_page(const QString& key, QWidget* parent, AppContext& context);
 
