@@ -58,7 +58,9 @@ quint32 crc32(const QByteArray& bytes) {
 }
 
 QByteArray big_endian(quint32 value) {
-    return QByteArray({char(value >> 24), char(value >> 16), char(value >> 8), char(value)});
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
 }
 
 // A valid 1-bit grey PNG of that size, all black: tiny on disk however large it is.
