@@ -49,7 +49,12 @@ ChartWidget::ChartWidget(const QString& type, QWidget* parent) : QFrame(parent),
 }
 
 void ChartWidget::set_body(QWidget* body) {
-    if (m_body) m_body->deleteLater();
+    if (m_body) {
+        // Out of the chart at once; deleted later.
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
     m_body = body;
     m_body->setObjectName(QStringLiteral("chartBody"));
     m_body_layout->addWidget(m_body);

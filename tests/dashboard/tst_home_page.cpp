@@ -21,6 +21,7 @@
 #include "support/test_env.h"
 #include "ui/prompts.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -368,21 +369,30 @@ void TestHomePage::old_mark_converted_and_stored_by_the_editor() {
     TestDataDir dir;
     init_db();
     store("village_map_data", OLD_TEXT_MARK);
-    VillageMapWidget map;
-    // Not laid out yet: the old mark waits for the canvas's real size.
-    QVERIFY(!map.canvas->annotations().at(0).image_coords);
-    map.resize(400, 200);
-    map.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&map));
-    const MapMark mark = map.canvas->annotations().at(0);
+    VillageMapCanvas canvas;
+    canvas.resize(400, 200);
+    canvas.set_annotations(load_village_map()->marks);
+    const MapMark mark = canvas.annotations().at(0);
     QVERIFY(mark.image_coords);
     QCOMPARE(QPointF(mark.x, mark.y), QPointF(0.25, 0.25));
     // Unchanged on screen, converted in the stored value at the next save.
-    VillageMapFullScreenDialog editor(map.canvas);
+    VillageMapFullScreenDialog editor(&canvas);
     editor.finish();
     const auto data = load_village_map();
     QCOMPARE(QPointF(data->marks.at(0).x, data->marks.at(0).y), QPointF(0.25, 0.25));
     QVERIFY(config_value("village_map_data").contains("\"coord_type\": \"image\""));
+
+    // The home map loads before it is laid out: the old mark waits for the canvas's real size.
+    store("village_map_data", OLD_TEXT_MARK);
+    VillageMapWidget map;
+    QVERIFY(!map.canvas->annotations().at(0).image_coords);
+    map.resize(400, 300);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    const MapMark shown = map.canvas->annotations().at(0);
+    QVERIFY(shown.image_coords);
+    QCOMPARE(QPointF(shown.x, shown.y),
+             QPointF(100.0 / map.canvas->width(), 50.0 / map.canvas->height()));
 }
 
 void TestHomePage::editor_draws_selects_and_deletes() {
