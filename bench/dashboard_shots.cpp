@@ -7,6 +7,7 @@
 #include "dashboard/dashboard_settings_page.h"
 #include "dashboard/home_page.h"
 #include "dashboard/village_map.h"
+#include "dashboard/village_map_canvas.h"
 #include "dashboard/village_map_dialog.h"
 #include "dashboard/village_map_widget.h"
 
