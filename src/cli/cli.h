@@ -74,3 +74,6 @@ int cli_finance_list(CliArgs& args);
 int cli_finance_export(CliArgs& args);
 int cli_report_list(CliArgs& args);
 int cli_report_export(CliArgs& args);
+
+// The home page's content for one account.
+int cli_dashboard(CliArgs& args);

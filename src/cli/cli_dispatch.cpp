@@ -63,6 +63,8 @@ const CliCommand COMMANDS[] = {
     {{"sync"},
      "sync connect --master IP:PORT [--secret KEY] | sync pull [--user NAME] | sync download --master IP:PORT   子账号同步主账号",
      cli_sync_client},
+    {{"dashboard"}, "dashboard [--user 用户]   首页内容：数据卡片及计数、合计、两个图表的指标、快捷入口、值班安排（JSON）",
+     cli_dashboard},
 };
 
 void print_usage(FILE* out) {

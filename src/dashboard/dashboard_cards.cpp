@@ -1,5 +1,7 @@
 #include "dashboard/dashboard_cards.h"
 
+#include "core/module_registry.h"
+
 namespace {
 struct RawCard {
     const char *group, *id, *label, *table, *color, *target;
@@ -39,6 +41,59 @@ QList<DashboardCard> build_cards() {
                          QString::fromUtf8(raw.color), QString::fromUtf8(raw.target)});
     return cards;
 }
+
+QStringList split_list(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '));
+}
 }  // namespace
 
 const QList<DashboardCard> DASHBOARD_CARDS = build_cards();
+
+// The registry gives each module the icon of the card aiming at it.
+QString DashboardCard::icon() const {
+    return get_module_icon(target_module);
+}
+
+const DashboardCard* find_dashboard_card(const QString& id) {
+    for (const DashboardCard& card : DASHBOARD_CARDS)
+        if (card.id == id) return &card;
+    return nullptr;
+}
+
+QStringList dashboard_card_ids() {
+    QStringList ids;
+    for (const DashboardCard& card : DASHBOARD_CARDS) ids << card.id;
+    return ids;
+}
+
+QStringList dashboard_card_groups() {
+    QStringList groups;
+    for (const DashboardCard& card : DASHBOARD_CARDS)
+        if (!groups.contains(card.group)) groups << card.group;
+    return groups;
+}
+
+const QStringList& DEFAULT_SHORTCUTS() {
+    static const QStringList list =
+        split_list("居民信息 党员管理 低保户 残疾人 退役军人 经济合同 矛盾调解 待办提醒");
+    return list;
+}
+
+const QStringList& ICON_OPTION_COLORS() {
+    static const QStringList list =
+        split_list("#EDE7F6 #E8F5E9 #FFF8E1 #E3F2FD #FFF3E0 #E0F7FA #FCE4EC #F5F5F5");
+    return list;
+}
+
+const QStringList& SOFT_COLORS() {
+    static const QStringList list = split_list(
+        "#5B7FFF #66BB6A #FFA726 #EC407A #AB47BC #26C6DA #FF7043 #FFCA28 #90A4AE #EF5350 #8D6E63 "
+        "#7E57C2 #26A69A #42A5F5 #66BB6A #FFA726 #EC407A #AB47BC #26C6DA #FF7043 #FFCA28");
+    return list;
+}
+
+const QStringList& SHORTCUT_COLORS() {
+    static const QStringList list =
+        split_list("#EBF0FF #E8F5E9 #FFF3E0 #FCE4EC #F3E5F5 #E0F7FA #FFFDE7 #FBE9E7");
+    return list;
+}

@@ -1,10 +1,9 @@
 #include "shell/main_win.h"
 
 #include "core/config_store.h"
-#include "core/console.h"
 #include "core/current_user.h"
+#include "core/session.h"
 #include "core/enabled_modules.h"
-#include "core/json_text.h"
 #include "core/logo.h"
 #include "core/logs.h"
 #include "core/module_registry.h"
@@ -12,6 +11,7 @@
 #include "core/paths.h"
 #include "core/version.h"
 #include "accounts/change_account.h"
+#include "dashboard/home_page.h"
 #include "core/display_dictionary.h"
 #include "shell/page_host.h"
 #include "ui/prompts.h"
@@ -42,23 +42,8 @@ MainWin::MainWin(const QString& username, const QString& role, const QVariant& e
     m_clock.start();
     setObjectName(QStringLiteral("mainWin"));
     setAttribute(Qt::WA_DeleteOnClose);
-    session.user = username;
-    session.role = role;
-    session.user_id = id;
+    session = make_session(username, role, enabled_modules, id);
     CURRENT_USER.set(username);
-    // A sub-account sees exactly its stored list. A missing or unreadable list grants no
-    // register at all rather than every register.
-    if (role == QStringLiteral("sub_user")) {
-        const auto parsed =
-            enabled_modules.isNull() ? std::nullopt : json_loads_list(enabled_modules.toString());
-        if (parsed) {
-            session.modules = normalize_module_list(*parsed);
-        } else {
-            console_print(QStringLiteral("[主窗口] 子账号模块列表无法读取，不显示任何业务模块"));
-        }
-    } else {
-        session.modules = module_names();
-    }
     log_step(QStringLiteral("会话数据设置完成"));
 
     dict_cache = load_dict_cache();
@@ -176,6 +161,8 @@ void MainWin::create_pages() {
     stack->create_catalogue_pages();
     if (auto* account = qobject_cast<ChangeAccountPage*>(stack->system_pages.value(ACCOUNT_PAGE)))
         connect(account, &ChangeAccountPage::account_changed, this, &MainWin::set_current_user);
+    if (auto* home = qobject_cast<HomePage*>(stack->home_page))
+        home->follow_settings(stack->system_pages.value(QStringLiteral("首页设置")));
     log_step(QStringLiteral("系统页面创建完成"));
 }
 

@@ -21,6 +21,8 @@
 #include "sync/sync_page.h"
 #include "utilities/about_page.h"
 #include "utilities/office_folder_page.h"
+#include "dashboard/dashboard_settings_page.h"
+#include "dashboard/home_page.h"
 #include "ui/app_context.h"
 
 #include <QFrame>
@@ -118,6 +120,10 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          }},
         {QStringLiteral("操作日志"),
          [](QWidget* parent, AppContext&) -> QWidget* { return new OperationLogPage(parent); }},
+        {QStringLiteral("首页设置"),
+         [](QWidget* parent, AppContext& context) -> QWidget* {
+             return new DashboardSettingsPage(parent, &context);
+         }},
     };
     return creators;
 }
@@ -145,9 +151,8 @@ QWidget* create_custom_module_page(const CustomModule& module, QWidget* parent) 
     return new CustomModulePage(module, parent);
 }
 
-QWidget* create_home_page(const QString& sys_name, QWidget* parent) {
-    return new PlaceholderPage(QStringLiteral("欢迎使用 ") + sys_name,
-                               QStringLiteral("数据概览与快捷操作"), parent);
+QWidget* create_home_page(const QString& sys_name, QWidget* parent, AppContext& context) {
+    return new HomePage(sys_name, parent, &context);
 }
 
 QWidget* create_catalogue_page(const QString& key, QWidget* parent, AppContext& context) {

@@ -17,7 +17,7 @@ QWidget* create_module_page(const ModuleEntry& module, QWidget* parent = nullptr
 // The info page of a custom module listed under 应用中心.
 QWidget* create_custom_module_page(const CustomModule& module, QWidget* parent);
 // The home page.
-QWidget* create_home_page(const QString& sys_name, QWidget* parent);
+QWidget* create_home_page(const QString& sys_name, QWidget* parent, AppContext& context);
 // The page of a catalogue key; null when that page is not available.
 QWidget* create_catalogue_page(const QString& key, QWidget* parent, AppContext& context);
 

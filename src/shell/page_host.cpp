@@ -13,7 +13,7 @@ PageHost::PageHost(AppContext& context, QWidget* parent)
 }
 
 void PageHost::create_home_page(const QString& sys_name) {
-    home_page = ::create_home_page(sys_name, this);
+    home_page = ::create_home_page(sys_name, this, m_context);
     if (home_page->objectName().isEmpty()) home_page->setObjectName(QStringLiteral("homePage"));
     addWidget(home_page);
 }

@@ -1,0 +1,108 @@
+// Times the home page on a data folder (offscreen or under X):
+//   home_page_bench DATA refresh [RUNS]  refresh_all, RUNS times after one warm-up: median wall
+//                                        and CPU milliseconds
+//   home_page_bench DATA home            the home page alone built and painted once
+//   home_page_bench DATA window          the administrator's main window built (login_log.txt)
+//                                        and shown until the home page has painted
+#include "core/paths.h"
+#include "core/schema.h"
+#include "dashboard/home_page.h"
+#include "shell/main_win.h"
+#include "ui/app_style.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+double cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Waits until `widget` has painted once.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void wait_for(const PaintWatch& watch) {
+    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: home_page_bench DATA refresh|home|window [RUNS]\n");
+        return 2;
+    }
+    set_data_dir_override(QString::fromLocal8Bit(argv[1]));
+    HltApplication app(argc, argv);
+    app.setStyleSheet(FLAT_QSS());
+    init_db();
+    const QString mode = QString::fromLatin1(argv[2]);
+    if (mode == QLatin1String("refresh")) {
+        HomePage page(QStringLiteral("禾邻通"));
+        page.resize(1400, 860);
+        page.show();
+        QApplication::processEvents();
+        const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 15;
+        std::vector<double> wall, cpu;
+        for (int i = 0; i <= runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu_start = cpu_ms();
+            page.refresh_all();
+            if (i == 0) continue;  // warm-up
+            wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpu.push_back(cpu_ms() - cpu_start);
+        }
+        std::printf("refresh_wall_ms %.2f\nrefresh_cpu_ms %.2f\n", median(wall), median(cpu));
+        return 0;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu_start = cpu_ms();
+    if (mode == QLatin1String("home")) {
+        HomePage page(QStringLiteral("禾邻通"));
+        page.resize(1400, 860);
+        PaintWatch watch(&page);
+        page.show();
+        wait_for(watch);
+        std::printf("home_wall_ms %.2f\nhome_cpu_ms %.2f\n", double(timer.nsecsElapsed()) / 1e6,
+                    cpu_ms() - cpu_start);
+        return 0;
+    }
+    MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    PaintWatch watch(window.stack->home_page);
+    window.show();
+    wait_for(watch);
+    std::printf("window_wall_ms %.2f\nwindow_cpu_ms %.2f\n", double(timer.nsecsElapsed()) / 1e6,
+                cpu_ms() - cpu_start);
+    QFile log(DB_DIR() + QStringLiteral("/login_log.txt"));
+    if (log.open(QIODevice::ReadOnly)) {
+        const QRegularExpression line(QStringLiteral("^\\[(\\d+)ms\\] 窗口居中完成$"),
+                                      QRegularExpression::MultilineOption);
+        const auto match = line.match(QString::fromUtf8(log.readAll()));
+        if (match.hasMatch()) std::printf("login_log_build_ms %s\n", qPrintable(match.captured(1)));
+    }
+    return 0;
+}
