@@ -53,3 +53,6 @@ int cli_backup(CliArgs& args);
 int cli_restore(CliArgs& args);
 int cli_export_all(CliArgs& args);
 int cli_import_backup(CliArgs& args);
+
+// Custom forms: list, show, export and import of a form's records.
+int cli_form(CliArgs& args);

@@ -47,6 +47,7 @@ const CliCommand COMMANDS[] = {
      cli_import_backup},
     {{"serve"}, "serve [--port N] [--local-only]   运行局域网同步服务，Ctrl+C 停止", cli_serve},
     {{"sync-secret"}, "sync-secret [show|set VALUE]   查看或设置同步密钥", cli_sync_secret},
+    {{"form"}, "form list | show ID | export ID FILE | import ID FILE   自定义表单：列表、字段与数据(JSON)、导出、导入", cli_form},
 };
 
 void print_usage(FILE* out) {

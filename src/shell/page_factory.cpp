@@ -10,6 +10,7 @@
 #include "accounts/change_account.h"
 #include "maintenance/backup_page.h"
 #include "sync/data_audit_page.h"
+#include "forms/form_manager_page.h"
 #include "ui/app_context.h"
 
 #include <QFrame>
@@ -73,6 +74,8 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new BackupPage(parent, &context);
          }},
+        {QStringLiteral("自定义表单"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new CustomFormManagerPage(parent); }},
         {QStringLiteral("数据审核"),
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DataAuditPage(context.session().user, parent);

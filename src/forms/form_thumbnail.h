@@ -1,0 +1,12 @@
+#pragma once
+// Small pictures of attached files for the fill dialog's strips and the record view.
+#include <QPixmap>
+#include <QString>
+
+struct FormThumbnail {
+    enum class State { Ok, Missing, Broken };
+    State state = State::Missing;
+    QPixmap pixmap;  // when Ok: the picture within SIDE × SIDE, proportions kept
+};
+// Decodes only what the thumbnail needs (a large photo is read scaled down).
+FormThumbnail load_form_thumbnail(const QString& path, int side);
