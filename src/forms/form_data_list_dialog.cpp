@@ -152,9 +152,24 @@ FormDataListDialog::FormDataListDialog(qint64 form_id, QWidget* parent)
     hint->setObjectName(QStringLiteral("hintText"));
     layout->addWidget(hint);
     load_data();
-    m_table->setColumnWidth(0, 60);
-    m_table->setColumnWidth(int(m_fields.size()) + 1, 160);
-    m_table->setColumnWidth(int(m_fields.size()) + 2, 200);
+    fit_columns();
+}
+
+void FormDataListDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fit_columns();
+}
+
+void FormDataListDialog::fit_columns() {
+    const int n = int(m_fields.size());
+    constexpr int id_width = 60, time_width = 160, actions_width = 200;
+    m_table->setColumnWidth(0, id_width);
+    m_table->setColumnWidth(n + 1, time_width);
+    m_table->setColumnWidth(n + 2, actions_width);
+    if (n == 0) return;
+    const int room = m_table->viewport()->width() - id_width - time_width - actions_width;
+    const int width = std::max(100, room / n);
+    for (int c = 1; c <= n; ++c) m_table->setColumnWidth(c, width);
 }
 
 void FormDataListDialog::load_data() {

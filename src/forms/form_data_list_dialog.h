@@ -26,7 +26,14 @@ public:
     void _export_data();
     void _import_data();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Field columns share the width the fixed columns leave, so that the actions show without
+    // scrolling unless the form has many fields.
+    void fit_columns();
+
     qint64 m_form_id;
     QString m_form_name;
     QList<FormField> m_fields;

@@ -70,6 +70,7 @@ void FormFileStrip::rebuild() {
         column->setSpacing(2);
         auto* open = new QPushButton(cell);
         open->setObjectName(QStringLiteral("file_button"));
+        open->setStyleSheet(form_file_button_style());
         open->setToolTip(form_file_name(m_references.at(i)));
         if (m_video) {
             open->setFixedSize(160, 60);

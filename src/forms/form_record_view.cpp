@@ -88,6 +88,7 @@ QWidget* FormRecordViewDialog::file_cell(const FormField& field, const QStringLi
         const QString path = resolve_form_file_path(reference);
         auto* button = new QPushButton(cell);
         button->setObjectName(QStringLiteral("record_file"));
+        button->setStyleSheet(form_file_button_style());
         if (video) {
             button->setText((QFileInfo(path).isFile() ? QString() : QStringLiteral("[不存在] ")) +
                             form_file_name(reference));

@@ -3,6 +3,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+QString form_file_button_style() {
+    return QStringLiteral(
+        "QPushButton { background: #f5f7fa; color: #606266; border: 1px solid #dcdfe6;"
+        " border-radius: 4px; padding: 1px; font-size: 12px; }"
+        "QPushButton:hover { border-color: #409eff; color: #409eff; }");
+}
+
 FormThumbnail load_form_thumbnail(const QString& path, int side) {
     FormThumbnail thumbnail;
     if (path.isEmpty() || !QFileInfo(path).isFile()) return thumbnail;
