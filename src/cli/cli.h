@@ -77,3 +77,6 @@ int cli_report_export(CliArgs& args);
 
 // The home page's content for one account.
 int cli_dashboard(CliArgs& args);
+
+// Custom forms: list, show, export and import of a form's records.
+int cli_form(CliArgs& args);

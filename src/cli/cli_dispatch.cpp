@@ -65,6 +65,7 @@ const CliCommand COMMANDS[] = {
      cli_sync_client},
     {{"dashboard"}, "dashboard [--user 用户]   首页内容：数据卡片及计数、合计、两个图表的指标、快捷入口、值班安排（JSON）",
      cli_dashboard},
+    {{"form"}, "form list | show ID | export ID FILE | import ID FILE   自定义表单：列表、字段与数据(JSON)、导出、导入", cli_form},
 };
 
 void print_usage(FILE* out) {

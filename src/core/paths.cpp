@@ -98,6 +98,16 @@ QString resolve_app_file(const QString& relative) {
     return QDir::cleanPath(get_app_dir() + QLatin1Char('/') + relative);
 }
 
+QString custom_form_files_name() {
+    return QStringLiteral("custom_form_files");
+}
+
+QString get_custom_form_files_dir() {
+    const QString dir = get_writable_app_dir() + QLatin1Char('/') + custom_form_files_name();
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QString get_resource_dir() {
     return get_app_dir() + QStringLiteral("/resources");
 }

@@ -29,5 +29,11 @@ QString get_writable_app_dir();
 // ("custom_form_files/…", "icons/app_icon.png"): the file below get_writable_app_dir() when it
 // is there, else below the program folder. Absolute paths are returned cleaned.
 QString resolve_app_file(const QString& relative);
+// The folder of custom-form attachments, "custom_form_files" below get_writable_app_dir(), where
+// the fill dialog, the import and the sync server's uploads put files and whence /files/ serves
+// them; created when missing. Stored references name it as "custom_form_files/<file>".
+QString get_custom_form_files_dir();
+// The folder name that stored references of custom-form attachments begin with.
+QString custom_form_files_name();
 // The program's resource folder: "resources" beside the executable.
 QString get_resource_dir();

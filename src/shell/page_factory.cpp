@@ -23,6 +23,7 @@
 #include "utilities/office_folder_page.h"
 #include "dashboard/dashboard_settings_page.h"
 #include "dashboard/home_page.h"
+#include "forms/form_manager_page.h"
 #include "ui/app_context.h"
 
 #include <QFrame>
@@ -86,6 +87,8 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new BackupPage(parent, &context);
          }},
+        {QStringLiteral("自定义表单"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new CustomFormManagerPage(parent); }},
         {QStringLiteral("数据审核"),
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DataAuditPage(context.session().user, parent);

@@ -59,7 +59,7 @@ private:
 };
 
 struct SyncContext {
-    QString program_dir;  // custom_form_files lives below it
+    QString files_dir;  // the custom-form attachments: uploads land there, /files/ serves it
     OnlineUsers* online_users = nullptr;
     // Routes that write the database take it: one writer at a time whatever the pool size.
     std::mutex* write_lock = nullptr;

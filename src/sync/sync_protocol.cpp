@@ -1,5 +1,6 @@
 #include "sync/sync_protocol.h"
 
+#include "core/paths.h"
 #include "core/config_store.h"
 #include "core/console.h"
 #include "core/database.h"
@@ -402,9 +403,9 @@ std::optional<std::string> decode_base64(const std::string& text) {
     return out;
 }
 
-StaticPath resolve_static_path(const QString& program_dir, const std::string& rest,
-                               const QString& files_dir_name) {
+StaticPath resolve_static_path(const QString& files_dir, const std::string& rest) {
     StaticPath result;
+    const QString files_dir_name = custom_form_files_name();
     const std::string decoded = percent_decode(rest, false);
     QString relative = QString::fromUtf8(decoded.data(), int(decoded.size()));
     if (!relative.startsWith(files_dir_name + QLatin1Char('/')) &&
@@ -413,10 +414,9 @@ StaticPath resolve_static_path(const QString& program_dir, const std::string& re
         return result;
     }
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString root =
-        QDir::cleanPath(QDir(program_dir).absolutePath() + QLatin1Char('/') + files_dir_name);
+    const QString root = QDir::cleanPath(QDir(files_dir).absolutePath());
     const QString joined =
-        QDir::cleanPath(QDir(program_dir).absolutePath() + QLatin1Char('/') + relative);
+        QDir::cleanPath(root + QLatin1Char('/') + relative.mid(files_dir_name.size() + 1));
     result.relative = relative;
     // A NUL would cut the name short inside the file API: never a real file name.
     if (relative.contains(QChar(0)) || !joined.startsWith(root + QLatin1Char('/'))) {

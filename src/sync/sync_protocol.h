@@ -101,9 +101,8 @@ struct StaticPath {
     QString absolute;  // the file, when Ok
     QString relative;  // the decoded, normalised relative path
 };
-// REST is the raw text after "/files/" (query string already cut off). FILES_DIR_NAME is
-// the one folder below PROGRAM_DIR that may be served.
-StaticPath resolve_static_path(const QString& program_dir, const std::string& rest,
-                               const QString& files_dir_name = QStringLiteral("custom_form_files"));
+// REST is the raw text after "/files/" (query string already cut off); it must name a file
+// below "custom_form_files/", which is served from FILES_DIR (the one folder that may be served).
+StaticPath resolve_static_path(const QString& files_dir, const std::string& rest);
 // Content type by lower-cased extension.
 QString static_content_type(const QString& file_name);

@@ -9,7 +9,7 @@
 
 SyncResponse route_static_file(const SyncCall& call) {
     const StaticPath path =
-        resolve_static_path(call.context.program_dir, call.path.substr(std::strlen("/files/")));
+        resolve_static_path(call.context.files_dir, call.path.substr(std::strlen("/files/")));
     switch (path.result) {
         case StaticPathResult::ForbiddenFolder:
             throw SyncError(SyncError::Kind::Forbidden, QStringLiteral("禁止访问该目录"));
@@ -37,7 +37,7 @@ SyncResponse route_upload(const SyncCall& call) {
     const SyncRequest& request = call.request;
     try {
         return json_reply(
-            200, store_upload(call.context.program_dir, request.header("Content-Type"),
+            200, store_upload(call.context.files_dir, request.header("Content-Type"),
                               request.body_file,
                               request.has_header("Content-Length")
                                   ? request.header("Content-Length")

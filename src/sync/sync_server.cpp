@@ -354,7 +354,7 @@ ReadBody read_body(const SyncContext& context, SyncRequest& request,
     const SyncRoute* route = find_sync_route(request.method, request.target);
     const size_t limit = sync_body_limit(request.method, request.target);
     if (route && route->body == SyncBody::File) {
-        const QString folder = upload_folder(context.program_dir);
+        const QString folder = context.files_dir;
         QDir().mkpath(folder);
         result.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.upload-XXXXXX.part"));
         if (!result.file->open()) {
@@ -433,7 +433,7 @@ SyncServer::~SyncServer() {
     stop();
 }
 
-SyncStartResult SyncServer::start(const QString& host, int port, const QString& program_dir) {
+SyncStartResult SyncServer::start(const QString& host, int port, const QString& files_dir) {
     SyncStartResult result;
     if (is_running()) {
         result.error = SyncStartError::Other;
@@ -452,7 +452,7 @@ SyncStartResult SyncServer::start(const QString& host, int port, const QString& 
     m_online_users->clear();
     auto impl = std::make_shared<Impl>();
     impl->online_users = m_online_users;
-    impl->context.program_dir = program_dir.isEmpty() ? get_writable_app_dir() : program_dir;
+    impl->context.files_dir = files_dir.isEmpty() ? get_custom_form_files_dir() : files_dir;
     impl->context.online_users = m_online_users.get();
     impl->context.write_lock = &impl->write_lock;
     SyncHttpServer& server = impl->server;
@@ -582,7 +582,7 @@ void SyncServer::stop() {
 }
 
 SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool allow_external,
-                              const QString& op_user, const QString& program_dir) {
+                              const QString& op_user, const QString& files_dir) {
     SyncLaunch launch;
     bool is_number = false;
     int port = port_text.trimmed().toInt(&is_number);
@@ -616,7 +616,7 @@ SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool
     invalidate_config_cache(QStringLiteral("sync_allow_external"));
     invalidate_config_cache(QStringLiteral("sync_port"));
 
-    const SyncStartResult started = server.start(host, port, program_dir);
+    const SyncStartResult started = server.start(host, port, files_dir);
     if (!started.ok) {
         launch.error_title = QStringLiteral("失败");
         switch (started.error) {

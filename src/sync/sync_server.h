@@ -53,9 +53,9 @@ public:
     SyncServer& operator=(const SyncServer&) = delete;
 
     // Binds HOST:PORT (address reuse on) and serves on a background thread; PORT 0 takes a free
-    // port chosen by the system, which port() then gives. PROGRAM_DIR holds custom_form_files
-    // (default: get_writable_app_dir()).
-    SyncStartResult start(const QString& host, int port, const QString& program_dir = QString());
+    // port chosen by the system, which port() then gives. FILES_DIR receives uploads and is
+    // served by /files/ (default: get_custom_form_files_dir()).
+    SyncStartResult start(const QString& host, int port, const QString& files_dir = QString());
     // Shuts the socket down and joins the thread for at most 3 seconds.
     void stop();
     bool is_running() const;
@@ -90,6 +90,6 @@ struct SyncLaunch {
     QString error_message;
 };
 SyncLaunch launch_sync_server(SyncServer& server, const QString& port_text, bool allow_external,
-                              const QString& op_user, const QString& program_dir = QString());
+                              const QString& op_user, const QString& files_dir = QString());
 // Stops a running server and writes the log row.
 void shutdown_sync_server(SyncServer& server, const QString& op_user);

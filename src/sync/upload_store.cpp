@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/json_text.h"
 #include "core/logs.h"
+#include "core/paths.h"
 #include "sync/peer_json.h"
 #include "sync/sync_error.h"
 #include "sync/sync_handler.h"
@@ -55,10 +56,6 @@ QString platform_separator() {
 }
 }  // namespace
 
-QString upload_folder(const QString& program_dir) {
-    return QDir(program_dir).filePath(QStringLiteral("custom_form_files"));
-}
-
 QString write_new_upload(const QString& folder, const QString& extension,
                          std::string_view bytes, QString* error) {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -86,9 +83,9 @@ QString write_new_upload(const QString& folder, const QString& extension,
     return QString();
 }
 
-std::string store_upload(const QString& program_dir, const std::string& content_type,
+std::string store_upload(const QString& files_dir, const std::string& content_type,
                          const QString& body_file, const std::string& content_length) {
-    const QString folder = upload_folder(program_dir);
+    const QString& folder = files_dir;
     trace(QStringLiteral("请求路径: /api/upload, Content-Type: %1, Content-Length: %2")
               .arg(from_std(content_type), from_std(content_length)));
     if (!QDir().mkpath(folder))
@@ -157,7 +154,7 @@ std::string store_upload(const QString& program_dir, const std::string& content_
               .arg(QFileInfo(QDir(folder).filePath(stored)).size()));
     json out;
     out["success"] = true;
-    out["path"] = to_std(QStringLiteral("custom_form_files") + platform_separator() + stored);
+    out["path"] = to_std(custom_form_files_name() + platform_separator() + stored);
     out["filename"] = to_std(stored);
     return to_std(json_dumps(out));
 }

@@ -7,11 +7,8 @@
 #include <string>
 #include <string_view>
 
-// The folder below PROGRAM_DIR that receives uploads and serves /files/.
-QString upload_folder(const QString& program_dir);
-
-// Stores the file in BODY_FILE and returns the JSON answer. Throws SyncError.
-std::string store_upload(const QString& program_dir, const std::string& content_type,
+// Stores the file in BODY_FILE in FILES_DIR and returns the JSON answer. Throws SyncError.
+std::string store_upload(const QString& files_dir, const std::string& content_type,
                          const QString& body_file, const std::string& content_length);
 
 // Creates "<seconds>_<1000..9999><ext>" in FOLDER without replacing an existing file and

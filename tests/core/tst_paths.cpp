@@ -5,8 +5,6 @@
 #include "core/paths.h"
 #include "support/test_env.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,31 +20,6 @@ QByteArray read_file(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// The program folder made read-only for this process while the data folder stays writable.
-// Permissions alone do not stop the superuser, so a test run by root also takes an unprivileged
-// effective user, given back at the end of the scope.
-class ReadOnlyProgramDir {
-public:
-    ReadOnlyProgramDir(const QString& program_dir, const TestDataDir& env)
-        : m_program_dir(QFile::encodeName(program_dir)) {
-        QDir().mkpath(env.data_dir());
-        for (const QString& open : {env.root(), env.data_dir()})
-            ::chmod(QFile::encodeName(open).constData(), 0777);
-        ::chmod(m_program_dir.constData(), 0555);
-        if (::geteuid() == 0) m_dropped = ::seteuid(65534) == 0;
-    }
-    ~ReadOnlyProgramDir() {
-        if (m_dropped && ::seteuid(0) != 0) qFatal("cannot return to the test's own user");
-        ::chmod(m_program_dir.constData(), 0755);
-    }
-    ReadOnlyProgramDir(const ReadOnlyProgramDir&) = delete;
-    ReadOnlyProgramDir& operator=(const ReadOnlyProgramDir&) = delete;
-
-private:
-    QByteArray m_program_dir;
-    bool m_dropped = false;
-};
 }  // namespace
 
 class TstPaths : public QObject {

@@ -6,6 +6,8 @@
 #include "core/paths.h"
 #include "core/sqlite_db.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QtTest>
 
@@ -63,6 +65,20 @@ PrivateProgramDir::~PrivateProgramDir() {
 
 QString PrivateProgramDir::path() const {
     return m_root.path() + QStringLiteral("/program");
+}
+
+ReadOnlyProgramDir::ReadOnlyProgramDir(const QString& program_dir, const TestDataDir& env)
+    : m_program_dir(QFile::encodeName(program_dir)) {
+    QDir().mkpath(env.data_dir());
+    for (const QString& open : {env.root(), env.data_dir()})
+        ::chmod(QFile::encodeName(open).constData(), 0777);
+    ::chmod(m_program_dir.constData(), 0555);
+    if (::geteuid() == 0) m_dropped = ::seteuid(65534) == 0;
+}
+
+ReadOnlyProgramDir::~ReadOnlyProgramDir() {
+    if (m_dropped && ::seteuid(0) != 0) qFatal("cannot return to the test's own user");
+    ::chmod(m_program_dir.constData(), 0755);
 }
 
 TestClock::TestClock(const QDateTime& start) : m_now(start) {

@@ -50,6 +50,21 @@ private:
     QTemporaryDir m_root;
 };
 
+// The program folder made read-only for this process while the data folder stays writable.
+// Permissions alone do not stop the superuser, so a test run by root also takes an unprivileged
+// effective user, given back at the end of the scope.
+class ReadOnlyProgramDir {
+public:
+    ReadOnlyProgramDir(const QString& program_dir, const TestDataDir& env);
+    ~ReadOnlyProgramDir();
+    ReadOnlyProgramDir(const ReadOnlyProgramDir&) = delete;
+    ReadOnlyProgramDir& operator=(const ReadOnlyProgramDir&) = delete;
+
+private:
+    QByteArray m_program_dir;
+    bool m_dropped = false;
+};
+
 // The clock of now_local() stands still at START until advanced; the system clock comes back
 // at the end of the scope, also when the test fails.
 class TestClock {

@@ -47,7 +47,7 @@ struct SyncFixture {
         secret = get_sync_secret();
         token = sync_token_for(secret);
         const SyncStartResult started =
-            server.start(QStringLiteral("127.0.0.1"), 0, program_dir.path());
+            server.start(QStringLiteral("127.0.0.1"), 0, files_dir());
         if (!started.ok) qWarning("server did not start: %s", qPrintable(started.error_text));
         port = server.port();
     }

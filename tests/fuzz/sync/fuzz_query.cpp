@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 1: {
-            const StaticPath path = resolve_static_path(program_dir(), input);
+            const StaticPath path = resolve_static_path(program_dir() + "/custom_form_files", input);
             if (path.result == StaticPathResult::Ok) {
                 const QString root = QDir(program_dir() + "/custom_form_files").canonicalPath();
                 if (!path.absolute.startsWith(root + '/')) std::abort();
