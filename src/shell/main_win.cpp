@@ -262,6 +262,7 @@ void MainWin::apply_system_name(const QString& name) {
     setWindowTitle(sys_name + QStringLiteral(" V") + SYS_VERSION);
     sidebar->set_title(sys_name);
     use_system_name(sys_name);
+    if (auto* home = qobject_cast<HomePage*>(stack->home_page)) home->set_sys_name(sys_name);
     refresh_home_page();
 }
 

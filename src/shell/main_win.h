@@ -19,7 +19,7 @@ class Sidebar;
 class TopBar;
 class QTreeWidgetItem;
 class QTimer;
-class SyncControls;
+class SyncControl;
 class WindowContext;
 class WindowTray;
 
@@ -81,8 +81,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The built sync page's controls; null while that page does not exist.
-    SyncControls* sync_controls() const;
+    // The window's sync server and master link, shared with the sync page.
+    SyncControl& sync_control();
     void stop_background_sync();
     // Removes the tray icon so that the next close really ends this window.
     void prepare_final_close();

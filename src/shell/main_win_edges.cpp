@@ -5,14 +5,14 @@
 #include "maintenance/backup_page.h"
 #include "platform/background_running.h"
 #include "shell/main_win.h"
-#include "shell/manual_sync.h"
 #include "shell/page_host.h"
 #include "shell/top_bar.h"
 #include "shell/window_tray.h"
 #include "sync/audit.h"
+#include "sync/sync_control.h"
 #include "sync/sync_server.h"
+#include "ui/app_context.h"
 #include "ui/prompts.h"
-#include "ui/sync_controls.h"
 #include "ui/toggle_switch.h"
 #include "utilities/version_history.h"
 
@@ -21,7 +21,6 @@
 #include <QTimer>
 
 namespace {
-const QString SYNC_PAGE = QStringLiteral("数据同步");
 const QString AUDIT_PAGE = QStringLiteral("数据审核");
 const QString QUICK_SYNC = QStringLiteral("一键同步");
 }  // namespace
@@ -30,6 +29,9 @@ void MainWin::build_edges() {
     tray = new WindowTray(windowIcon(), sys_name, this);
     connect(tray, &WindowTray::show_requested, this, &MainWin::show_from_tray);
     connect(tray, &WindowTray::quit_requested, this, &MainWin::quit_from_tray);
+    // The sync page starts and stops the same server: the switch follows it.
+    connect(&sync_control(), &SyncControl::server_changed, top_bar->server_switch,
+            &ToggleSwitch::setChecked);
 
     if (session.is_admin()) {
         update_notify_badge();
@@ -50,12 +52,12 @@ void MainWin::build_edges() {
     QTimer::singleShot(2000, this, [] { SystemUpdate().check_update(); });
 }
 
-SyncControls* MainWin::sync_controls() const {
-    return dynamic_cast<SyncControls*>(stack->system_pages.value(SYNC_PAGE));
+SyncControl& MainWin::sync_control() {
+    return *context().sync_control();
 }
 
 void MainWin::stop_background_sync() {
-    if (SyncControls* controls = sync_controls()) controls->stop_background_sync();
+    sync_control().stop_all();
 }
 
 void MainWin::update_notify_badge() {
@@ -72,46 +74,43 @@ void MainWin::quick_export() {
 }
 
 void MainWin::on_server_switch(bool) {
-    SyncControls* controls = sync_controls();
-    if (!controls) {
-        top_bar->server_switch->setChecked(false);
-        switch_to_page_by_name(SYNC_PAGE);
-        prompts().information(this, QStringLiteral("提示"),
-                              QStringLiteral("请在数据同步页面配置端口后启动服务"));
+    SyncControl& control = sync_control();
+    const SyncLaunch launch = control.toggle_sync_server();
+    top_bar->server_switch->setChecked(control.server_running());
+    if (!control.server_running() && !launch.error_message.isEmpty()) {
+        prompts().warning(this, launch.error_title, launch.error_message);
         return;
     }
-    controls->toggle_sync_server();
-    const bool running = controls->sync_server_running();
-    top_bar->server_switch->setChecked(running);
-    if (running) {
-        const QString ip = get_local_ip();
-        const QString port = controls->sync_port();
-        prompts().information(this, QStringLiteral("服务已启动"),
-                              QStringLiteral("局域网同步服务器已启动！\n\n本机IP：") + ip +
-                                  QStringLiteral("\n端口：") + port +
-                                  QStringLiteral("\n\n客户端请连接：") + ip + QLatin1Char(':') +
-                                  port);
-    } else {
+    if (!control.server_running()) {
         prompts().information(this, QStringLiteral("服务已停止"),
                               QStringLiteral("局域网同步服务器已停止"));
+        return;
     }
+    if (!launch.switch_message.isEmpty())
+        prompts().information(this, QStringLiteral("端口切换"), launch.switch_message);
+    const QString ip = get_local_ip();
+    const QString port = QString::number(control.server().port());
+    prompts().information(this, QStringLiteral("服务已启动"),
+                          QStringLiteral("局域网同步服务器已启动！\n\n本机IP：") + ip +
+                              QStringLiteral("\n端口：") + port +
+                              QStringLiteral("\n\n客户端请连接：") + ip + QLatin1Char(':') + port);
 }
 
 void MainWin::quick_sync() {
+    SyncControl& control = sync_control();
     if (!session.is_admin()) {
-        const OpResult result = run_manual_sync(context());
+        const OpResult result = control.manual_sync_from_master();
         if (result.ok)
             prompts().information(this, QUICK_SYNC, result.message);
         else
             prompts().warning(this, QStringLiteral("提示"), result.message);
         return;
     }
-    SyncControls* controls = sync_controls();
-    if (controls && controls->sync_server_running()) {
+    if (control.server_running()) {
         prompts().information(
             this, QUICK_SYNC,
             QStringLiteral("当前为主账号（服务端模式）\n\n服务运行中：") + get_local_ip() +
-                QLatin1Char(':') + controls->sync_port() +
+                QLatin1Char(':') + QString::number(control.server().port()) +
                 QStringLiteral("\n请在其他电脑（客户端）上连接此地址进行同步。\n\n"
                                "子账号数据已实时同步，无需手动操作。"));
         return;

@@ -26,30 +26,8 @@
 #include "forms/form_manager_page.h"
 #include "ui/app_context.h"
 
-#include <QFrame>
 #include <QHash>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <functional>
-
-PlaceholderPage::PlaceholderPage(const QString& title, const QString& hint, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("placeholderPage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 20);
-    auto* card = new QFrame(this);
-    card->setObjectName(QStringLiteral("card"));
-    auto* card_layout = new QVBoxLayout(card);
-    card_layout->setContentsMargins(24, 20, 24, 20);
-    auto* heading = new QLabel(title, card);
-    heading->setObjectName(QStringLiteral("pageTitle"));
-    card_layout->addWidget(heading);
-    auto* sub = new QLabel(hint, card);
-    sub->setObjectName(QStringLiteral("hintText"));
-    card_layout->addWidget(sub);
-    card_layout->addStretch();
-    layout->addWidget(card);
-}
 
 namespace {
 // Modules of the residents area with a page of their own; null for the others.
@@ -137,17 +115,8 @@ QWidget* create_module_page(const ModuleEntry& module, QWidget* parent, AppConte
     if (module.name == QStringLiteral("财务报表"))
         return new FinancialReportPage(module.name, parent, context);
     if (module.name == QStringLiteral("报账单")) return new ReportPage(module.name, parent, context);
-    // These three get pages of their own; every other register uses the generic page until a
-    // page of its own exists.
-    static const QStringList own_pages = {QStringLiteral("村组管理"), QStringLiteral("财务报表"),
-                                          QStringLiteral("报账单")};
-    if (!own_pages.contains(module.name))
-        return new GenericTablePage(module.name, module.columns, module.table, parent, context);
-    return new PlaceholderPage(module.name,
-                               QStringLiteral("数据表：") + module.table + QStringLiteral("，共 ") +
-                                   QString::number(module.columns.size()) +
-                                   QStringLiteral(" 个字段"),
-                               parent);
+    // Every other register uses the generic page until a page of its own exists.
+    return new GenericTablePage(module.name, module.columns, module.table, parent, context);
 }
 
 QWidget* create_custom_module_page(const CustomModule& module, QWidget* parent) {

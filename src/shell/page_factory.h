@@ -10,8 +10,8 @@ class AppContext;
 struct CustomModule;
 struct ModuleEntry;
 
-// The page of a register module; never null (the generic register page, or a plain page for
-// the modules whose own page does not exist yet).
+// The page of a register module; never null (the module's own page, else the generic register
+// page).
 QWidget* create_module_page(const ModuleEntry& module, QWidget* parent = nullptr,
                             AppContext* context = nullptr);
 // The info page of a custom module listed under 应用中心.
@@ -20,11 +20,3 @@ QWidget* create_custom_module_page(const CustomModule& module, QWidget* parent);
 QWidget* create_home_page(const QString& sys_name, QWidget* parent, AppContext& context);
 // The page of a catalogue key; null when that page is not available.
 QWidget* create_catalogue_page(const QString& key, QWidget* parent, AppContext& context);
-
-// A plain page that shows a title and a short hint.
-class PlaceholderPage : public QWidget {
-    Q_OBJECT
-
-public:
-    PlaceholderPage(const QString& title, const QString& hint, QWidget* parent = nullptr);
-};

@@ -23,6 +23,11 @@ void SyncControl::stop_server() {
     emit server_changed(false);
 }
 
+void SyncControl::stop_all() {
+    stop_server();
+    m_link.disconnect_master();
+}
+
 SyncLaunch SyncControl::toggle_sync_server() {
     if (m_server.is_running()) {
         stop_server();

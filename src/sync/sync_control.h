@@ -23,6 +23,8 @@ public:
     // the launch carries the title and message to show.
     SyncLaunch start_server(const QString& port_text, bool allow_external);
     void stop_server();
+    // Stops the server and ends the master link (logout, exit, the window closed for good).
+    void stop_all();
     // The top bar's quick switch: stops a running server, else starts it with the stored port
     // and access setting.
     SyncLaunch toggle_sync_server();

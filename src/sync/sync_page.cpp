@@ -5,13 +5,14 @@
 #include "core/database.h"
 #include "core/logs.h"
 #include "core/paths.h"
-#include "platform/autostart.h"
+#include "platform/background_running.h"
 #include "platform/firewall.h"
 #include "sync/database_download.h"
 #include "sync/sync_control.h"
 #include "sync/sync_page_logic.h"
 #include "sync/sync_protocol.h"
 #include "ui/app_context.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -35,21 +36,6 @@
 namespace {
 const QString DEFAULT_PORT = QStringLiteral("8888");
 
-QLabel* text_label(const QString& text, const QString& object_name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    if (!object_name.isEmpty()) label->setObjectName(object_name);
-    label->setWordWrap(true);
-    return label;
-}
-
-// OBJECT_NAME is a style of the style sheet (btnSuccess, btnDanger) or the button's own name.
-QPushButton* page_button(const QString& text, const QString& object_name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(object_name);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 void set_style_name(QPushButton* button, const QString& style) {
     button->setObjectName(style);
     button->style()->unpolish(button);
@@ -64,12 +50,9 @@ QLineEdit* line_edit(const QString& text, const QString& placeholder, const QStr
     return edit;
 }
 
+// A card with its title on top.
 QFrame* card_frame(QWidget* parent, const QString& title, QVBoxLayout** layout) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("card"));
-    *layout = new QVBoxLayout(frame);
-    (*layout)->setContentsMargins(24, 18, 24, 18);
-    (*layout)->setSpacing(10);
+    QFrame* frame = ::card_frame(parent, layout);
     if (!title.isEmpty())
         (*layout)->addWidget(text_label(title, QStringLiteral("sectionTitle"), frame));
     return frame;
@@ -319,33 +302,30 @@ QWidget* SyncPage::build_settings_card() {
     grid->addWidget(new QLabel(QStringLiteral("开机自启动："), frame), 0, 0);
     auto* autostart = new QCheckBox(QStringLiteral("开机时自动启动禾邻通"), frame);
     autostart->setObjectName(QStringLiteral("autostartCheck"));
-    autostart->setChecked(is_autostart_enabled());
+    autostart->setChecked(start_with_system_enabled());
     grid->addWidget(autostart, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("后台静默运行："), frame), 1, 0);
     auto* silent = new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘，后台继续运行"), frame);
     silent->setObjectName(QStringLiteral("silentCheck"));
-    silent->setChecked(get_config(QStringLiteral("silent_mode")).value_or(QString()) == QStringLiteral("1"));
+    silent->setChecked(silent_mode_enabled());
     grid->addWidget(silent, 1, 1);
     grid->setColumnStretch(1, 1);
     layout->addWidget(text_label(
         QStringLiteral("提示：开启后台静默运行后，关闭主窗口程序不会退出，会在系统托盘继续运行；右键托盘图标可退出程序。"),
         QStringLiteral("hintText"), frame));
     connect(autostart, &QCheckBox::toggled, this, [this, autostart](bool on) {
-        const OpResult done = set_autostart(on, QCoreApplication::applicationFilePath());
-        if (!done.ok) {
-            prompts().information(this, QStringLiteral("提示"), QStringLiteral("设置开机自启失败：") + done.message);
-            const QSignalBlocker block(autostart);
-            autostart->setChecked(!on);
-            return;
-        }
-        add_log(CURRENT_USER.get(), QStringLiteral("系统设置"),
-                (on ? QStringLiteral("开启") : QStringLiteral("关闭")) + QStringLiteral("开机自启"));
+        const OpResult done = set_start_with_system(on, CURRENT_USER.get());
+        if (done.ok) return;
+        prompts().information(this, QStringLiteral("提示"), done.message);
+        const QSignalBlocker block(autostart);
+        autostart->setChecked(!on);
     });
-    connect(silent, &QCheckBox::toggled, this, [](bool on) {
-        if (!set_config(QStringLiteral("silent_mode"), on ? QStringLiteral("1") : QStringLiteral("0")))
-            return;
-        add_log(CURRENT_USER.get(), QStringLiteral("系统设置"),
-                (on ? QStringLiteral("开启") : QStringLiteral("关闭")) + QStringLiteral("后台静默运行"));
+    connect(silent, &QCheckBox::toggled, this, [this, silent](bool on) {
+        const OpResult done = set_silent_mode(on, CURRENT_USER.get());
+        if (done.ok) return;
+        prompts().warning(this, QStringLiteral("提示"), done.message);
+        const QSignalBlocker block(silent);
+        silent->setChecked(!on);
     });
     return frame;
 }

@@ -15,6 +15,7 @@
 #include "core/password_hash.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "support/cli_run.h"
 #include "support/test_env.h"
 #include "sync/sync_server.h"
 
@@ -52,23 +53,6 @@ QStringList category_order() {
     return names;
 }
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-    nlohmann::ordered_json json() const {
-        return nlohmann::ordered_json::parse(out.toStdString(), nullptr, false);
-    }
-};
-
-CliRun run_cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(built_program("helintong-cli"), args);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) qFatal("helintong-cli did not finish");
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 }  // namespace
 
 class TstAdminServices : public QObject {

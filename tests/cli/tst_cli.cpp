@@ -3,31 +3,12 @@
 #include "core/module_registry.h"
 #include "core/password_hash.h"
 #include "core/sqlite_db.h"
+#include "support/cli_run.h"
 #include "support/test_env.h"
 
 #include <QProcess>
 #include <QtTest>
 #include <nlohmann/json.hpp>
-
-namespace {
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-    nlohmann::ordered_json json() const {
-        return nlohmann::ordered_json::parse(out.toStdString(), nullptr, false);
-    }
-};
-
-CliRun run_cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(built_program("helintong-cli"), args);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) qFatal("helintong-cli did not finish");
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-}  // namespace
 
 class TstCli : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "finance/ledger.h"
 #include "finance/money.h"
 #include "office/csv_file.h"
+#include "support/cli_run.h"
 #include "support/test_env.h"
 
 #include <QProcess>
@@ -36,16 +37,6 @@ QList<qint64> ids_of(const LedgerListing& listing) {
     return ids;
 }
 
-struct CliRun {
-    int code = -1;
-    QByteArray out, err;
-};
-CliRun run_cli(const QStringList& args) {
-    QProcess process;
-    process.start(built_program("helintong-cli"), args);
-    if (!process.waitForFinished(30000)) qFatal("helintong-cli did not finish");
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 }  // namespace
 
 class TstLedger : public QObject {

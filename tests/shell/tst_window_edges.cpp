@@ -13,9 +13,11 @@
 #include "shell/top_bar.h"
 #include "shell/window_tray.h"
 #include "support/test_env.h"
+#include "sync/sync_control.h"
+#include "sync/sync_fixture.h"
 #include "sync/sync_server.h"
+#include "ui/app_context.h"
 #include "ui/prompts.h"
-#include "ui/sync_controls.h"
 #include "ui/toggle_switch.h"
 
 #include <QLabel>
@@ -37,26 +39,6 @@ struct TrayAvailable {
         WindowTray::available = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     }
 };
-
-// A sync page as far as the window is concerned.
-struct FakeSyncPage : QWidget, SyncControls {
-    bool running = false;
-    int stops = 0;
-    bool sync_server_running() const override { return running; }
-    void toggle_sync_server() override { running = !running; }
-    QString sync_port() const override { return QStringLiteral("8899"); }
-    void stop_background_sync() override {
-        ++stops;
-        running = false;
-    }
-};
-
-FakeSyncPage* install_sync_page(MainWin& window) {
-    auto* page = new FakeSyncPage;
-    window.stack->addWidget(page);
-    window.stack->system_pages.insert(QStringLiteral("数据同步"), page);
-    return page;
-}
 
 void add_pending(int count) {
     for (int i = 0; i < count; ++i)
@@ -104,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(bar->bell_badge->isHidden());
     }
 
-    void sub_account_has_no_bell_and_its_quick_sync_says_it_is_not_available() {
+    void sub_account_has_no_bell_and_its_quick_sync_needs_a_master() {
         TestDataDir env;
         init_db();
         ScriptedPrompts scripted;
@@ -113,50 +95,55 @@ private Q_SLOTS:
         QVERIFY(!window.top_bar->bell);
         QVERIFY(!window.badge_timer);
         window.top_bar->sync_button->click();
-        QCOMPARE(scripted.messages(), QStringList{"warning|提示|同步功能尚未启用"});
+        QCOMPARE(scripted.messages(), QStringList{"warning|提示|请先连接主账号"});
     }
 
-    void server_switch_before_the_sync_page_exists_goes_there() {
+    void admins_quick_sync_offers_to_start_the_server() {
         TestDataDir env;
         init_db();
         ScriptedPrompts scripted;
         MainWin window("admin", "admin", QVariant(), 1);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
-        QTest::mouseClick(window.top_bar->server_switch, Qt::LeftButton);
-        QVERIFY(!window.top_bar->server_switch->isChecked());
-        QCOMPARE(scripted.messages(), QStringList{"info|提示|请在数据同步页面配置端口后启动服务"});
-        // The admin's quick sync offers the same start; "No" leaves everything as it was.
-        scripted.clear();
+        // "No" leaves everything as it was.
         window.top_bar->sync_button->click();
         QCOMPARE(scripted.shown.size(), 1);
         QCOMPARE(scripted.shown.first().title, QString("一键同步"));
         QCOMPARE(scripted.shown.first().text,
                  QString("当前为主账号，同步服务未启动。\n是否启动局域网同步服务器？"));
+        QVERIFY(!window.context().sync_control()->server_running());
+        QVERIFY(!window.top_bar->server_switch->isChecked());
     }
 
-    void server_switch_with_the_sync_page_starts_and_stops() {
+    void server_switch_starts_and_stops_the_windows_server() {
         TestDataDir env;
         init_db();
+        const QString port = QString::number(system_chosen_port());
+        QVERIFY(set_sys_config("sync_port", port));
         ScriptedPrompts scripted;
         MainWin window("admin", "admin", QVariant(), 1);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
-        FakeSyncPage* page = install_sync_page(window);
+        SyncControl& control = *window.context().sync_control();
         scripted.answers = {QMessageBox::Yes};
         window.top_bar->sync_button->click();  // "start it?" Yes
-        QVERIFY(page->running);
+        QVERIFY(control.server_running());
         QVERIFY(window.top_bar->server_switch->isChecked());
         const QString ip = get_local_ip();
         QVERIFY2(QRegularExpression("^\\d{1,3}(\\.\\d{1,3}){3}$").match(ip).hasMatch(),
                  qPrintable(ip));
         QCOMPARE(scripted.last().title, QString("服务已启动"));
-        QVERIFY(scripted.last().text.endsWith("客户端请连接：" + ip + ":8899"));
+        QVERIFY(scripted.last().text.endsWith("客户端请连接：" + ip + ":" + port));
         window.top_bar->sync_button->click();
         QVERIFY(scripted.last().text.startsWith("当前为主账号（服务端模式）\n\n服务运行中：" + ip +
-                                                ":8899"));
+                                                ":" + port));
         QTest::mouseClick(window.top_bar->server_switch, Qt::LeftButton);
-        QVERIFY(!page->running);
+        QVERIFY(!control.server_running());
         QVERIFY(!window.top_bar->server_switch->isChecked());
         QCOMPARE(scripted.last().text, QString("局域网同步服务器已停止"));
+        // The sync page starts and stops the same server: the switch follows.
+        QVERIFY(control.start_server(port, false).ok);
+        QVERIFY(window.top_bar->server_switch->isChecked());
+        control.stop_server();
+        QVERIFY(!window.top_bar->server_switch->isChecked());
     }
 
     void due_todos_are_announced_once() {
@@ -186,7 +173,9 @@ private Q_SLOTS:
         TrayAvailable tray;
         QVERIFY(set_silent_mode(silent, "admin").ok);
         QPointer<MainWin> window = new MainWin("admin", "admin", QVariant(), 1);
-        FakeSyncPage* page = install_sync_page(*window);
+        const int port = system_chosen_port();
+        SyncControl& control = *window->context().sync_control();
+        QVERIFY(control.start_server(QString::number(port), false).ok);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->close();
@@ -194,16 +183,17 @@ private Q_SLOTS:
             QVERIFY(window);
             QVERIFY(window->isHidden());
             QVERIFY(window->tray->icon()->isVisible());
-            QCOMPARE(page->stops, 0);
+            QVERIFY(control.server_running());
             // The tray brings it back; its exit ends everything for good.
             emit window->tray->show_requested();
             QVERIFY(window->isVisible());
             delete window;
         } else {
             // Closed for good: the sync stopped, the window gone, nothing keeps the program.
-            QCOMPARE(page->stops, 1);
+            QVERIFY(!control.server_running());
             QVERIFY(!window->tray->icon()->isVisible());
             QTRY_VERIFY(window.isNull());
+            QVERIFY(check_port_available(port));
             QVERIFY(QApplication::quitOnLastWindowClosed());
         }
     }
