@@ -245,9 +245,14 @@ TablePull SyncClient::pull_table(const QString& table, bool full_pull) const {
         {
             auto conn = open_local(m_master);
             if (!table_exists(*conn, table)) return out;
+            // A full pull always asks for the master's tag; the empty tag "" never matches, so
+            // without a usable stored tag the table comes whole, with its tag.
             const auto tag = stored_tag(*conn, master, table);
-            if (full_pull && tag && tag->local_state == local_state(*conn, table))
-                headers.append({QByteArrayLiteral("If-None-Match"), tag->etag});
+            if (full_pull)
+                headers.append({QByteArrayLiteral("If-None-Match"),
+                                tag && tag->local_state == local_state(*conn, table)
+                                    ? tag->etag
+                                    : QByteArrayLiteral("\"\"")});
         }
         const HttpResponse response =
             send(m_master, QStringLiteral("GET"),

@@ -44,12 +44,15 @@ SyncResponse route_data(const SyncCall& call) {
         throw SyncError(SyncError::Kind::BadRequest, QStringLiteral("缺少table参数"));
     if (!is_valid_sync_table(from_std(table)))
         throw SyncError(SyncError::Kind::Forbidden, QStringLiteral("非法的表名"));
-    // A peer that names the tag of its copy gets 304 without a body when the table is unchanged;
-    // a peer without the header (the companion app) gets the table as always.
+    // A peer that names the tag of its copy gets 304 without a body when the table is unchanged.
+    // The tag costs a pass over the table, so only peers that ask with the header get one; a peer
+    // without it (the companion app, a page sync) gets the table as always, read once.
     std::string tag;
-    try {
-        tag = entity_tag(serving_connection(), table);
-    } catch (const std::exception&) {
+    if (call.request.has_header("If-None-Match")) {
+        try {
+            tag = entity_tag(serving_connection(), table);
+        } catch (const std::exception&) {
+        }
     }
     if (!tag.empty() && call.request.header("If-None-Match") == tag) {
         SyncResponse unchanged = json_reply(304, std::string());
