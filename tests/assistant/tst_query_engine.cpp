@@ -99,9 +99,12 @@ private Q_SLOTS:
         row("underscore in a name", "王_五", "person", "王_五的详细信息", "");
         row("quote in a name", "张'三", "person", "张'三的详细信息", "");
         row("one person", "李四", "person", "李四的详细信息", "");
-        row("tags", "张三是不是党员", "tag", "张三的身份标签", "");
-        row("no tags", "王五是不是党员", "tag", "王五的身份标签", "王五暂无特殊身份标签");
-        row("tag of nobody", "钱七是不是党员", "tag", "", "未查询到名为\"钱七\"的居民");
+        row("tags", "张三有没有标签", "tag", "张三的身份标签", "");
+        row("no tags", "王五有没有标签", "tag", "王五的身份标签", "王五暂无特殊身份标签");
+        row("tag of nobody", "钱七有没有标签", "tag", "", "未查询到名为\"钱七\"的居民");
+        // Register names are not filler words: they stay in the name.
+        row("register word stays in the name", "张三是不是党员", "tag", "",
+            "未查询到名为\"张三党员\"的居民");
         row("id card", "李四的身份证", "idcard", "李四的身份证信息", "");
         row("household by head", "张三这一户", "household", "张三户信息", "");
         row("household by building", "查 3号楼2单元5号这一户", "household", "赵六户信息", "");
