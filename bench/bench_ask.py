@@ -27,8 +27,14 @@ TAG_TABLES = ["party_member", "development_targets", "two_committee", "villager_
               "employment", "veteran", "active_soldier", "military_enlistment", "student"]
 
 
+SURNAMES = "".join(dict.fromkeys(SURNAMES))
+GIVEN = "".join(dict.fromkeys(GIVEN))
+
+
 def name_of(i):
-    return SURNAMES[i % 100] + GIVEN[(i // 100) % 100] + GIVEN[(i // 10000) % 100]
+    """Three characters, distinct for every resident."""
+    s, g = len(SURNAMES), len(GIVEN)
+    return SURNAMES[i % s] + GIVEN[(i // s) % g] + GIVEN[(i // (s * g)) % g]
 
 
 def idcard_of(i):

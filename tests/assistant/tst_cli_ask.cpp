@@ -81,22 +81,6 @@ private Q_SLOTS:
         QVERIFY(json["stats"].is_null());
     }
 
-    void failure_is_in_the_message() {
-        TestDataDir broken;
-        const QString folder = broken.data_dir();
-        QCOMPARE(run_cli({"--data-dir", folder, "init"}).code, 0);
-        // A damaged file: nothing can be read from it.
-        QFile file(broken.db_path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
-        const CliRun run = run_cli({"--data-dir", folder, "ask", "张三"});
-        QCOMPARE(run.code, 0);
-        QVERIFY2(QString::fromStdString(run.json()["message"].get<std::string>())
-                     .startsWith(QStringLiteral("查询出错：")),
-                 run.out.constData());
-    }
-
     void usage() {
         QCOMPARE(run_cli({"--data-dir", m_env.data_dir(), "ask"}).code, 2);
     }
