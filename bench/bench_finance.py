@@ -2,7 +2,7 @@
 """The ledger page for a quarter with 200 000 entries in the table (about 20 000 in the quarter),
 offscreen: the page opened on the month and switched to the quarter, against `sqlite3` running
 the same SELECT and the two SUMs on the same file. Whole processes through timing.compare, and
-the page's in-process step times (medians) next to the sqlite3 process time."""
+the page's in-process step times, wall and CPU (medians), next to the sqlite3 process's."""
 import os
 import statistics
 import subprocess
@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from timing import compare, time_once  # noqa: E402
+from timing import compare, run_once  # noqa: E402
 from data_folder import new_data_folder  # noqa: E402
 
 RUNS = 5
@@ -43,19 +43,25 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory() as tmp:
         data, db = new_data_folder(cli, tmp, FILL)
-        steps = {}
+        # In turn: the page's in-process steps, then one sqlite3 process; ratios pair by pair,
+        # wall against wall and CPU against CPU.
+        steps, reference = {}, []
         for _ in range(RUNS):
             out = subprocess.run([page, data, DATE], check=True, capture_output=True, text=True,
                                  env=env).stdout
             for line in out.splitlines():
                 parts = line.split()
                 steps.setdefault(parts[0], []).append(float(parts[1]))
+            reference.append(run_once(["sqlite3", db, QUARTER_SQL]))
         print(out.strip())
-        sqlite_ms = statistics.median(time_once(["sqlite3", db, QUARTER_SQL])
-                                      for _ in range(RUNS)) * 1000
         for name, values in steps.items():
-            print(f"  page {name} median {statistics.median(values):.1f} ms "
-                  f"(sqlite3 process, same SELECT and SUMs: {sqlite_ms:.1f} ms)")
+            kind = "CPU" if "_cpu_" in name else "wall"
+            ref_ms = [r[1 if kind == "CPU" else 0] * 1000 for r in reference]
+            ratios = [v / r for v, r in zip(values, ref_ms) if r > 0]
+            print(f"  page {name} median {statistics.median(values):.1f} ms; sqlite3 process "
+                  f"(same SELECT and SUMs) {kind} median {statistics.median(ref_ms):.1f} ms; "
+                  f"ratio median {statistics.median(ratios):.2f} "
+                  f"(min {min(ratios):.2f}, max {max(ratios):.2f})")
         compare("ledger page for a quarter (whole process) vs sqlite3", [page, data, DATE],
                 ["sqlite3", db, QUARTER_SQL], runs=RUNS, env=env)
 

@@ -3,7 +3,9 @@
 (a) importing a 50 000-row resident workbook into an empty table and into a table of 100 000
     residents, against `sqlite3 .import` of the same rows as CSV into the same database;
 (b) exporting 100 000 residents to xlsx, against openpyxl (write-only) writing the same rows read
-    from the same database.
+    from the same database;
+(c) importing CSV files of 10 000, 100 000 and 300 000 rows into an empty table, against
+    `sqlite3 .import` of the same file: the time per row and the peak memory should stay flat.
 Every run starts from a fresh copy of the database. Prints medians, ratios and peak memory."""
 import csv
 import os
@@ -67,6 +69,16 @@ def make_rows(count):
     return rows
 
 
+SCALE_ROWS = [10000, 100000, 300000]
+
+
+def write_csv(path, rows):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(LABELS)
+        writer.writerows(rows)
+
+
 def write_inputs(tmp, rows):
     xlsx = os.path.join(tmp, "rows.xlsx")
     script = ("import json, sys, xlsxwriter\n"
@@ -82,10 +94,7 @@ def write_inputs(tmp, rows):
         json.dump([LABELS] + rows, f, ensure_ascii=False)
     subprocess.run(["/usr/bin/python3", "-c", script, xlsx, rows_json], check=True)
     csv_path = os.path.join(tmp, "rows.csv")
-    with open(csv_path, "w", encoding="utf-8", newline="") as f:
-        writer = csv.writer(f)
-        writer.writerow(LABELS)
-        writer.writerows(rows)
+    write_csv(csv_path, rows)
     return xlsx, csv_path
 
 
@@ -102,13 +111,13 @@ def main():
         shutil.copy(db, full_db)
         ref_db = os.path.join(tmp, "ref.db")
 
-        def ours_import(base):
+        def ours_import(base, table_file=xlsx):
             return ["sh", "-c", 'cp "$0" "$1" && "$2" --data-dir "$3" import 居民信息 "$4"',
-                    base, db, cli, data, xlsx]
+                    base, db, cli, data, table_file]
 
-        def ref_import(base):
+        def ref_import(base, table_file=csv_path):
             return ["sh", "-c", 'cp "$0" "$1" && sqlite3 "$1" ".import --csv --skip 1 $2 resident_csv"',
-                    base, ref_db, csv_path]
+                    base, ref_db, table_file]
 
         check = subprocess.run(ours_import(empty_db), check=True, capture_output=True,
                                text=True).stdout
@@ -135,6 +144,17 @@ def main():
                 ref_export, runs=3)
         print(f"  peak memory ours: {peak_kb(ours_export) / 1024:.1f} MB, "
               f"openpyxl: {peak_kb(ref_export) / 1024:.1f} MB")
+
+        for count in SCALE_ROWS:
+            table = os.path.join(tmp, f"scale{count}.csv")
+            write_csv(table, make_rows(count))
+            ours = compare(f"(c) import {count} CSV rows into an empty table vs sqlite3 .import",
+                           ours_import(empty_db, table), ref_import(empty_db, table), runs=5)
+            print(f"  ours per 1000 rows: CPU {ours['cpu'] * 1e6 / count:.1f} ms, wall "
+                  f"{ours['wall'] * 1e6 / count:.1f} ms; peak memory ours: "
+                  f"{peak_kb(ours_import(empty_db, table)) / 1024:.1f} MB, sqlite3: "
+                  f"{peak_kb(ref_import(empty_db, table)) / 1024:.1f} MB")
+            os.remove(table)
 
 
 if __name__ == "__main__":

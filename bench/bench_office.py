@@ -2,8 +2,9 @@
 """xlsx reading and writing of a 100 000-row x 12-column resident workbook: our reader
 (`bench_office read`) against openpyxl in read-only mode, and our writer (`bench_office
 write`) against openpyxl in write-only mode, with the peak memory of ours. Then `read-table`
-(rows printed as JSON) against the reader alone, and over CSV files of 10 000, 100 000 and
-300 000 rows against Python's csv module: time should grow with the rows, memory stay flat."""
+(rows printed as JSON) against the reader alone and against openpyxl, and over workbooks and
+CSV files of 10 000, 100 000 and 300 000 rows against the reader alone and Python's csv module:
+time should grow with the rows, memory stay flat."""
 import csv
 import os
 import subprocess
@@ -15,7 +16,8 @@ sys.path.insert(0, here)
 from timing import compare, peak_kb  # noqa: E402
 
 ROWS = 100000
-CSV_ROWS = [10000, 100000, 300000]
+SCALE_ROWS = [10000, 100000, 300000]
+RUNS = 5
 PYTHON_CSV = ("import csv, sys\n"
               "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
               "    for row in csv.reader(f):\n"
@@ -47,20 +49,28 @@ def main():
         subprocess.run(["/usr/bin/python3", os.path.join(here, "office", "gen_residents.py"), book,
                         str(ROWS)], check=True)
         compare("xlsx read 100 000 x 12 vs openpyxl read_only", [ours, "read", book],
-                ["/usr/bin/python3", ref, "read", book], runs=3)
+                ["/usr/bin/python3", ref, "read", book], runs=RUNS)
         print("  our reader's peak memory: %.0f MB" % (peak_kb([ours, "read", book]) / 1024))
         out = os.path.join(tmp, "ours.xlsx")
         compare("xlsx write 100 000 x 12 vs openpyxl write_only", [ours, "write", out, str(ROWS)],
-                ["/usr/bin/python3", ref, "write", os.path.join(tmp, "ref.xlsx"), str(ROWS)], runs=3)
+                ["/usr/bin/python3", ref, "write", os.path.join(tmp, "ref.xlsx"), str(ROWS)], runs=RUNS)
         print("  our writer's peak memory: %.0f MB" % (peak_kb([ours, "write", out, str(ROWS)]) / 1024))
-        compare("read-table 100 000 x 12 xlsx (JSON printed) vs our reader alone",
-                [cli, "read-table", book], [ours, "read", book], runs=3)
-        print("  read-table's peak memory: %.0f MB" % (peak_kb([cli, "read-table", book]) / 1024))
-        for count in CSV_ROWS:
+        compare("read-table 100 000 x 12 xlsx (JSON printed) vs openpyxl read_only",
+                [cli, "read-table", book], ["/usr/bin/python3", ref, "read", book], runs=RUNS)
+        for count in SCALE_ROWS:
+            sized = book
+            if count != ROWS:
+                sized = os.path.join(tmp, "residents%d.xlsx" % count)
+                subprocess.run(["/usr/bin/python3", os.path.join(here, "office", "gen_residents.py"),
+                                sized, str(count)], check=True)
+            compare(f"read-table {count} x 12 xlsx (JSON printed) vs our reader alone",
+                    [cli, "read-table", sized], [ours, "read", sized], runs=RUNS)
+            print("  read-table's peak memory: %.0f MB" % (peak_kb([cli, "read-table", sized]) / 1024))
+        for count in SCALE_ROWS:
             table = os.path.join(tmp, "rows%d.csv" % count)
             write_csv(table, count)
             compare(f"read-table {count} x 12 CSV vs Python's csv module", [cli, "read-table", table],
-                    ["/usr/bin/python3", "-c", PYTHON_CSV, table], runs=3)
+                    ["/usr/bin/python3", "-c", PYTHON_CSV, table], runs=RUNS)
             print("  read-table's peak memory: %.0f MB" % (peak_kb([cli, "read-table", table]) / 1024))
 
 

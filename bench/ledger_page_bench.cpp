@@ -1,6 +1,7 @@
 // The ledger page on an existing data folder, as the benchmark measures it: the page opened on
 // the reference date's month and painted, then switched to the quarter and painted. Prints the
-// in-process time of each step in milliseconds and the quarter's entry count.
+// in-process time of each step in milliseconds, wall and CPU (the whole process's), and the
+// quarter's entry count.
 //   ledger_page_bench DATA_DIR YYYY-MM-DD
 #include "core/clock.h"
 #include "core/current_user.h"
@@ -13,8 +14,15 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+double cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 void paint(QWidget* widget) {
     QApplication::processEvents();
     widget->grab();  // renders the visible rows, as the first screen does
@@ -36,15 +44,19 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
+    double cpu_start = cpu_ms();
     FinancialReportPage page(QStringLiteral("财务报表"));
     page.resize(1280, 760);
     page.show();
     paint(&page);
     std::printf("month_ms %.1f rows %d\n", timer.nsecsElapsed() / 1e6, page.model()->rowCount());
+    std::printf("month_cpu_ms %.1f\n", cpu_ms() - cpu_start);
     timer.restart();
+    cpu_start = cpu_ms();
     page.dimension_combo()->setCurrentText(QStringLiteral("季度"));
     paint(&page);
     std::printf("quarter_ms %.1f rows %d income %s\n", timer.nsecsElapsed() / 1e6,
                 page.model()->rowCount(), page.card_text(0).toUtf8().constData());
+    std::printf("quarter_cpu_ms %.1f\n", cpu_ms() - cpu_start);
     return 0;
 }

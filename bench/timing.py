@@ -24,7 +24,8 @@ def time_once(cmd, **kwargs):
 
 
 def compare(name, ours, reference, runs=7, warmup=1, **kwargs):
-    """Prints CPU and wall medians and ratios; returns the median wall ratio."""
+    """Prints CPU and wall medians and ratios; returns the medians of ours, in seconds, as
+    {"cpu": ..., "wall": ...}."""
     for _ in range(warmup):
         run_once(ours, **kwargs)
         run_once(reference, **kwargs)
@@ -43,9 +44,9 @@ def compare(name, ours, reference, runs=7, warmup=1, **kwargs):
                 f"(min {min(ratios):.2f}, max {max(ratios):.2f})"), statistics.median(ratios)
 
     cpu_line, _ = line("CPU", 1)
-    wall_line, wall_ratio = line("wall", 0)
+    wall_line, _ = line("wall", 0)
     print(f"{name}, {runs} runs:\n  {cpu_line}\n  {wall_line}")
-    return wall_ratio
+    return {"cpu": statistics.median(x[1] for x in a), "wall": statistics.median(x[0] for x in a)}
 
 
 def peak_kb(cmd, **kwargs):

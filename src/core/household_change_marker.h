@@ -22,9 +22,9 @@ std::optional<int> households_unchanged_since_derivation(SqliteConnection& conn)
 // nothing when the marker is not intact (a file replaced by one without it, say).
 void mark_households_derived(SqliteConnection& conn, int house_numbers);
 
-// For a writer that adds many rows to `table` in one transaction (the spreadsheet import): the
-// marker's insert trigger costs each row a trigger program, so the derivation is marked stale
-// once and the trigger taken away until resume_household_insert_marker puts it back, both in
+// For a writer that adds many rows to `table` in one transaction (the spreadsheet import, a
+// derivation adding households): the marker's insert trigger costs each row a trigger program,
+// so the derivation is marked stale once and the trigger taken away until resume_household_insert_marker puts it back, both in
 // the caller's transaction, which no other writer can see into. True when it was taken away.
 // Should the transaction be committed without the trigger back, the marker is not intact: no
 // derivation is skipped until the next start makes it again, stale.

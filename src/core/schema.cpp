@@ -69,10 +69,11 @@ const TableDef VILLAGE_REPORT = {
     "village_report",
     "id INTEGER PRIMARY KEY AUTOINCREMENT, report_date TEXT, title TEXT, income_data TEXT, "
     "expense_data TEXT, receipt_counts TEXT, auditor TEXT, reporter TEXT, cashier TEXT, "
-    "created_at TEXT, updated_at TEXT",
+    "created_at TEXT, updated_at TEXT, report_rows TEXT",
     {{"income_data", "TEXT"},
      {"expense_data", "TEXT"},
      {"receipt_counts", "TEXT"},
+     {"report_rows", "TEXT"},
      {"auditor", "TEXT"},
      {"reporter", "TEXT"},
      {"cashier", "TEXT"}}};

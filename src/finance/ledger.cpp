@@ -68,7 +68,7 @@ std::optional<LedgerListing> load_ledger(SqliteConnection& conn, const LedgerFil
         entry.item_name = stmt.text(3);
         const QVariant amount = stmt.value(4);
         entry.amount_cents = cents_from_value(amount);
-        entry.amount_text = amount.toString();
+        if (!entry.amount_cents) entry.amount_text = amount.toString();
         entry.handler = stmt.text(5);
         entry.remark = stmt.text(6);
         const qint64 cents = entry.amount_cents.value_or(0);

@@ -36,9 +36,11 @@ struct LedgerEntry {
     qint64 id = 0;
     QString record_date, category, item_name;
     std::optional<qint64> amount_cents;  // nullopt: the stored value is no amount
-    QString amount_text;                 // the stored value as text
+    QString amount_text;                 // the stored value as text, when it is no amount
     QString handler, remark;
 };
+// Its members move by a plain copy of their bytes: the listing grows without moving each entry.
+Q_DECLARE_TYPEINFO(LedgerEntry, Q_RELOCATABLE_TYPE);
 
 struct LedgerListing {
     DateRange range;

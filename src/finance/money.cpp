@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
 
 std::optional<qint64> parse_cents(const QString& text) {
     // NFKC turns full-width digits, signs, commas and points into their ASCII forms.
@@ -15,7 +16,9 @@ std::optional<qint64> parse_cents(const QString& text) {
     const QString fraction = match.captured(3);
     if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
     whole.remove(QLatin1Char(','));
-    whole.remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+    qsizetype zeros = 0;
+    while (zeros + 1 < whole.size() && whole.at(zeros) == QLatin1Char('0')) ++zeros;
+    whole.remove(0, zeros);
     if (whole.size() > 13) return std::nullopt;  // beyond any accepted amount
     qint64 cents = whole.toLongLong() * 100;
     const QString two = (fraction + QStringLiteral("00")).left(2);
@@ -29,9 +32,17 @@ std::optional<qint64> parse_cents(const QString& text) {
 std::optional<qint64> cents_from_value(const QVariant& value) {
     switch (value.typeId()) {
         case QMetaType::Double:
-        case QMetaType::Float:
-            return parse_cents(
-                QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest));
+        case QMetaType::Float: {
+            const double amount = value.toDouble();
+            // Most stored amounts are whole cents. When k/100 reads back as this double, it is
+            // the shortest decimal form: below 10^13 doubles lie closer than a cent, so no other
+            // number of at most two decimals reads back as the same double.
+            if (std::abs(amount) <= double(MAX_AMOUNT_CENTS) / 100) {
+                const double cents = std::round(amount * 100);
+                if (cents / 100 == amount) return qint64(cents);
+            }
+            return parse_cents(QString::number(amount, 'f', QLocale::FloatingPointShortest));
+        }
         case QMetaType::LongLong:
         case QMetaType::Int:
         case QMetaType::ULongLong:

@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/database_file.h"
 #include "core/household_change_marker.h"
+#include "core/table_change_counter.h"
 #include "core/json_text.h"
 #include "core/logs.h"
 #include "core/migration.h"
@@ -65,11 +66,12 @@ struct LocalTable {
 };
 
 // The table of that name in the local schema, found by a bound comparison: a name from the file
-// reaches SQL only after this. SQLite's own tables are not importable, nor the household
-// change marker: rows from a file could make it claim that nothing changed.
+// reaches SQL only after this. SQLite's own tables are not importable, nor the change markers:
+// rows from a file could make them claim that nothing changed.
 std::optional<LocalTable> local_table(SqliteConnection& conn, const QString& name) {
     if (name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive) ||
-        name.compare(HOUSEHOLD_MARKER_TABLE, Qt::CaseInsensitive) == 0)
+        name.compare(HOUSEHOLD_MARKER_TABLE, Qt::CaseInsensitive) == 0 ||
+        name.compare(TABLE_CHANGE_COUNTER_TABLE, Qt::CaseInsensitive) == 0)
         return std::nullopt;
     const auto row = conn.query_one(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});

@@ -1,6 +1,7 @@
 #include "records/import_writer.h"
 
 #include "core/household_change_marker.h"
+#include "core/table_change_counter.h"
 
 #include <sqlite3.h>
 
@@ -72,13 +73,15 @@ ImportWriter::~ImportWriter() = default;
 void ImportWriter::decide_grouping(SqliteConnection& conn) {
     const QString table_name = QString::fromUtf8(m_table_utf8);
     try {
-        // The household change marker's triggers write only their own table.
+        // The change markers' triggers write only their own tables.
         bool has_triggers = false;
         for (const DbRow& row :
              conn.query(QStringLiteral("SELECT name, sql FROM sqlite_master "
                                        "WHERE type = 'trigger' AND tbl_name = ?"),
                         {table_name}))
-            if (!is_household_change_trigger(row.text(0), row.text(1))) has_triggers = true;
+            if (!is_household_change_trigger(row.text(0), row.text(1)) &&
+                !is_table_change_counter_trigger(row.text(0), row.text(1)))
+                has_triggers = true;
         QStringList key_columns;
         for (const DbRow& row :
              conn.query(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0"),

@@ -392,12 +392,21 @@ HouseholdSyncStats sync_all_households() {
             update_household(*conn, stored.id, *household);
             ++stats.updated;
         }
-        DbStatement insert(*conn, INSERT_SQL);
-        for (const DerivedHousehold& household : derived.all())
-            if (!household.has_household) {
-                insert_household(insert, household);
-                ++stats.inserted;
-            }
+        // Its own inserts would each run the change marker's trigger, only for the marker to be
+        // set current below: the trigger is away meanwhile, as during a spreadsheet import.
+        const bool inserts = std::any_of(derived.all().begin(), derived.all().end(),
+                                         [](const DerivedHousehold& h) { return !h.has_household; });
+        const bool marker_paused =
+            inserts && pause_household_insert_marker(*conn, QStringLiteral("household"));
+        {
+            DbStatement insert(*conn, INSERT_SQL);
+            for (const DerivedHousehold& household : derived.all())
+                if (!household.has_household) {
+                    insert_household(insert, household);
+                    ++stats.inserted;
+                }
+        }
+        if (marker_paused) resume_household_insert_marker(*conn, QStringLiteral("household"));
         stats.house_numbers = int(derived.all().size());
         mark_households_derived(*conn, stats.house_numbers);
         tx.commit();

@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "core/paths.h"
 #include "core/sqlite_db.h"
+#include "core/table_change_counter.h"
 #include "sync/http_client.h"
 #include "sync/mirror_apply.h"
 #include "sync/sync_failure.h"
@@ -129,15 +130,18 @@ void store_tag(SqliteConnection& conn, const QString& master, const QString& tab
               {master, table, QString::fromUtf8(tag->etag), tag->local_state});
 }
 
-QString local_state(SqliteConnection& conn, const QString& table) {
-    const bool stamped = table_columns(conn, table).contains(QStringLiteral("sync_stamp"));
-    const auto row = conn.query_one(
-        QStringLiteral("SELECT count(*), max(id)%1 FROM %2")
-            .arg(stamped ? QStringLiteral(", max(sync_stamp)") : QString(), quote_identifier(table)));
-    QStringList parts;
-    if (row)
-        for (const QVariant& value : row->values()) parts << value.toString();
-    return parts.join(QLatin1Char('/'));
+// The local table's state as the count of its writes, when a counter keeps it; without one
+// the state is unknown and matches no stored tag.
+std::optional<QString> local_state(SqliteConnection& conn, const QString& table) {
+    const std::optional<qint64> changes = table_change_count(conn, table);
+    if (!changes) return std::nullopt;
+    return QStringLiteral("w%1").arg(*changes);
+}
+
+// The state of a table whose tag is about to be stored: its counter is made first when missing.
+QString counted_local_state(SqliteConnection& conn, const QString& table) {
+    install_table_change_counter(conn, table);
+    return local_state(conn, table).value_or(QString());
 }
 }  // namespace
 
@@ -250,7 +254,8 @@ TablePull SyncClient::pull_table(const QString& table, bool full_pull) const {
             const auto tag = stored_tag(*conn, master, table);
             if (full_pull)
                 headers.append({QByteArrayLiteral("If-None-Match"),
-                                tag && tag->local_state == local_state(*conn, table)
+                                tag && std::optional<QString>(tag->local_state) ==
+                                               local_state(*conn, table)
                                     ? tag->etag
                                     : QByteArrayLiteral("\"\"")});
         }
@@ -296,7 +301,7 @@ TablePull SyncClient::pull_table(const QString& table, bool full_pull) const {
         if (etag.isEmpty() || !full_pull || !complete)
             store_tag(*conn, master, table, std::nullopt);
         else
-            store_tag(*conn, master, table, PulledTag{etag, local_state(*conn, table)});
+            store_tag(*conn, master, table, PulledTag{etag, counted_local_state(*conn, table)});
     } catch (const std::exception& e) {
         out.error = QString::fromUtf8(e.what());
     }

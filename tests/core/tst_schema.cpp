@@ -132,8 +132,8 @@ private Q_SLOTS:
             << "village_report"
             << QStringList({"id", "report_date", "title", "income_data", "expense_data",
                             "receipt_counts", "auditor", "reporter", "cashier", "created_at",
-                            "updated_at", "income_total", "expense_total", "bank_balance", "owner",
-                            "sync_stamp", "create_time", "update_time"});
+                            "updated_at", "report_rows", "income_total", "expense_total",
+                            "bank_balance", "owner", "sync_stamp", "create_time", "update_time"});
         QTest::newRow("financial_records")
             << "financial_records"
             << QStringList({"id", "record_date", "category", "item_name", "amount", "handler",

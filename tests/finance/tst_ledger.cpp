@@ -10,6 +10,7 @@
 #include "support/test_env.h"
 
 #include <QProcess>
+#include <cmath>
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,29 @@ private Q_SLOTS:
         QCOMPARE(format_cents(-5), QStringLiteral("-0.05"));
         QCOMPARE(format_cents(99900), QStringLiteral("999.00"));
         QCOMPARE(plain_cents(-123456789), QStringLiteral("-1234567.89"));
+    }
+
+    // Whatever shortcut reads a double, the result is that of its shortest decimal form read
+    // as text: whole cents, thousandths and drift on both sides of every half, negatives, and
+    // the largest amounts, where doubles lie farthest apart.
+    void stored_doubles_read_as_their_shortest_form() {
+        QList<double> values{0.0, -0.0, 0.3, 0.1 + 0.2, 1.005, 2.675, -2.675, 1e12, -1e12,
+                             1e12 + 0.01, 999999999999.99, 999999999999.995, 1e12 + 1,
+                             std::nextafter(1.005, 2.0), std::nextafter(1.005, 0.0)};
+        quint32 seed = 7;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int i = 0; i < 20000; ++i) {
+            const double whole = double(next() % 100000000) * (i % 2 ? 1 : 10000);
+            values << (whole + next() % 100) / 100 << -(whole + next() % 1000) / 1000
+                   << (whole + next() % 100) / 100 + (next() % 3) * 1e-9
+                   << std::nextafter((whole + next() % 100) / 100, i % 2 ? 1e300 : -1e300);
+        }
+        for (const double value : values) {
+            const auto expected =
+                parse_cents(QString::number(value, 'f', QLocale::FloatingPointShortest));
+            QVERIFY2(cents_from_value(QVariant(value)) == expected,
+                     qPrintable(QString::number(value, 'g', 17)));
+        }
     }
 
     void periods_data() {

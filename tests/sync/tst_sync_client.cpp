@@ -270,6 +270,44 @@ private Q_SLOTS:
         QCOMPARE(sides.client_value("SELECT phone FROM resident WHERE id = 1"), QStringLiteral("2"));
     }
 
+    // Any write to a mirrored table on this PC, whoever makes it and whatever it leaves in the
+    // stamps and ids, has the next pull fetch the table and put it right; a counter taken away
+    // counts as a change and is made again.
+    void a_local_write_has_the_table_fetched_again_data() {
+        QTest::addColumn<QString>("local_sql");
+        QTest::newRow("edit without a new stamp") << "UPDATE resident SET phone = '9' WHERE id = 2";
+        QTest::newRow("delete and insert under the same id")
+            << "DELETE FROM resident WHERE id = 2;"
+               "INSERT INTO resident (id, name, phone, sync_stamp) "
+               "VALUES (2, '冒名', '2', '2026-01-01 00:00:02')";
+        QTest::newRow("trigger dropped, then an edit")
+            << "DROP TRIGGER \"_table_changes_on_resident_update\";"
+               "UPDATE resident SET phone = '9' WHERE id = 2";
+        QTest::newRow("counter row deleted, then an edit")
+            << "DELETE FROM _table_changes WHERE table_name = 'resident';"
+               "UPDATE resident SET phone = '9' WHERE id = 2";
+        QTest::newRow("counter table dropped") << "DROP TABLE _table_changes";
+    }
+    void a_local_write_has_the_table_fetched_again() {
+        QFETCH(QString, local_sql);
+        MasterAndClient sides;
+        sides.on_master("INSERT INTO resident (id, name, phone, sync_stamp) VALUES "
+                        "(1, '张三', '1', '2026-01-01 00:00:01'), (2, '李四', '2', '2026-01-01 00:00:02'),"
+                        "(3, '王五', '3', '2026-01-01 00:00:03')");
+        QVERIFY(sides.client().pull_all().ok);
+        QVERIFY(table_of(sides.client().pull_all(), "resident")->unchanged);
+
+        sides.on_client(local_sql);
+        const PullReport after = sides.client().pull_all();
+        QVERIFY2(after.ok, qPrintable(after.errors.join('\n')));
+        QVERIFY(!table_of(after, "resident")->unchanged);
+        const QString rows = "SELECT group_concat(id || name || phone, ',') FROM "
+                             "(SELECT * FROM resident ORDER BY id)";
+        QCOMPARE(sides.client_value(rows), sides.master_value(rows));
+        // Counted again from then on: the next cycle finds nothing new.
+        QVERIFY(table_of(sides.client().pull_all(), "resident")->unchanged);
+    }
+
     void sub_accounts_are_mirrored_but_never_removed() {
         MasterAndClient sides;
         sides.on_master("INSERT INTO sys_user (id, username, password, role, enabled_modules, is_active) "
