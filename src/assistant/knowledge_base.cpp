@@ -10,10 +10,9 @@
 #include <QFileInfo>
 
 namespace {
-const QStringList SUPPORTED = {QStringLiteral("txt"), QStringLiteral("md"),
-                               QStringLiteral("docx"), QStringLiteral("pdf"),
-                               QStringLiteral("xlsx"), QStringLiteral("xls"),
-                               QStringLiteral("csv"), QStringLiteral("doc")};
+const QStringList SUPPORTED = {
+    QStringLiteral("txt"),  QStringLiteral("md"),  QStringLiteral("docx"), QStringLiteral("pdf"),
+    QStringLiteral("xlsx"), QStringLiteral("xls"), QStringLiteral("csv"),  QStringLiteral("doc")};
 constexpr int KEYWORD_LIMIT = 5;
 constexpr int CHUNKS_PER_KEYWORD = 3;
 
@@ -52,11 +51,11 @@ QList<KnowledgeChunk> keyword_chunks(SqliteConnection& conn, const QString& quer
                                      int max_results) {
     QList<KnowledgeChunk> chunks;
     for (const QString& keyword : search_keywords(query)) {
-        for (const DbRow& row : conn.query(
-                 QStringLiteral("SELECT doc_name, content FROM knowledge_docs "
-                                "WHERE content LIKE ? ESCAPE '\\' LIMIT %1")
-                     .arg(CHUNKS_PER_KEYWORD),
-                 {like_pattern(keyword)})) {
+        for (const DbRow& row :
+             conn.query(QStringLiteral("SELECT doc_name, content FROM knowledge_docs "
+                                       "WHERE content LIKE ? ESCAPE '\\' LIMIT %1")
+                            .arg(CHUNKS_PER_KEYWORD),
+                        {like_pattern(keyword)})) {
             const KnowledgeChunk chunk{row.text(0), row.text(1)};
             if (!chunks.contains(chunk)) chunks.append(chunk);
         }
@@ -106,8 +105,9 @@ std::optional<QString> knowledge_document_text(const QString& file_path, QString
     const auto blocks = read_text_blocks(file_path, &reason);
     if (!blocks) return fail(read_failure_prefix(ext) + reason);
     if (ext == QStringLiteral("pdf") && blocks->isEmpty())
-        return fail(QStringLiteral("PDF文档中没有可提取的文字（可能是扫描件或图片），"
-                                   "请先转换为文字版再导入"));
+        return fail(
+            QStringLiteral("PDF文档中没有可提取的文字（可能是扫描件或图片），"
+                           "请先转换为文字版再导入"));
     return blocks->join(QStringLiteral("\n\n"));
 }
 
@@ -176,8 +176,7 @@ OpResult KnowledgeBase::import_document(const QString& file_path, const QString&
     QString error;
     const auto text = knowledge_document_text(file_path, &error);
     if (!text) return {false, error};
-    if (text->trimmed().isEmpty())
-        return {false, QStringLiteral("文件内容为空或无法提取文本")};
+    if (text->trimmed().isEmpty()) return {false, QStringLiteral("文件内容为空或无法提取文本")};
     const QStringList chunks = split_into_chunks(*text);
     const QFileInfo info(file_path);
     const QString name = doc_name.isEmpty() ? info.fileName() : doc_name;
@@ -258,9 +257,9 @@ QList<KnowledgeDocument> KnowledgeBase::list_documents() const {
     try {
         SqliteConnection conn(m_db_path);
         if (!table_exists(conn, QStringLiteral("knowledge_docs"))) return documents;
-        for (const DbRow& row : conn.query(QStringLiteral(
-                 "SELECT doc_name, COUNT(*), MAX(created_at) FROM knowledge_docs "
-                 "GROUP BY doc_name ORDER BY MAX(created_at) DESC, MAX(id) DESC")))
+        for (const DbRow& row : conn.query(
+                 QStringLiteral("SELECT doc_name, COUNT(*), MAX(created_at) FROM knowledge_docs "
+                                "GROUP BY doc_name ORDER BY MAX(created_at) DESC, MAX(id) DESC")))
             documents.append({row.text(0), row[1].toInt(), row.text(2)});
     } catch (const std::exception& error) {
         log_failure(QStringLiteral("读取文档列表失败"), error);

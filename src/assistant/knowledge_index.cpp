@@ -36,9 +36,8 @@ const QStringList& question_words() {
             QStringLiteral("了解"),     QStringLiteral("吗"),       QStringLiteral("呢"),
             QStringLiteral("吧"),       QStringLiteral("啊"),       QStringLiteral("呀"),
             QStringLiteral("的"),       QStringLiteral("了")};
-        std::stable_sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
-            return a.size() > b.size();
-        });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
         return list;
     }();
     return words;
@@ -92,8 +91,7 @@ QStringList knowledge_terms(const QString& text) {
     QString word;
     auto flush_han = [&] {
         if (han.size() == 1) terms << QString::fromUcs4(han.constData(), 1);
-        for (int i = 0; i + 1 < han.size(); ++i)
-            terms << QString::fromUcs4(han.constData() + i, 2);
+        for (int i = 0; i + 1 < han.size(); ++i) terms << QString::fromUcs4(han.constData() + i, 2);
         han.clear();
     };
     auto flush_word = [&] {

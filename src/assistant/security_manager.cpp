@@ -13,12 +13,16 @@ QString resolved(const QString& db_path) {
 }
 
 void ensure_config_table(SqliteConnection& conn) {
-    conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ai_security_config "
-                             "(config_key TEXT PRIMARY KEY, config_value TEXT)"));
+    conn.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ai_security_config "
+                       "(config_key TEXT PRIMARY KEY, config_value TEXT)"));
 }
 
 std::optional<QString> stored_value(SqliteConnection& conn, const QString& key) {
-    if (!table_exists(conn, QStringLiteral("ai_security_config"))) return std::nullopt;
+    // A table, or whatever an older program left under that name.
+    if (!conn.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = "
+                                       "'ai_security_config'")))
+        return std::nullopt;
     const auto row = conn.query_one(
         QStringLiteral("SELECT config_value FROM ai_security_config WHERE config_key = ?"), {key});
     if (!row || (*row)[0].isNull()) return std::nullopt;

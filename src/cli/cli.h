@@ -83,3 +83,5 @@ int cli_form(CliArgs& args);
 
 // The assistant: one question, its answer as JSON.
 int cli_ask(CliArgs& args);
+// The assistant's knowledge base: add, list, search, delete.
+int cli_knowledge(CliArgs& args);

@@ -24,6 +24,7 @@
 #include "dashboard/dashboard_settings_page.h"
 #include "dashboard/home_page.h"
 #include "forms/form_manager_page.h"
+#include "assistant/assistant_admin_page.h"
 #include "ui/app_context.h"
 
 #include <QHash>
@@ -105,6 +106,8 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DashboardSettingsPage(parent, &context);
          }},
+        {QStringLiteral("知禾智库"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new AssistantAdminPage(parent); }},
     };
     return creators;
 }
