@@ -3,6 +3,7 @@
 #include "assistant/knowledge_index.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/like_pattern.h"
 #include "core/paths.h"
 #include "core/sqlite_db.h"
 #include "office/table_file.h"
@@ -38,15 +39,6 @@ void ensure_docs_table(SqliteConnection& conn) {
         "created_at TEXT)"));
 }
 
-// LIKE's own wildcards in a keyword stand for themselves.
-QString like_pattern(const QString& keyword) {
-    QString escaped = keyword;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 QList<KnowledgeChunk> keyword_chunks(SqliteConnection& conn, const QString& query,
                                      int max_results) {
     QList<KnowledgeChunk> chunks;
@@ -55,7 +47,7 @@ QList<KnowledgeChunk> keyword_chunks(SqliteConnection& conn, const QString& quer
              conn.query(QStringLiteral("SELECT doc_name, content FROM knowledge_docs "
                                        "WHERE content LIKE ? ESCAPE '\\' LIMIT %1")
                             .arg(CHUNKS_PER_KEYWORD),
-                        {like_pattern(keyword)})) {
+                        {literal_contains_pattern(keyword)})) {
             const KnowledgeChunk chunk{row.text(0), row.text(1)};
             if (!chunks.contains(chunk)) chunks.append(chunk);
         }
