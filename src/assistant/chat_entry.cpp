@@ -1,0 +1,22 @@
+#include "assistant/chat_entry.h"
+
+#include "assistant/chat_dialog.h"
+#include "assistant/floating_avatar.h"
+#include "core/app_context.h"
+
+FloatingAvatar* attach_chat_avatar(QWidget* window, Navigator& navigator) {
+    auto* avatar = new FloatingAvatar(window);
+    QObject::connect(avatar, &FloatingAvatar::clicked, window, [window, &navigator] {
+        // A new window each time; it is gone once closed.
+        ChatDialog dialog(window);
+        QObject::connect(&dialog, &ChatDialog::jump_to_page, window,
+                         [&navigator](const QString& page, const QString& keyword) {
+                             navigator.open(page, keyword);
+                         });
+        QObject::connect(&dialog, &ChatDialog::open_resident_detail, window,
+                         [&navigator](const QVariant& id) { navigator.open_resident(id); });
+        dialog.exec();
+    });
+    avatar->show();
+    return avatar;
+}
