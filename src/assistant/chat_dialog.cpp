@@ -5,6 +5,7 @@
 #include "assistant/chat_rows.h"
 #include "assistant/chat_texts.h"
 #include "assistant/chat_upload_hooks.h"
+#include "assistant/knowledge_base.h"
 #include "core/console.h"
 #include "core/off_thread.h"
 #include "core/paths.h"
@@ -459,6 +460,51 @@ void ChatDialog::upload_file() {
         prompts().critical(this, QStringLiteral("错误"),
                            QStringLiteral("上传文件时出错：") + QString::fromUtf8(e.what()));
     }
+}
+
+void ChatDialog::offer_for_knowledge(const QString& path) {
+    // Reading and importing run off the window thread: a long PDF must not freeze the window.
+    QPointer<ChatDialog> self(this);
+    const QString name = QFileInfo(path).fileName();
+    run_off_window_thread([self, path, name](const Post& post) {
+        QString error;
+        const std::optional<QString> text = knowledge_document_text(path, &error);
+        post([self, path, name, text, error] {
+            if (!self) return;
+            if (!text) {
+                prompts().warning(self, QStringLiteral("上传失败"), error);
+                return;
+            }
+            const int characters = int(text->toUcs4().size());
+            self->add_row(make_system_row(
+                QStringLiteral("📎 已上传文件：%1（%2字）").arg(name).arg(characters),
+                self->m_rows->parentWidget()));
+            if (!prompts().question(self, QStringLiteral("加入知识库"),
+                                    QStringLiteral("是否将「%1」加入知识库？\n加入后可在后续对话中"
+                                                   "持续引用。")
+                                        .arg(name)))
+                return;
+            self->import_into_knowledge(path, name);
+        });
+    });
+}
+
+void ChatDialog::import_into_knowledge(const QString& path, const QString& name) {
+    QPointer<ChatDialog> self(this);
+    ++m_pending;
+    run_off_window_thread([self, path, name](const Post& post) {
+        const OpResult result = KnowledgeBase().import_document(path, name);
+        post([self, name, result] {
+            if (!self) return;
+            --self->m_pending;
+            if (result.ok)
+                self->add_row(make_system_row(QStringLiteral("✅ 已将「%1」加入知识库").arg(name),
+                                              self->m_rows->parentWidget()));
+            else
+                prompts().warning(self, QStringLiteral("加入失败"),
+                                  QStringLiteral("加入知识库失败：") + result.message);
+        });
+    });
 }
 
 void ChatDialog::mousePressEvent(QMouseEvent* event) {

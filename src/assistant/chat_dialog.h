@@ -40,7 +40,7 @@ public:
 
     // The conversation as stored.
     const QList<ChatMessage>& history() const { return m_history; }
-    // Questions sent whose answer has not arrived yet.
+    // Questions sent whose answer has not arrived yet (and knowledge imports under way).
     int pending() const { return m_pending; }
     // The rows of the conversation area in order (the stretch excluded).
     QList<QWidget*> message_rows() const;
@@ -78,6 +78,7 @@ private:
     // A file that is not a spreadsheet or Word file: read as text and offered to the knowledge
     // base.
     void offer_for_knowledge(const QString& path);
+    void import_into_knowledge(const QString& path, const QString& name);
     void show_answer(const assistant::QueryResult& result, const QString& question,
                      ThinkingRow* thinking);
     void show_error(const QString& error, ThinkingRow* thinking);

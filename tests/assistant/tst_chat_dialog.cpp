@@ -422,6 +422,40 @@ private slots:
         QCOMPARE(script.shown.at(1).text, QStringLiteral("已上传文件：名单.XLSX\n\n请选择处理方式："));
         QCOMPARE(script.last().text, QStringLiteral("该功能将在后续版本提供"));
     }
+
+    void other_uploads_are_offered_to_the_knowledge_base() {
+        FixedAnswer engine;
+        ChatDialog dialog(nullptr, engine.function());
+        const QString notice = m_env->root() + QStringLiteral("/低保政策.txt");
+        QFile file(notice);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("低保申请条件：家庭人均收入低于当地低保标准。");
+        file.close();
+        const QString unreadable = m_env->root() + QStringLiteral("/扫描件.png");
+        QFile(unreadable).open(QIODevice::WriteOnly);
+
+        ScriptedPrompts script;
+        script.file_answers << notice << unreadable;
+        script.answers << QMessageBox::Yes;
+        dialog.upload_button->click();
+        QTRY_VERIFY(dialog.findChild<QWidget*>(QStringLiteral("systemRow")));
+        QTRY_COMPARE(dialog.pending(), 0);
+        QTRY_COMPARE(dialog.message_rows().last()->objectName(), QStringLiteral("systemRow"));
+        QVERIFY(shows(dialog.message_rows().last(), QStringLiteral("✅ 已将「低保政策.txt」加入知识库")));
+        QVERIFY(shows(dialog.message_rows().at(dialog.message_rows().size() - 2),
+                      QStringLiteral("📎 已上传文件：低保政策.txt（22字）")));
+        const ScriptedPrompts::Shown asked = script.shown.at(1);
+        QCOMPARE(asked.kind, QStringLiteral("question"));
+        QCOMPARE(asked.text,
+                 QStringLiteral("是否将「低保政策.txt」加入知识库？\n加入后可在后续对话中持续引用。"));
+        QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM knowledge_docs WHERE doc_name = ?"),
+                        {QStringLiteral("低保政策.txt")}),
+                 QStringLiteral("1"));
+
+        dialog.upload_button->click();
+        QTRY_COMPARE(script.last().title, QStringLiteral("上传失败"));
+        QCOMPARE(script.last().kind, QStringLiteral("warning"));
+    }
 };
 
 QTEST_MAIN(TestChatDialog)
