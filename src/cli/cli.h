@@ -80,3 +80,6 @@ int cli_dashboard(CliArgs& args);
 
 // Custom forms: list, show, export and import of a form's records.
 int cli_form(CliArgs& args);
+
+// The assistant: one question, its answer as JSON.
+int cli_ask(CliArgs& args);

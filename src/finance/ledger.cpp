@@ -1,6 +1,7 @@
 #include "finance/ledger.h"
 
 #include "core/clock.h"
+#include "core/like_pattern.h"
 #include "core/sqlite_db.h"
 #include "finance/money.h"
 
@@ -10,15 +11,6 @@ namespace {
 const QString INCOME = QStringLiteral("收入");
 const QString EXPENSE = QStringLiteral("支出");
 constexpr qint64 MAX_RECORD_CENTS = 9'999'999'900LL;  // the dialog's 99,999,999.00
-
-// The keyword as a LIKE pattern with its own % and _ taken literally.
-QString contains_pattern(const QString& keyword) {
-    QString escaped = keyword;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 }  // namespace
 
 const QStringList& ledger_dimensions() {
@@ -60,7 +52,7 @@ std::optional<LedgerListing> load_ledger(SqliteConnection& conn, const LedgerFil
     const QString keyword = filter.keyword.trimmed();
     if (!keyword.isEmpty()) {
         sql += QStringLiteral(" AND (item_name LIKE ? ESCAPE '\\' OR handler LIKE ? ESCAPE '\\')");
-        params << contains_pattern(keyword) << contains_pattern(keyword);
+        params << literal_contains_pattern(keyword) << literal_contains_pattern(keyword);
     }
     sql += QStringLiteral(" ORDER BY record_date DESC, id DESC");
 

@@ -4,6 +4,7 @@
 #include "office/docx_document.h"
 #include "office/input_file.h"
 #include "office/pdf_text.h"
+#include "office/text_decoding.h"
 #include "office/xls_reader.h"
 #include "office/xlsx_reader.h"
 #include "platform/doc_conversion.h"
@@ -143,57 +144,66 @@ bool read_table_file_rows(const QString& path, const QString& sheet_name, QStrin
     return true;
 }
 
-std::optional<QString> read_text_file(const QString& path, QString* error) {
+std::optional<QStringList> read_text_blocks(const QString& path, QString* error) {
     if (const QString problem = input_file_problem(path); !problem.isEmpty()) {
         if (error) *error = problem;
         return std::nullopt;
     }
     const QString ext = extension(path);
-    QStringList lines;
-    if (ext == QStringLiteral("txt") || ext == QStringLiteral("md")) {
+    QStringList blocks;
+    if (ext == QStringLiteral("txt") || ext == QStringLiteral("md") ||
+        ext == QStringLiteral("csv")) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             if (error) *error = file.errorString();
             return std::nullopt;
         }
-        QString text = QString::fromUtf8(file.readAll());
-        text.remove(QChar(0xFFFD));
-        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-        return text;
-    }
-    if (ext == QStringLiteral("csv")) {
-        const auto rows = read_csv(path, error, CsvDecoding::DROP_INVALID);
+        const QString text = decode_text_bytes(file.readAll());
+        if (ext != QStringLiteral("csv")) return QStringList{text};
+        const auto rows = parse_csv(text.toUtf8(), error, CsvDecoding::DROP_INVALID);
         if (!rows) return std::nullopt;
+        QStringList lines;
         for (const QStringList& row : *rows) {
             const QString line = joined_cells(row);
             if (!line.isEmpty()) lines << line;
         }
+        blocks << lines.join(QLatin1Char('\n'));
     } else if (ext == QStringLiteral("docx")) {
-        if (!append_docx(lines, path, error)) return std::nullopt;
+        if (!append_docx(blocks, path, error)) return std::nullopt;
     } else if (ext == QStringLiteral("doc")) {
-        if (!append_doc(lines, path, error)) return std::nullopt;
+        if (!append_doc(blocks, path, error)) return std::nullopt;
     } else if (ext == QStringLiteral("xlsx") || ext == QStringLiteral("xlsm")) {
         XlsxReader reader;
         if (!reader.open(path, error)) return std::nullopt;
         const QStringList names = reader.sheet_names();
+        QStringList lines;
         for (int i = 0; i < names.size(); ++i) {
             const auto rows = reader.read_sheet(i, error);
             if (!rows) return std::nullopt;
             append_sheet(lines, names.at(i), *rows);
         }
+        blocks << lines.join(QLatin1Char('\n'));
     } else if (ext == QStringLiteral("xls")) {
         const auto book = read_xls(path, error);
         if (!book) return std::nullopt;
+        QStringList lines;
         for (int i = 0; i < book->sheet_names.size(); ++i)
             append_sheet(lines, book->sheet_names.at(i), book->sheets.at(i));
+        blocks << lines.join(QLatin1Char('\n'));
     } else if (ext == QStringLiteral("pdf")) {
         const auto pages = pdf_page_texts(path, error);
         if (!pages) return std::nullopt;
         for (const QString& page : *pages)
-            if (!page.trimmed().isEmpty()) lines << page.trimmed();
+            if (!page.trimmed().isEmpty()) blocks << page.trimmed();
     } else {
         if (error) *error = QStringLiteral("不支持的文件格式：.") + ext;
         return std::nullopt;
     }
-    return lines.join(QLatin1Char('\n'));
+    return blocks;
+}
+
+std::optional<QString> read_text_file(const QString& path, QString* error) {
+    const auto blocks = read_text_blocks(path, error);
+    if (!blocks) return std::nullopt;
+    return blocks->join(QLatin1Char('\n'));
 }

@@ -22,8 +22,12 @@ using TableRowSink = std::function<void(const TextRow& row)>;
 bool read_table_file_rows(const QString& path, const QString& sheet_name, QString* error,
                           QString* note, const TableRowSink& sink);
 
-// Plain text of a txt, md, csv, docx, doc, xlsx, xls or pdf file: workbooks give a line
-// "【工作表：name】" per sheet and its rows' non-empty cells joined with " | "; docx gives its
-// non-blank paragraphs, then its table rows the same way (doc through its converted copy, see
-// platform/doc_conversion.h); pdf its pages.
+// Plain text of a txt, md, csv, docx, doc, xlsx, xls or pdf file, as blocks in document order:
+// a text file (UTF-8 or GB18030, see office/text_decoding.h) is one block; a CSV file one block
+// of its rows' non-empty cells joined with " | ", a line per row; a workbook one block with a
+// line "【工作表：name】" per sheet followed by its rows the same way; a docx a block per
+// non-blank paragraph, then one per table row (a doc through its converted copy, see
+// platform/doc_conversion.h); a pdf a block per page with text.
+std::optional<QStringList> read_text_blocks(const QString& path, QString* error);
+// The blocks joined with line breaks.
 std::optional<QString> read_text_file(const QString& path, QString* error);

@@ -52,15 +52,19 @@ QString id_card_photo_file_name(qint64 resident_id, IdCardSide side, const QStri
     return name;
 }
 
+std::optional<IdCardPhotoRow> load_id_card_photos(SqliteConnection& conn, qint64 resident_id) {
+    const auto row = conn.query_one(
+        QStringLiteral("SELECT id, front_photo, back_photo, uploaded_at FROM id_card_photos "
+                       "WHERE resident_id=? ORDER BY id DESC LIMIT 1"),
+        {resident_id});
+    if (!row) return std::nullopt;
+    return IdCardPhotoRow{(*row)[0].toLongLong(), row->text(1), row->text(2), row->text(3)};
+}
+
 std::optional<IdCardPhotoRow> load_id_card_photos(qint64 resident_id) {
     try {
         auto conn = open_db();
-        const auto row = conn->query_one(
-            QStringLiteral("SELECT id, front_photo, back_photo, uploaded_at FROM id_card_photos "
-                           "WHERE resident_id=? ORDER BY id DESC LIMIT 1"),
-            {resident_id});
-        if (!row) return std::nullopt;
-        return IdCardPhotoRow{(*row)[0].toLongLong(), row->text(1), row->text(2), row->text(3)};
+        return load_id_card_photos(*conn, resident_id);
     } catch (const std::exception& e) {
         console_print(QStringLiteral("读取身份证照片失败: ") + QString::fromUtf8(e.what()));
         return std::nullopt;

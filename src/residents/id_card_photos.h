@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class SqliteConnection;
+
 enum class IdCardSide { Front, Back };
 
 struct IdCardPhotoRow {
@@ -29,8 +31,10 @@ QString id_card_photo_dir();
 // extension or ".jpg". A name already taken gets "_2", "_3", ... before the extension.
 QString id_card_photo_file_name(qint64 resident_id, IdCardSide side, const QString& source_path,
                                 qint64 unix_seconds);
-// The resident's newest photo row.
+// The resident's newest photo row (the one that counts when a resident has several).
 std::optional<IdCardPhotoRow> load_id_card_photos(qint64 resident_id);
+// The same on a given connection. Throws DbError.
+std::optional<IdCardPhotoRow> load_id_card_photos(SqliteConnection& conn, qint64 resident_id);
 // The stored file of a side when it exists on disk.
 QString id_card_photo_path(const IdCardPhotoRow& row, IdCardSide side);
 // Copies the file in and records it; the side's earlier file stays in the folder.

@@ -1,0 +1,16 @@
+// ask: one question to the assistant, its answer as one JSON object.
+#include "cli/cli.h"
+
+#include "assistant/local_query_engine.h"
+#include "core/schema.h"
+
+#include <nlohmann/json.hpp>
+
+int cli_ask(CliArgs& args) {
+    if (args.args.size() != 1)
+        return cli_fail(QStringLiteral("用法: ask \"问题\""), CLI_USAGE);
+    init_db();
+    // Every question is answered, failures included: they are inside the answer's message.
+    cli_print_json(assistant::to_json(assistant::LocalQueryEngine::shared().query(args.args.first())));
+    return CLI_OK;
+}
