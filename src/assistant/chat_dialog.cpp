@@ -6,6 +6,7 @@
 #include "assistant/chat_texts.h"
 #include "assistant/chat_upload_hooks.h"
 #include "assistant/knowledge_base.h"
+#include "assistant/local_query_engine.h"
 #include "core/console.h"
 #include "core/off_thread.h"
 #include "core/paths.h"
@@ -80,8 +81,10 @@ const QString UPLOAD_FILTERS = QStringLiteral(
     "文本文件 (*.txt *.md *.csv);;Word文档 (*.doc *.docx);;PDF文档 (*.pdf);;"
     "Excel表格 (*.xls *.xlsx);;所有文件 (*.*)");
 
+// The process's engine, made here on the window thread the first time a chat opens.
 ChatDialog::AskFunction engine_ask() {
-    return [](const QString& question) { return ask_engine(question); };
+    const assistant::LocalQueryEngine& engine = assistant::LocalQueryEngine::shared();
+    return [&engine](const QString& question) { return engine.query(question); };
 }
 }  // namespace
 

@@ -4,10 +4,6 @@
 #include <QString>
 #include <optional>
 
-// Whether ID and phone numbers are masked now, read afresh from `mask_enabled` on every call
-// (see masking_from_setting); a read error leaves masking on.
-bool chat_masking_enabled();
-
 // The id of the first resident (in table order) whose name is exactly `name`; nullopt when
 // there is none or the table cannot be read.
 std::optional<qint64> first_resident_named(const QString& name);

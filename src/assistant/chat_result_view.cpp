@@ -3,6 +3,7 @@
 #include "assistant/chat_lookups.h"
 #include "assistant/chat_texts.h"
 #include "assistant/cross_query_export.h"
+#include "assistant/security_manager.h"
 #include "core/module_registry.h"
 #include "platform/open_with_desktop.h"
 #include "ui/flow_layout.h"
@@ -79,14 +80,6 @@ QWidget* badges(const QList<PersonTag>& tags, QWidget* parent, const QString& le
         flow->addWidget(badge(tag.name, badge_colour(tag.color, module_of_table(tag.table)), row));
     flow->addStretch();
     return row;
-}
-
-QString masked_id(const QString& value) {
-    return mask_id_number(value, chat_masking_enabled());
-}
-
-QString masked_phone(const QString& value) {
-    return mask_phone(value, chat_masking_enabled());
 }
 
 QString heading_style() {
@@ -230,8 +223,8 @@ void add_cross_query(const CrossQueryResult& cross, QVBoxLayout* column, QWidget
         head->addWidget(detail);
         layout->addLayout(head);
         layout->addWidget(text(QStringLiteral("身份证：%1  |  性别：%2  |  电话：%3")
-                                   .arg(masked_id(person.idcard), person.gender,
-                                        masked_phone(person.phone)),
+                                   .arg(shown_idcard(person.idcard), person.gender,
+                                        shown_phone(person.phone)),
                                QStringLiteral("color:#475569;"), card));
         if (!person.house_no.isEmpty())
             layout->addWidget(text(QStringLiteral("住址：") + person.house_no,
@@ -259,10 +252,10 @@ void add_cross_query(const CrossQueryResult& cross, QVBoxLayout* column, QWidget
 void add_person(const PersonInfo& person, QVBoxLayout* column, QWidget* owner) {
     const QList<QPair<QString, QString>> pairs = {
         {QStringLiteral("姓名"), person.name},
-        {QStringLiteral("身份证号"), masked_id(person.idcard)},
+        {QStringLiteral("身份证号"), shown_idcard(person.idcard)},
         {QStringLiteral("性别"), person.gender},
         {QStringLiteral("出生年月"), person.birth_date},
-        {QStringLiteral("联系电话"), masked_phone(person.phone)},
+        {QStringLiteral("联系电话"), shown_phone(person.phone)},
         {QStringLiteral("门牌号"), person.house_no},
         {QStringLiteral("与户主关系"), person.relation},
         {QStringLiteral("家庭人数"), person.family_count},
@@ -296,7 +289,7 @@ void add_household(const HouseholdInfo& household, QVBoxLayout* column, QWidget*
                            QStringLiteral("color:#15803d; font-weight:700;"), card));
     const QList<QPair<QString, QString>> lines = {
         {QStringLiteral("户主："), household.head_name},
-        {QStringLiteral("户主电话："), masked_phone(household.phone)},
+        {QStringLiteral("户主电话："), shown_phone(household.phone)},
         {QStringLiteral("门牌号："), household.house_no},
         {QStringLiteral("家庭人数："), household.family_count},
     };
@@ -317,9 +310,9 @@ void add_family(const QList<PersonInfo>& members, QVBoxLayout* column, QWidget* 
         if (!member.relation.isEmpty()) who += QStringLiteral("（") + member.relation + QStringLiteral("）");
         row->addWidget(text(who, QStringLiteral("font-weight:600;"), card));
         if (!member.idcard.isEmpty())
-            row->addWidget(text(masked_id(member.idcard), QStringLiteral("color:#475569;"), card));
+            row->addWidget(text(shown_idcard(member.idcard), QStringLiteral("color:#475569;"), card));
         if (!member.phone.isEmpty())
-            row->addWidget(text(masked_phone(member.phone), QStringLiteral("color:#475569;"), card));
+            row->addWidget(text(shown_phone(member.phone), QStringLiteral("color:#475569;"), card));
         row->addStretch(1);
         auto* detail = action(QStringLiteral("👁 查看详情"), card);
         const qint64 id = member.id;
@@ -394,7 +387,7 @@ void add_idcard(const IdCardInfo& idcard, QVBoxLayout* column, QWidget* owner) {
     QVBoxLayout* layout = nullptr;
     QFrame* card = panel(QStringLiteral("idCardCard"), owner, &layout);
     layout->addWidget(text(QStringLiteral("🪪 身份证信息"), heading_style(), card));
-    layout->addWidget(text(QStringLiteral("身份证号：") + masked_id(idcard.idcard), QString(), card));
+    layout->addWidget(text(QStringLiteral("身份证号：") + shown_idcard(idcard.idcard), QString(), card));
     if (idcard.has_photo) {
         auto* photos = new QHBoxLayout;
         photos->addWidget(photo(QStringLiteral("正面"), idcard.front_photo, card));

@@ -49,16 +49,6 @@ QString chat_error_text(const QString& error) {
            QStringLiteral("\n\n请检查模型是否已加载，或稍后重试。");
 }
 
-QString mask_id_number(const QString& value, bool masking) {
-    if (!masking || value.size() < 10) return value;
-    return value.left(6) + QStringLiteral("****") + value.right(4);
-}
-
-QString mask_phone(const QString& value, bool masking) {
-    if (!masking || value.size() < 7) return value;
-    return value.left(3) + QStringLiteral("****") + value.right(4);
-}
-
 QString badge_colour(const QString& tag_colour, const QString& module_name) {
     if (!tag_colour.isEmpty()) return tag_colour;
     static const QHash<QString, QString> palette = {
@@ -85,9 +75,3 @@ QString badge_colour(const QString& tag_colour, const QString& module_name) {
     return palette.value(module_name, QStringLiteral("#64748b"));
 }
 
-bool masking_from_setting(const QString* stored_value) {
-    if (!stored_value) return true;
-    static const QStringList off = {QStringLiteral("0"), QStringLiteral("false"),
-                                    QStringLiteral("no"), QStringLiteral("off")};
-    return !off.contains(stored_value->trimmed().toLower());
-}
