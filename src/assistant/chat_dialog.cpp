@@ -83,8 +83,8 @@ const QString UPLOAD_FILTERS = QStringLiteral(
 
 // The process's engine, made here on the window thread the first time a chat opens.
 ChatDialog::AskFunction engine_ask() {
-    const assistant::LocalQueryEngine& engine = assistant::LocalQueryEngine::shared();
-    return [&engine](const QString& question) { return engine.query(question); };
+    const assistant::LocalQueryEngine* engine = &assistant::LocalQueryEngine::shared();
+    return [engine](const QString& question) { return engine->query(question); };
 }
 }  // namespace
 

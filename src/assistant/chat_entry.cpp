@@ -6,15 +6,16 @@
 
 FloatingAvatar* attach_chat_avatar(QWidget* window, Navigator& navigator) {
     auto* avatar = new FloatingAvatar(window);
-    QObject::connect(avatar, &FloatingAvatar::clicked, window, [window, &navigator] {
+    Navigator* jumps = &navigator;
+    QObject::connect(avatar, &FloatingAvatar::clicked, window, [window, jumps] {
         // A new window each time; it is gone once closed.
         ChatDialog dialog(window);
         QObject::connect(&dialog, &ChatDialog::jump_to_page, window,
-                         [&navigator](const QString& page, const QString& keyword) {
-                             navigator.open(page, keyword);
+                         [jumps](const QString& page, const QString& keyword) {
+                             jumps->open(page, keyword);
                          });
         QObject::connect(&dialog, &ChatDialog::open_resident_detail, window,
-                         [&navigator](const QVariant& id) { navigator.open_resident(id); });
+                         [jumps](const QVariant& id) { jumps->open_resident(id); });
         dialog.exec();
     });
     avatar->show();

@@ -336,7 +336,8 @@ void add_moved_out(const QList<MovedOutChildRow>& children, QVBoxLayout* column,
         if (!child.relation.isEmpty()) who += QStringLiteral("（") + child.relation + QStringLiteral("）");
         if (!who.isEmpty()) parts << who;
         if (!child.gender.isEmpty()) parts << child.gender;
-        if (!child.phone.isEmpty()) parts << child.phone;
+        // Masked like every other phone number the chat shows.
+        if (!child.phone.isEmpty()) parts << shown_phone(child.phone);
         if (!child.current_address.isEmpty()) parts << QStringLiteral("现住：") + child.current_address;
         layout->addWidget(text(parts.join(QStringLiteral("  ")), QString(), card));
     }

@@ -33,7 +33,7 @@ const QString SHORT_ID = QStringLiteral("110101199");  // nine characters: never
 
 // A small village: the household at 5号 (张三, his wife 李梅 and their son 张小明, whose ID
 // number has nine characters) and 王五 at 8号. 张三 and 王五 are party members and disabled;
-// 张三 has both sides of his ID card on file.
+// 张三 has a daughter who moved away and both sides of his ID card on file.
 void make_village(const TestDataDir& env) {
     init_db();
     exec_sql(env.db_path(),
@@ -45,7 +45,10 @@ void make_village(const TestDataDir& env) {
                  "(3, '张小明', '%5', '男', '1980-05', '', '5号', '子', '3'),"
                  "(4, '王五', '%6', '男', '1960-06', '%7', '8号', '户主', '1');"
                  "INSERT INTO party_member (name, idcard) VALUES ('张三', '%1'), ('王五', '%6');"
-                 "INSERT INTO disabled (name, idcard) VALUES ('张三', '%1'), ('王五', '%6');")
+                 "INSERT INTO disabled (name, idcard) VALUES ('张三', '%1'), ('王五', '%6');"
+                 "INSERT INTO moved_out_children (household_id, name, gender, phone, "
+                 "current_address, relation) VALUES ('1', '张小燕', '女', '18607198812', "
+                 "'武汉市', '女');")
                  .arg(ZHANG_ID, ZHANG_PHONE, LI_ID, LI_PHONE, SHORT_ID, WANG_ID, WANG_PHONE));
     for (const auto& [side, colour] : {std::pair{IdCardSide::Front, Qt::red},
                                        std::pair{IdCardSide::Back, Qt::blue}}) {
@@ -138,6 +141,9 @@ private slots:
         QVERIFY(!shows(row, ZHANG_ID));
         QVERIFY(!shows(row, LI_PHONE));
         QVERIFY(shows(row, SHORT_ID));
+        QVERIFY(shows(row, QStringLiteral("张小燕（女）")));
+        QVERIFY(shows(row, QStringLiteral("186****8812")));
+        QVERIFY(!shows(row, QStringLiteral("18607198812")));
         // Tags in their colours, the family, both photos, the two jumps.
         QStringList badges;
         for (QLabel* label : row->findChildren<QLabel*>(QStringLiteral("tagBadge")))

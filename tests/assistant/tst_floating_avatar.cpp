@@ -31,9 +31,10 @@ private slots:
         window.resize(800, 600);
         FloatingAvatar avatar(&window);
         window.show();
-        QCOMPARE(avatar.pos(), QPoint(710, 490));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(avatar.pos(), QPoint(710, 490));
         window.resize(1000, 700);
-        QCOMPARE(avatar.pos(), QPoint(910, 590));
+        QTRY_COMPARE(avatar.pos(), QPoint(910, 590));
         QCOMPARE(avatar.size(), QSize(72, 72));
         QCOMPARE(avatar.toolTip(), QStringLiteral("知禾智库 - 点击对话"));
     }
@@ -58,6 +59,8 @@ private slots:
         window.resize(800, 600);
         FloatingAvatar avatar(&window);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
         avatar.move(300, 200);
         QSignalSpy clicked(&avatar, &FloatingAvatar::clicked);
         const QPoint grab(30, 40);
