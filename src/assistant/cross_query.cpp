@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <nlohmann/json.hpp>
 
 namespace assistant {
 

@@ -1,6 +1,7 @@
 #include "assistant/local_query_engine.h"
 
 #include "assistant/cross_query.h"
+#include "assistant/knowledge_base.h"
 #include "assistant/label_table_map.h"
 #include "assistant/question_text.h"
 #include "assistant/resident_answers.h"

@@ -1,6 +1,7 @@
 // The query engine on a small village: what each kind of question answers, the cross query,
 // bad input (wildcards and quotes in names, a very long question, a missing database) and
 // several questions at once.
+#include "assistant/knowledge_base.h"
 #include "assistant/local_query_engine.h"
 #include "assistant/resident_answers.h"
 #include "core/database.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QtTest>
 #include <nlohmann/json.hpp>
@@ -97,9 +99,12 @@ private Q_SLOTS:
         row("underscore in a name", "王_五", "person", "王_五的详细信息", "");
         row("quote in a name", "张'三", "person", "张'三的详细信息", "");
         row("one person", "李四", "person", "李四的详细信息", "");
-        row("tags", "张三是不是党员", "tag", "张三的身份标签", "");
-        row("no tags", "王五是不是党员", "tag", "王五的身份标签", "王五暂无特殊身份标签");
-        row("tag of nobody", "钱七是不是党员", "tag", "", "未查询到名为\"钱七\"的居民");
+        row("tags", "张三有没有标签", "tag", "张三的身份标签", "");
+        row("no tags", "王五有没有标签", "tag", "王五的身份标签", "王五暂无特殊身份标签");
+        row("tag of nobody", "钱七有没有标签", "tag", "", "未查询到名为\"钱七\"的居民");
+        // Register names are not filler words: they stay in the name.
+        row("register word stays in the name", "张三是不是党员", "tag", "",
+            "未查询到名为\"张三党员\"的居民");
         row("id card", "李四的身份证", "idcard", "李四的身份证信息", "");
         row("household by head", "张三这一户", "household", "张三户信息", "");
         row("household by building", "查 3号楼2单元5号这一户", "household", "赵六户信息", "");
@@ -270,6 +275,50 @@ private Q_SLOTS:
         QCOMPARE(tag_names(together[11]), QStringList{"学生"});
     }
 
+    // Chunks grouped by document in order of first appearance, at most 300 characters shown.
+    void knowledge_answer_from_documents() {
+        Village village;
+        const QString long_part = QStringLiteral("低保申请条件：").append(QString(500, QChar(u'款')));
+        const QString folder = QFileInfo(village.env.db_path()).absolutePath();
+        const auto write = [&](const QString& name, const QString& text) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        };
+        write(QStringLiteral("低保政策.txt"), long_part + QStringLiteral("\n\n低保金按月发放。"));
+        write(QStringLiteral("征兵.txt"), QStringLiteral("应征入伍的条件见通知。"));
+        const KnowledgeBase& base = village.engine.knowledge_base();
+        QVERIFY(base.import_document(folder + QStringLiteral("/低保政策.txt")).ok);
+        QVERIFY(base.import_document(folder + QStringLiteral("/征兵.txt")).ok);
+
+        const QueryResult result = village.engine.query(QStringLiteral("低保 条件"));
+        QCOMPARE(result.intent, QStringLiteral("knowledge"));
+        QCOMPARE(result.title, QStringLiteral("知识库搜索结果"));
+        QVERIFY(result.knowledge);
+        QCOMPARE(result.knowledge->results.size(), 3);
+        const QStringList expected{
+            QStringLiteral("📖 根据知识库中的「低保政策.txt」，为您找到以下信息："),
+            long_part.left(300) + QStringLiteral("..."), QStringLiteral("低保金按月发放。"), QString(),
+            QStringLiteral("📖 根据知识库中的「征兵.txt」，为您找到以下信息："),
+            QStringLiteral("应征入伍的条件见通知。"), QString()};
+        QCOMPARE(result.message, expected.join(QLatin1Char('\n')));
+        QCOMPARE(result.knowledge->answer, result.message);
+    }
+
+    void knowledge_question_without_documents() {
+        Village village;
+        // Nothing found: a name in the question still finds the person.
+        const QueryResult person = village.engine.query(QStringLiteral("请问帮我看看张三"));
+        QCOMPARE(person.intent, QStringLiteral("knowledge"));
+        QVERIFY(person.person);
+        QCOMPARE(person.person->name, QStringLiteral("张三"));
+        const QueryResult none = village.engine.query(QStringLiteral("低保申请需要什么条件"));
+        QCOMPARE(none.title, QStringLiteral("知识库搜索"));
+        QVERIFY(none.message.startsWith(QStringLiteral("抱歉，知识库中没有找到相关内容。\n\n您可以试试：\n")));
+        QVERIFY(none.message.endsWith(QStringLiteral("📝 开具证明（说\"给XX开居住证明\"）")));
+        QVERIFY(!none.person);
+    }
+
     void failures_stay_inside_the_answer() {
         const LocalQueryEngine engine(QStringLiteral("/nonexistent/folder/village.db"));
         const QueryResult person = engine.query(QStringLiteral("张三"));
@@ -285,7 +334,8 @@ private Q_SLOTS:
         Village village;
         for (const QString& question :
              {QStringLiteral("查一下张三").repeated(20000), QStringLiteral("号楼单元证明开").repeated(15000),
-              QStringLiteral("党员里的残疾人").repeated(15000)}) {
+              QStringLiteral("党员里的残疾人").repeated(15000),
+              QStringLiteral("低保申请需要什么条件").repeated(10000)}) {
             QElapsedTimer timer;
             timer.start();
             const QueryResult result = village.engine.query(question);
