@@ -67,7 +67,8 @@ void make_village(const QString& folder) {
 void ask(ChatDialog& dialog, const QString& question) {
     dialog.input->setPlainText(question);
     dialog.send_message();
-    QTest::qWaitFor([&] { return dialog.pending() == 0; }, 30000);
+    if (!QTest::qWaitFor([&] { return dialog.pending() == 0; }, 30000))
+        qWarning("no answer to %s", qPrintable(question));
     QTest::qWait(200);
 }
 

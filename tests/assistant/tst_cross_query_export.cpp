@@ -73,8 +73,8 @@ private slots:
                                                 "'门牌号', '与户主关系', '所有标签')"));
         QCOMPARE(lines.value(5), QStringLiteral("(1, '张三', '110101195001011234', '男', "
                                                 "'13800138000', '5号', '户主', '党员、残疾人')"));
-        QCOMPARE(lines.value(6), QStringLiteral("(2, '王五', '110101196006061111', '男', '', '', "
-                                                "'', '')"));
+        QCOMPARE(lines.value(6), QStringLiteral("(2, '王五', '110101196006061111', '男', None, "
+                                                "None, None, None)"));
         QVERIFY2(lines.value(7).startsWith(QStringLiteral("[6.")), qPrintable(lines.value(7)));
     }
 
@@ -110,10 +110,12 @@ private slots:
 
     void failures_are_reported() {
         TestDataDir env;
-        const QString folder = env.root() + QStringLiteral("/no/such/folder");
-        for (const OpResult& result :
-             {export_cross_query_xlsx(two_people(), folder + QStringLiteral("/a.xlsx")),
-              export_cross_query_docx(two_people(), folder + QStringLiteral("/a.docx"))}) {
+        // Folders stand where the files should go.
+        const QString xlsx = env.root() + QStringLiteral("/占用.xlsx");
+        const QString docx = env.root() + QStringLiteral("/占用.docx");
+        QVERIFY(QDir().mkpath(xlsx) && QDir().mkpath(docx));
+        for (const OpResult& result : {export_cross_query_xlsx(two_people(), xlsx),
+                                       export_cross_query_docx(two_people(), docx)}) {
             QVERIFY(!result.ok);
             QVERIFY2(result.message.startsWith(QStringLiteral("导出失败：")), qPrintable(result.message));
         }
