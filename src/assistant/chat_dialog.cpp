@@ -36,9 +36,9 @@ const char* const STYLE = R"(
 QFrame#chatPanel { background: #f8fafc; border: 1px solid #cbd5e1; border-radius: 14px; }
 QFrame#chatTitleBar { background: #1E5AA8; border-top-left-radius: 14px; border-top-right-radius: 14px; }
 QFrame#chatTitleBar QLabel { color: white; background: transparent; }
+QFrame#chatTitleBar QLabel#chatStatusText { font-size: 12px; color: #dbeafe; }
+QFrame#chatTitleBar QLabel#chatStatusDot { color: #4ade80; font-size: 12px; }
 QLabel#chatName { font-size: 16px; font-weight: 700; }
-QLabel#chatStatusText { font-size: 12px; color: #dbeafe; }
-QLabel#chatStatusDot { color: #4ade80; font-size: 12px; }
 QPushButton#chatTitleButton { background: transparent; color: white; border: 1px solid rgba(255,255,255,0.5);
     border-radius: 6px; padding: 3px 10px; }
 QPushButton#chatTitleButton:hover { background: rgba(255,255,255,0.15); }
@@ -53,7 +53,7 @@ QLabel#userBadge { background: #94a3b8; color: white; border-radius: 18px; font-
 QLabel#systemPill { background: #e2e8f0; color: #64748b; border-radius: 10px; padding: 3px 12px;
     font-size: 12px; }
 QWidget#resultColumn QFrame { background: white; border: 1px solid #e2e8f0; border-radius: 10px; }
-QWidget#resultColumn QFrame QLabel { border: none; background: transparent; }
+QWidget#resultColumn QLabel { border: none; background: transparent; }
 QWidget#resultColumn QFrame#statCardChat { min-width: 90px; }
 QWidget#resultColumn QFrame#certOkCard, QWidget#resultColumn QFrame#householdCard {
     background: #f0fdf4; border: 1px solid #86efac; }
@@ -128,7 +128,10 @@ ChatDialog::ChatDialog(QWidget* parent, AskFunction ask)
     QTimer::singleShot(100, this, &ChatDialog::show_welcome_if_empty);
 }
 
-ChatDialog::~ChatDialog() = default;
+ChatDialog::~ChatDialog() {
+    // Closed before the stored history arrived: what was said here goes after it.
+    if (m_save_waiting) store_chat_history(load_chat_history(chat_history_path()) + m_history);
+}
 
 QWidget* ChatDialog::build_title_bar() {
     auto* bar = new QFrame(this);
@@ -401,7 +404,16 @@ void ChatDialog::load_history_later() {
 }
 
 void ChatDialog::show_loaded_history(const QList<ChatMessage>& messages) {
-    if (messages.isEmpty()) return;
+    m_history_loaded = true;
+    add_loaded_history(messages);
+    if (m_save_waiting) {
+        m_save_waiting = false;
+        save_history();
+    }
+}
+
+void ChatDialog::add_loaded_history(const QList<ChatMessage>& messages) {
+    if (messages.isEmpty() || m_drop_loaded) return;
     // The history goes first, above whatever was said since the window opened; the welcome
     // gives way to it.
     if (m_welcome) {
@@ -426,6 +438,10 @@ void ChatDialog::show_welcome_if_empty() {
 }
 
 void ChatDialog::clear_chat() {
+    // A history still on its way is cleared as well.
+    m_drop_loaded = true;
+    m_history_loaded = true;
+    m_save_waiting = false;
     for (QWidget* row : message_rows()) remove_row(row);
     m_welcome = nullptr;
     m_history.clear();
@@ -433,6 +449,12 @@ void ChatDialog::clear_chat() {
 }
 
 void ChatDialog::save_history() {
+    // Until the stored history is in, saving would write a file without it (and the reading
+    // could then find this window's own messages).
+    if (!m_history_loaded) {
+        m_save_waiting = true;
+        return;
+    }
     store_chat_history(m_history);
 }
 

@@ -86,6 +86,7 @@ private:
     void remove_row(QWidget* row);
     void load_history_later();
     void show_loaded_history(const QList<ChatMessage>& messages);
+    void add_loaded_history(const QList<ChatMessage>& messages);
     void show_welcome_if_empty();
     void save_history();
     // The result view's requests.
@@ -103,6 +104,9 @@ private:
     QString m_last_house_no;
     QString m_last_person_name;
     int m_pending = 0;
+    bool m_history_loaded = false;  // the stored history has been read
+    bool m_save_waiting = false;    // a save waits for it
+    bool m_drop_loaded = false;     // cleared before it arrived
     bool m_dragging = false;
     QPoint m_drag_offset;
 };

@@ -68,6 +68,7 @@ QString module_of_table(const QString& table) {
 
 QWidget* badges(const QList<PersonTag>& tags, QWidget* parent, const QString& lead = QString()) {
     auto* row = new QWidget(parent);
+    row->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* flow = new FlowLayout(6, 6);
     row->setLayout(flow);
     flow->setContentsMargins(0, 0, 0, 0);

@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(dialog.last_person_name(), QStringLiteral("张三"));
 
         // The history: the question, the answer's title with its question; one logged row.
+        QTRY_COMPARE(load_chat_history(chat_history_path()).size(), 2);
         const QList<ChatMessage> saved = load_chat_history(chat_history_path());
-        QCOMPARE(saved.size(), 2);
         QCOMPARE(saved.at(0), (ChatMessage{QStringLiteral("user"), QStringLiteral("张三"), {}}));
         QCOMPARE(saved.at(1).role, QStringLiteral("ai"));
         QCOMPARE(saved.at(1).query, std::optional<QString>(QStringLiteral("张三")));
@@ -231,11 +231,19 @@ private slots:
 
     void history_is_shown_again_and_cleared() {
         {
+            // Answered at once, before the stored history is in: nothing is written twice.
             ChatDialog dialog;
             QVERIFY(answer_to(dialog, QStringLiteral("你好")));
         }
         const QList<ChatMessage> saved = load_chat_history(chat_history_path());
         QCOMPARE(saved.size(), 2);
+        {
+            ChatDialog again;
+            QTRY_COMPARE(again.history().size(), 2);
+            QVERIFY(answer_to(again, QStringLiteral("你好")));
+        }
+        QCOMPARE(load_chat_history(chat_history_path()).size(), 4);
+        QVERIFY(save_chat_history(chat_history_path(), saved));
 
         ChatDialog reopened;
         QTRY_COMPARE(reopened.history(), saved);
@@ -377,8 +385,8 @@ private slots:
         QWidget* row = answer_to(dialog, QStringLiteral("张三"));
         QCOMPARE(errors.size(), 1);
         QVERIFY(shows(row, QStringLiteral("抱歉，生成回答时出错：数据库已锁定")));
+        QTRY_COMPARE(load_chat_history(chat_history_path()).size(), 2);
         const QList<ChatMessage> saved = load_chat_history(chat_history_path());
-        QCOMPARE(saved.size(), 2);
         QVERIFY(saved.at(1).content.contains(QStringLiteral("请检查模型是否已加载")));
         QVERIFY(!saved.at(1).query);
     }
