@@ -1,5 +1,7 @@
-// The main window's edges: the top bar's actions, the audit badge, the due to-do reminder, the
-// tray with the closing behaviour and the version bookkeeping after the window opens.
+// The main window's edges: the assistant's avatar, the top bar's actions, the audit badge, the due
+// to-do reminder, the tray with the closing behaviour and the version bookkeeping after the
+// window opens.
+#include "assistant/chat_entry.h"
 #include "core/due_todos.h"
 #include "core/version.h"
 #include "maintenance/backup_page.h"
@@ -26,6 +28,7 @@ const QString QUICK_SYNC = QStringLiteral("一键同步");
 }  // namespace
 
 void MainWin::build_edges() {
+    attach_chat_avatar(this, context().navigator());
     tray = new WindowTray(windowIcon(), sys_name, this);
     connect(tray, &WindowTray::show_requested, this, &MainWin::show_from_tray);
     connect(tray, &WindowTray::quit_requested, this, &MainWin::quit_from_tray);

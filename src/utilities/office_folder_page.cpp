@@ -1,5 +1,6 @@
 #include "utilities/office_folder_page.h"
 
+#include "core/off_thread.h"
 #include "platform/open_with_desktop.h"
 #include "ui/page_parts.h"
 #include "ui/prompts.h"
@@ -14,28 +15,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 #include <functional>
 
 namespace {
-using Post = std::function<void(std::function<void()>)>;
-
-// Runs `work` on a thread of its own. `work` hands results to the window thread through the
-// Post it is given; they run there in order. Nothing waits for the thread: a walk stuck in a
-// slow share holds only itself, and ends at its next entry once cancelled.
-void run_off_window_thread(std::function<void(const Post&)> work) {
-    auto* relay = new QObject;  // lives in the window thread until the worker has ended
-    QThread* thread = QThread::create([relay, work = std::move(work)] {
-        work([relay](std::function<void()> step) {
-            QMetaObject::invokeMethod(relay, std::move(step), Qt::QueuedConnection);
-        });
-    });
-    QObject::connect(thread, &QThread::finished, relay, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
-
 void set_status(QLabel* label, const QString& text, const QString& colour) {
     label->setText(text);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));

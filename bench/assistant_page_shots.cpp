@@ -1,5 +1,5 @@
 // Pictures of the page "知禾智库", one per tab, for a visual check. Run under xvfb-run with an
-// output folder: `xvfb-run -a build/bench/assistant_shots /tmp/shots`. Throw-away data folder.
+// output folder: `xvfb-run -a build/bench/assistant_page_shots /tmp/shots`. Throw-away data folder.
 #include "assistant/assistant_admin_page.h"
 #include "assistant/conversation_log_tab.h"
 #include "assistant/knowledge_base.h"
