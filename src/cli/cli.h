@@ -80,3 +80,6 @@ int cli_dashboard(CliArgs& args);
 
 // Custom forms: list, show, export and import of a form's records.
 int cli_form(CliArgs& args);
+
+// Certificates: the templates, uploading one, issuing one for a resident.
+int cli_cert(CliArgs& args);

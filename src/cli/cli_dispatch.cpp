@@ -66,6 +66,7 @@ const CliCommand COMMANDS[] = {
     {{"dashboard"}, "dashboard [--user 用户]   首页内容：数据卡片及计数、合计、两个图表的指标、快捷入口、值班安排（JSON）",
      cli_dashboard},
     {{"form"}, "form list | show ID | export ID FILE | import ID FILE   自定义表单：列表、字段与数据(JSON)、导出、导入", cli_form},
+    {{"cert"}, "cert templates | add FILE NAME | issue TEMPLATE RESIDENT_NAME   开具证明：模板列表、上传模板、为居民开具（输出文件路径）", cli_cert},
 };
 
 void print_usage(FILE* out) {
