@@ -24,6 +24,7 @@
 #include "dashboard/dashboard_settings_page.h"
 #include "dashboard/home_page.h"
 #include "forms/form_manager_page.h"
+#include "certificates/certificate_page.h"
 #include "ui/app_context.h"
 
 #include <QHash>
@@ -105,6 +106,8 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          [](QWidget* parent, AppContext& context) -> QWidget* {
              return new DashboardSettingsPage(parent, &context);
          }},
+        {QStringLiteral("开具证明"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new CertificatePage(parent); }},
     };
     return creators;
 }
