@@ -85,3 +85,5 @@ int cli_form(CliArgs& args);
 int cli_ask(CliArgs& args);
 // The assistant's knowledge base: add, list, search, delete.
 int cli_knowledge(CliArgs& args);
+// Certificates: the templates, uploading one, issuing one for a resident.
+int cli_cert(CliArgs& args);

@@ -25,6 +25,7 @@
 #include "dashboard/home_page.h"
 #include "forms/form_manager_page.h"
 #include "assistant/assistant_admin_page.h"
+#include "certificates/certificate_page.h"
 #include "ui/app_context.h"
 
 #include <QHash>
@@ -108,6 +109,8 @@ const QHash<QString, CatalogueCreator>& catalogue_creators() {
          }},
         {QStringLiteral("知禾智库"),
          [](QWidget* parent, AppContext&) -> QWidget* { return new AssistantAdminPage(parent); }},
+        {QStringLiteral("开具证明"),
+         [](QWidget* parent, AppContext&) -> QWidget* { return new CertificatePage(parent); }},
     };
     return creators;
 }
