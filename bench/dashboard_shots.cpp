@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     // At its smallest, and as the window shows it on a 1920 × 1080 screen (80 % of the screen,
     // less the sidebar and the top bar).
     HomePage home(QStringLiteral("禾邻通"));
-    home.resize(home.minimumSize());
+    home.resize(1100, 680);
     save_shot(&home, session.out, QStringLiteral("home_page_smallest"));
     home.resize(1316, 800);
     save_shot(&home, session.out, QStringLiteral("home_page"));

@@ -8,7 +8,10 @@
 #include "core/schema.h"
 #include "dashboard/home_page.h"
 #include "shell/main_win.h"
+#include "shell/page_host.h"
 #include "ui/app_style.h"
+
+#include "page_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,15 +19,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);

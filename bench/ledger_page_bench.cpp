@@ -8,18 +8,12 @@
 #include "finance/financial_report_page.h"
 #include "finance/ledger_table_model.h"
 #include "ui/app_style.h"
+#include "page_timing.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <cstdio>
-
-namespace {
-void paint(QWidget* widget) {
-    QApplication::processEvents();
-    widget->grab();  // renders the visible rows, as the first screen does
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,8 +119,18 @@ ClickableFrame* create_stat_card(const QString& color, qint64 num, const QString
 HomePage::HomePage(const QString& name, QWidget* parent, AppContext* context)
     : QWidget(parent), sys_name(name), m_context(context) {
     setObjectName(QStringLiteral("homePage"));
-    setMinimumSize(1100, 680);
-    auto* layout = new QVBoxLayout(this);
+    // The page's parts need 1100 × 680; in a smaller window (the window's default on a
+    // 1366 × 768 or 1600 × 900 screen) the page scrolls instead of being cut at the edge.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setMinimumSize(1100, 680);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
     layout->addWidget(build_banner());
