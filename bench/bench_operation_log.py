@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The page "操作日志" on 200 000 log rows (offscreen): build the page and paint its first screen,
 against `sqlite3` running the page's query (the newest 200 rows by id) on the same file: whole
-processes through timing.compare, and the page's in-process time (median) next to the sqlite3
-process time."""
+processes through timing.compare, and the page's in-process time inside a warm window next to the
+sqlite3 process time."""
 import os
 import statistics
 import subprocess
@@ -10,7 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from timing import compare, time_once  # noqa: E402
+from timing import compare, run_once  # noqa: E402
 from data_folder import new_data_folder  # noqa: E402
 
 RUNS = 7
@@ -41,16 +41,26 @@ def main():
         data, db = new_data_folder(cli, tmp, FILL)
         compare(f"操作日志 page first screen on {ROWS} rows, whole process vs sqlite3 same query",
                 [page, data], ["sqlite3", db, QUERY], runs=RUNS, env=env)
-        times = []
+        # In turn: the page's in-process time inside a warm window (the start of Qt and of its
+        # first window excluded), then one sqlite3 process; ratios pair by pair.
+        walls, cpus, ref_walls, ref_cpus = [], [], [], []
         for _ in range(RUNS):
-            out = subprocess.run([page, data], check=True, capture_output=True, text=True,
-                                 env=env).stdout
-            times.append(float(out.split()[1]))
-        ref = statistics.median(time_once(["sqlite3", db, QUERY]) for _ in range(RUNS)) * 1000
-        ours = statistics.median(times)
-        print(f"in-process: page built and painted {ours:.1f} ms vs sqlite3 process {ref:.1f} ms "
-              f"(ratio {ours / ref:.2f})")
+            out = subprocess.run([page, data, "--in-window"], check=True, capture_output=True,
+                                 text=True, env=env).stdout.split()
+            walls.append(float(out[1]))
+            cpus.append(float(out[3]))
+            wall, cpu = run_once(["sqlite3", db, QUERY])
+            ref_walls.append(wall * 1000)
+            ref_cpus.append(cpu * 1000)
 
+        def ratio(ours, ref):
+            return statistics.median(a / b for a, b in zip(ours, ref))
+
+        print(f"in a warm window (Qt start excluded): page built and painted wall "
+              f"{statistics.median(walls):.1f} ms, CPU {statistics.median(cpus):.1f} ms; sqlite3 "
+              f"process wall {statistics.median(ref_walls):.1f} ms, CPU "
+              f"{statistics.median(ref_cpus):.1f} ms; ratio wall {ratio(walls, ref_walls):.2f}, "
+              f"CPU {ratio(cpus, ref_cpus):.2f}, {RUNS} runs")
 
 if __name__ == "__main__":
     main()

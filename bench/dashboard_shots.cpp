@@ -96,8 +96,12 @@ int main(int argc, char** argv) {
     init_db();
     fill_registers();
 
+    // At its smallest, and as the window shows it on a 1920 × 1080 screen (80 % of the screen,
+    // less the sidebar and the top bar).
     HomePage home(QStringLiteral("禾邻通"));
-    home.resize(1400, 860);
+    home.resize(1100, 680);
+    save_shot(&home, session.out, QStringLiteral("home_page_smallest"));
+    home.resize(1316, 800);
     save_shot(&home, session.out, QStringLiteral("home_page"));
 
     DashboardSettingsPage settings;

@@ -20,6 +20,10 @@
 int main(int argc, char** argv) {
     ShotsSession session(argc, argv, ShotTexts::QtTranslated);
     const QString& out = session.out;
+    // The home page's charts: the plugin beside the program.
+    if (qEnvironmentVariableIsEmpty("HLT_TEST_PLUGIN_DIR"))
+        qputenv("HLT_TEST_PLUGIN_DIR",
+                (QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).toUtf8());
     init_db();
 
     {
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
     folder.show();
     folder.search_edit->setText(QStringLiteral("报告"));
     folder.search_office_files();
-    QTest::qWaitFor([&] { return !folder.busy(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !folder.busy(); }, 10000)) return 1;
     save_shot(&folder, out, QStringLiteral("office_folder_page"), AfterShot::Hide);
 
     AboutPage about;

@@ -7,6 +7,7 @@
 #include "forms/form_data_list_dialog.h"
 #include "forms/form_data_model.h"
 #include "ui/app_style.h"
+#include "page_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,13 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-void paint(QWidget* widget) {
-    QApplication::processEvents();
-    widget->grab();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

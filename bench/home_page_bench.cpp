@@ -6,9 +6,13 @@
 //                                        and shown until the home page has painted
 #include "core/paths.h"
 #include "core/schema.h"
+#include "dashboard/chart_widget.h"
 #include "dashboard/home_page.h"
 #include "shell/main_win.h"
+#include "shell/page_host.h"
 #include "ui/app_style.h"
+
+#include "page_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,21 +20,15 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
 
-// Waits until `widget` has painted once.
+// Waits until `widget` has painted once (the home page's parts paint inside its scroll area,
+// not the page itself: a part is watched).
 class PaintWatch : public QObject {
 public:
     explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
@@ -83,7 +81,7 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("home")) {
         HomePage page(QStringLiteral("禾邻通"));
         page.resize(1400, 860);
-        PaintWatch watch(&page);
+        PaintWatch watch(page.bar_chart);
         page.show();
         wait_for(watch);
         std::printf("home_wall_ms %.2f\nhome_cpu_ms %.2f\n", double(timer.nsecsElapsed()) / 1e6,
@@ -92,7 +90,9 @@ int main(int argc, char** argv) {
     }
     MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    PaintWatch watch(window.stack->home_page);
+    auto* home = qobject_cast<HomePage*>(window.stack->home_page);
+    if (!home) return 1;
+    PaintWatch watch(home->bar_chart);
     window.show();
     wait_for(watch);
     std::printf("window_wall_ms %.2f\nwindow_cpu_ms %.2f\n", double(timer.nsecsElapsed()) / 1e6,

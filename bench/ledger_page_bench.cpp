@@ -9,25 +9,12 @@
 #include "finance/financial_report_page.h"
 #include "finance/ledger_table_model.h"
 #include "ui/app_style.h"
+#include "page_timing.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-void paint(QWidget* widget) {
-    QApplication::processEvents();
-    widget->grab();  // renders the visible rows, as the first screen does
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

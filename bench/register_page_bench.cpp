@@ -14,21 +14,15 @@
 #include "records/register_table_model.h"
 #include "ui/app_style.h"
 #include "shell/page_factory.h"
+#include "page_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTableView>
 #include <cstdio>
 #include <memory>
 
-namespace {
-void paint(QWidget* widget) {
-    QApplication::processEvents();
-    widget->grab();  // renders the visible rows, as the first screen does
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -47,11 +41,8 @@ int main(int argc, char** argv) {
     const int keyword_at = int(args.indexOf(QStringLiteral("--keyword")));
     const bool select_all = args.contains(QStringLiteral("--select-all"));
     app.setStyleSheet(FLAT_QSS());
-    if (args.contains(QStringLiteral("--in-window"))) {
-        QLineEdit window(QStringLiteral("禾邻通 居户档案 门牌号 户主姓名"));
-        window.show();
-        paint(&window);
-    }
+    std::unique_ptr<QWidget> warm;
+    if (args.contains(QStringLiteral("--in-window"))) warm = warm_window();
 
     QElapsedTimer timer;
     timer.start();

@@ -16,11 +16,39 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int SHORTCUTS_PER_ROW = 4;
+
+// A one-line label of a statistic card that never cuts its text: where the card is narrower
+// than the text (a six-digit count, or the smallest window), it is drawn in a smaller font.
+class FittingLabel : public QLabel {
+public:
+    FittingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QFont shown = font();
+        const qreal room = contentsRect().width();
+        const qreal wide = QFontMetricsF(shown).horizontalAdvance(text());
+        if (wide > room && room > 0) {
+            if (shown.pixelSize() > 0)
+                shown.setPixelSize(std::max(8, int(shown.pixelSize() * room / wide)));
+            else
+                shown.setPointSizeF(std::max(6.0, shown.pointSizeF() * room / wide));
+        }
+        QPainter painter(this);
+        painter.setFont(shown);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
 
 void clear_layout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -75,10 +103,10 @@ ClickableFrame* create_stat_card(const QString& color, qint64 num, const QString
     row->addWidget(icon);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    auto* name = new QLabel(label, card);
+    auto* name = new FittingLabel(label, card);
     name->setObjectName(QStringLiteral("statLabel"));
     column->addWidget(name);
-    auto* number = new QLabel(QString::number(num), card);
+    auto* number = new FittingLabel(QString::number(num), card);
     number->setObjectName(QStringLiteral("statNum"));
     column->addWidget(number);
     row->addLayout(column, 1);
@@ -91,8 +119,18 @@ ClickableFrame* create_stat_card(const QString& color, qint64 num, const QString
 HomePage::HomePage(const QString& name, QWidget* parent, AppContext* context)
     : QWidget(parent), sys_name(name), m_context(context) {
     setObjectName(QStringLiteral("homePage"));
-    setMinimumSize(1100, 680);
-    auto* layout = new QVBoxLayout(this);
+    // The page's parts need 1100 × 680; in a smaller window (the window's default on a
+    // 1366 × 768 or 1600 × 900 screen) the page scrolls instead of being cut at the edge.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setMinimumSize(1100, 680);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
     layout->addWidget(build_banner());

@@ -147,6 +147,7 @@ FormDataListDialog::FormDataListDialog(qint64 form_id, QWidget* parent)
             m_table));
     connect(m_table, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { view_record(index.row()); });
+    m_table->viewport()->installEventFilter(this);
     layout->addWidget(m_table, 1);
     auto* hint = new QLabel(QStringLiteral("💡 双击表格行可查看详情"), this);
     hint->setObjectName(QStringLiteral("hintText"));
@@ -155,20 +156,21 @@ FormDataListDialog::FormDataListDialog(qint64 form_id, QWidget* parent)
     fit_columns();
 }
 
-void FormDataListDialog::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    fit_columns();
+bool FormDataListDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) fit_columns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void FormDataListDialog::fit_columns() {
     const int n = int(m_fields.size());
-    constexpr int id_width = 60, time_width = 160, actions_width = 200;
+    // The actions column holds its three buttons (168 pixels) with a little room on each side.
+    constexpr int id_width = 60, time_width = 150, actions_width = 180, least_field = 80;
     m_table->setColumnWidth(0, id_width);
     m_table->setColumnWidth(n + 1, time_width);
     m_table->setColumnWidth(n + 2, actions_width);
     if (n == 0) return;
     const int room = m_table->viewport()->width() - id_width - time_width - actions_width;
-    const int width = std::max(100, room / n);
+    const int width = std::max(least_field, room / n);
     for (int c = 1; c <= n; ++c) m_table->setColumnWidth(c, width);
 }
 

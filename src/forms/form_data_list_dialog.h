@@ -27,7 +27,9 @@ public:
     void _import_data();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The table's visible width changes with the dialog and when its vertical scroll bar comes
+    // or goes: the columns are fitted again each time.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Field columns share the width the fixed columns leave, so that the actions show without

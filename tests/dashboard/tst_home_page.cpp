@@ -21,6 +21,8 @@
 #include "support/test_env.h"
 #include "ui/prompts.h"
 
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +80,41 @@ QString saved_png(const QString& folder, const QSize& size) {
 const QString OLD_TEXT_MARK =
     QStringLiteral(R"({"annotations": [{"type": "text", "x": 100, "y": 50, "text": "村委"}]})");
 
+// The texts a chart draws of one kind ("category", "value", "name", "share") that are shown.
+QList<QGraphicsSimpleTextItem*> chart_texts(ChartWidget* chart, const QString& kind) {
+    QList<QGraphicsSimpleTextItem*> out;
+    auto* view = chart->findChild<QGraphicsView*>();
+    if (!view) return out;
+    for (QGraphicsItem* item : view->scene()->items(Qt::AscendingOrder))
+        if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+            if (text->isVisible() && text->data(0).toString() == kind) out << text;
+    return out;
+}
+
+// Where a text's ink lies in the view, turned as it is drawn.
+QPolygonF ink(const QGraphicsSimpleTextItem* text) {
+    const QFontMetricsF metrics(text->font());
+    return text->mapToScene(
+        metrics.tightBoundingRect(text->text()).translated(0, metrics.ascent()));
+}
+
+// The first pair of TEXTS whose ink overlaps, as "a / b"; empty when none does.
+QString overlapping(const QList<QGraphicsSimpleTextItem*>& texts) {
+    for (int i = 0; i < texts.size(); ++i)
+        for (int j = i + 1; j < texts.size(); ++j)
+            if (ink(texts.at(i)).intersects(ink(texts.at(j))))
+                return texts.at(i)->text() + QStringLiteral(" / ") + texts.at(j)->text();
+    return QString();
+}
+
+// The first of TEXTS drawn partly outside VIEW; empty when none is.
+QString outside(const QList<QGraphicsSimpleTextItem*>& texts, const QGraphicsView* view) {
+    const QRectF room(QPointF(), QSizeF(view->viewport()->size()));
+    for (const QGraphicsSimpleTextItem* text : texts)
+        if (!room.contains(ink(text).boundingRect())) return text->text();
+    return QString();
+}
+
 void wheel(QWidget* target, const QPoint& at, int delta) {
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -101,6 +138,8 @@ private slots:
     void charts_without_their_plugin_say_so_and_the_page_works();
     void cards_and_shortcuts_follow_modules_and_account();
     void new_database_banner_placeholders_and_zero_charts();
+    void chart_texts_read_whole_and_apart_data();
+    void chart_texts_read_whole_and_apart();
     void overview_tiles_keep_at_most_eight();
     void saving_refuses_empty_lists_and_refreshes_the_home_page();
     void moved_tiles_are_saved_in_their_new_order();
@@ -194,6 +233,77 @@ void TestHomePage::new_database_banner_placeholders_and_zero_charts() {
     }
     page.duty->findChild<QPushButton*>()->click();
     QCOMPARE(page.duty->list->item(0)->text(), QStringLiteral("📅 未设置  👤 -"));
+}
+
+void TestHomePage::chart_texts_read_whole_and_apart_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("every_name");  // else every second (third …) bar is named
+    // A chart of the home page at its smallest, at a common window, and a roomy one.
+    QTest::newRow("smallest page") << QSize(290, 200) << false;
+    QTest::newRow("common window") << QSize(360, 260) << true;
+    QTest::newRow("wide") << QSize(900, 420) << true;
+}
+
+void TestHomePage::chart_texts_read_whole_and_apart() {
+    QFETCH(QSize, size);
+    QFETCH(bool, every_name);
+    TestDataDir dir;
+    init_db();
+    // Every card of the catalogue, as the default configuration charts them: one large register
+    // and many small ones, so that most wedges are thin.
+    QList<ChartMetric> metrics;
+    const QStringList ids = dashboard_card_ids();
+    for (int i = 0; i < ids.size(); ++i)
+        metrics.append({ids.at(i), find_dashboard_card(ids.at(i))->label,
+                        i == 0 ? 1268 : i == 1 ? 352 : 3 + (i * 7) % 40, "#5B7FFF"});
+    const ChartMetric* largest = &metrics.first();
+
+    ChartWidget bar(QStringLiteral("bar"));
+    ChartWidget pie(QStringLiteral("pie"));
+    for (ChartWidget* chart : {&bar, &pie}) {
+        chart->show_metrics(QStringList(), metrics);
+        chart->resize(size);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart));
+    }
+    QTest::qWait(50);  // the charts lay out and place their texts
+
+    // Bars' names whole (not cut to "…"), inside the chart, clear of their neighbours; where
+    // bars stand closer than a line, every n-th bar from the first is named.
+    const QList<QGraphicsSimpleTextItem*> names = chart_texts(&bar, "category");
+    QStringList written;
+    for (const QGraphicsSimpleTextItem* name : names) written << name->text();
+    QStringList labels;
+    for (const ChartMetric& metric : metrics) labels << metric.label;
+    if (every_name) {
+        QCOMPARE(written, labels);
+    } else {
+        QVERIFY(written.size() >= 2 && written.size() < labels.size());
+        const int step = int(labels.indexOf(written.at(1)));
+        for (int i = 0; i < written.size(); ++i) QCOMPARE(written.at(i), labels.at(i * step));
+    }
+    auto* bar_view = bar.findChild<QGraphicsView*>();
+    QCOMPARE(outside(names, bar_view), QString());
+    QCOMPARE(overlapping(names), QString());
+    const QList<QGraphicsSimpleTextItem*> values = chart_texts(&bar, "value");
+    QVERIFY(!values.isEmpty());
+    QCOMPARE(values.first()->text(), QStringLiteral("1268"));
+    QCOMPARE(overlapping(values), QString());
+
+    // The pie: names and shares apart and inside, shares upright, the largest wedge labelled.
+    auto* pie_view = pie.findChild<QGraphicsView*>();
+    const QList<QGraphicsSimpleTextItem*> wedge_names = chart_texts(&pie, "name");
+    const QList<QGraphicsSimpleTextItem*> shares = chart_texts(&pie, "share");
+    QVERIFY(wedge_names.size() >= 2);
+    QCOMPARE(overlapping(wedge_names + shares), QString());
+    QCOMPARE(outside(wedge_names + shares, pie_view), QString());
+    QVERIFY(std::any_of(wedge_names.begin(), wedge_names.end(), [&](auto* text) {
+        return text->text() == largest->label;
+    }));
+    QVERIFY(!shares.isEmpty());
+    for (const QGraphicsSimpleTextItem* share : shares)
+        QVERIFY2(share->sceneTransform().isTranslating() || share->sceneTransform().isIdentity(),
+                 qPrintable(share->text()));
 }
 
 void TestHomePage::overview_tiles_keep_at_most_eight() {

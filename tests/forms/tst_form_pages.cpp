@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -309,6 +310,28 @@ private Q_SLOTS:
         dialog.delete_record(0);
         QCOMPARE(script.last().text, "删除成功");
         QCOMPARE(model->rowCount(), 1);
+    }
+
+    void record_list_shows_its_actions_without_scrolling() {
+        // Seven fields and more records than fit: the vertical scroll bar takes its width from
+        // the table, and the actions column still ends inside the visible table.
+        FormFixture f;
+        QList<QStringList> fields;
+        for (const char* name : {"户主姓名", "走访日期", "家庭类别", "帮扶需求", "家中情况",
+                                 "现场照片", "现场视频"})
+            fields << QStringList{name, "text"};
+        const qint64 form = f.add_form("入户走访", fields);
+        for (int i = 0; i < 40; ++i) db_add_form_data(form, "{}", "");
+        FormDataListDialog dialog(form);
+        dialog.resize(1100, 700);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* table = dialog.table();
+        QVERIFY(table->verticalScrollBar()->isVisible());
+        const int actions = dialog.model()->columnCount() - 1;
+        QVERIFY(table->columnViewportPosition(actions) + table->columnWidth(actions) <=
+                table->viewport()->width());
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
     }
 
     void record_list_export_and_import_prompts() {
