@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json_text.h"
+#include "core/like_pattern.h"
 #include "core/sqlite_db.h"
 
 #include <nlohmann/json.hpp>
@@ -38,7 +39,7 @@ QList<CertRecord> list_cert_records(SqliteConnection& conn, const QString& searc
                               .arg(RECORD_COLUMNS)
                               .arg(NEWEST_SHOWN));
     } else {
-        const QString pattern = literal_like_pattern(text);
+        const QString pattern = literal_contains_pattern(text);
         rows = conn.query(QStringLiteral("SELECT %1 FROM cert_record WHERE template_name LIKE ?1 "
                                          "ESCAPE '\\' OR resident_name LIKE ?1 ESCAPE '\\' OR "
                                          "id_card LIKE ?1 ESCAPE '\\' ORDER BY id DESC")
@@ -77,12 +78,4 @@ CertValues parse_cert_values(const QString& json_text) {
                             value.is_string() ? from_std(value.get<std::string>())
                                               : value.is_null() ? QString() : from_std(value.dump()));
     return values;
-}
-
-QString literal_like_pattern(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }

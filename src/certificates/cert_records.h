@@ -36,6 +36,3 @@ QString cert_subject_text(const CertRecord& record);
 // data_json's text and back.
 QString cert_values_json(const CertValues& values);
 CertValues parse_cert_values(const QString& json_text);
-// "%text%" for a LIKE with ESCAPE '\': the text itself is found, % and _ typed by the clerk
-// are not wildcards.
-QString literal_like_pattern(const QString& text);

@@ -1,6 +1,7 @@
 #include "certificates/cert_values.h"
 
 #include "core/console.h"
+#include "core/like_pattern.h"
 #include "core/sqlite_db.h"
 
 namespace {
@@ -20,10 +21,11 @@ std::optional<QString> date_value(const QString& variable, const QDate& today) {
 
 QList<CertResident> find_cert_residents(SqliteConnection& conn, const QString& text) {
     QList<CertResident> residents;
-    for (const DbRow& row : conn.query(
-             QStringLiteral("SELECT name, idcard, gender, birth_date, phone, house_no, relation, "
-                            "family_count, grid_worker FROM resident WHERE name LIKE ? ESCAPE '\\'"),
-             {literal_like_pattern(text)}))
+    for (const DbRow& row :
+         conn.query(QStringLiteral(
+                        "SELECT name, idcard, gender, birth_date, phone, house_no, relation, "
+                        "family_count, grid_worker FROM resident WHERE name LIKE ? ESCAPE '\\'"),
+                    {literal_contains_pattern(text)}))
         residents << CertResident{row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
                                   row.text(5), row.text(6), row.text(7), row.text(8)};
     return residents;
