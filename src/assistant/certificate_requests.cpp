@@ -60,7 +60,8 @@ std::optional<CertificateRequest> LocalQueryEngine::detect_cert_request(const QS
     std::optional<CertTemplateInfo> chosen;
     for (const CertTemplateInfo& info : get_cert_templates()) {
         // A template called just "证明" has an empty short name and matches every request.
-        if (text.contains(info.name) || text.contains(QString(info.name).remove(CERTIFICATE).trimmed())) {
+        if (text.contains(info.name) ||
+            text.contains(QString(info.name).remove(CERTIFICATE).trimmed())) {
             chosen = info;
             break;
         }
