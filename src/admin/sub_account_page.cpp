@@ -58,14 +58,9 @@ SubAccountPage::SubAccountPage(QWidget* parent, AppContext* context)
 
     QVBoxLayout* list_layout = nullptr;
     QFrame* list = card_frame(this, &list_layout);
-    table = new QTableWidget(0, HEADERS.size(), list);
-    table->setObjectName(QStringLiteral("subAccountTable"));
-    table->setHorizontalHeaderLabels(HEADERS);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table = list_table(HEADERS, QStringLiteral("subAccountTable"), list);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setAlternatingRowColors(true);
-    table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     list_layout->addWidget(table);
     layout->addWidget(list, 1);

@@ -36,12 +36,7 @@ CertRecordsDialog::CertRecordsDialog(QWidget* parent) : QDialog(parent) {
     const QStringList headers = {QStringLiteral("ID"),       QStringLiteral("证明类型"),
                                  QStringLiteral("开具对象"), QStringLiteral("开具时间"),
                                  QStringLiteral("操作账号"), QStringLiteral("操作")};
-    m_table = new QTableWidget(0, int(headers.size()), this);
-    m_table->setObjectName(QStringLiteral("cert_records_table"));
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->setVisible(false);
+    m_table = list_table(headers, QStringLiteral("cert_records_table"), this);
     m_table->verticalHeader()->setDefaultSectionSize(40);
     m_table->setColumnWidth(0, 60);
     m_table->setColumnWidth(1, 140);

@@ -76,13 +76,8 @@ CertificatePage::CertificatePage(QWidget* parent) : QWidget(parent) {
 
     const QStringList headers = {QStringLiteral("模板名称"), QStringLiteral("变量数量"),
                                  QStringLiteral("创建时间"), QStringLiteral("操作")};
-    m_table = new QTableWidget(0, int(headers.size()), this);
-    m_table->setObjectName(QStringLiteral("cert_templates_table"));
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table = list_table(headers, QStringLiteral("cert_templates_table"), this);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setDefaultSectionSize(44);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setColumnWidth(1, 90);

@@ -4,6 +4,7 @@
 #include "core/logs.h"
 #include "forms/form_field_dialog.h"
 #include "forms/form_values.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 
 #include <QDialogButtonBox>
@@ -51,12 +52,7 @@ FormEditDialog::FormEditDialog(std::optional<qint64> form_id, QWidget* parent)
     const QStringList headers = {QStringLiteral("字段名称"), QStringLiteral("类型"),
                                  QStringLiteral("必填"), QStringLiteral("排序"),
                                  QStringLiteral("操作")};
-    m_table = new QTableWidget(0, int(headers.size()), fields_box);
-    m_table->setObjectName(QStringLiteral("fields_table"));
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->setVisible(false);
+    m_table = list_table(headers, QStringLiteral("fields_table"), fields_box);
     m_table->verticalHeader()->setDefaultSectionSize(42);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->setColumnWidth(1, 100);

@@ -6,6 +6,7 @@
 #include "forms/form_edit_dialog.h"
 #include "forms/form_fill_dialog.h"
 #include "forms/form_store.h"
+#include "ui/page_parts.h"
 #include "ui/prompts.h"
 
 #include <QHBoxLayout>
@@ -47,13 +48,8 @@ CustomFormManagerPage::CustomFormManagerPage(QWidget* parent) : QWidget(parent) 
     const QStringList headers = {QStringLiteral("ID"),     QStringLiteral("表单名称"),
                                  QStringLiteral("描述"),   QStringLiteral("字段数"),
                                  QStringLiteral("创建时间"), QStringLiteral("操作")};
-    m_table = new QTableWidget(0, int(headers.size()), this);
-    m_table->setObjectName(QStringLiteral("forms_table"));
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table = list_table(headers, QStringLiteral("forms_table"), this);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setDefaultSectionSize(44);
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);

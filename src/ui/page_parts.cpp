@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 QLabel* text_label(const QString& text, const QString& object_name, QWidget* parent) {
@@ -57,4 +59,14 @@ QFrame* page_header(const QString& title, const QString& hint, QWidget* parent) 
     layout->addWidget(text_label(title, QStringLiteral("pageTitle"), header));
     layout->addWidget(text_label(hint, QStringLiteral("hintText"), header));
     return header;
+}
+
+QTableWidget* list_table(const QStringList& headers, const QString& object_name, QWidget* parent) {
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setObjectName(object_name);
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    return table;
 }

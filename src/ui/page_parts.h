@@ -4,10 +4,12 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTableWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -22,3 +24,6 @@ QFrame* card(QWidget* parent, const QString& title, const QString& hint,
              const QList<QPushButton*>& buttons);
 // The white band at the top of a page with its title over its hint.
 QFrame* page_header(const QString& title, const QString& hint, QWidget* parent);
+// A read-only list of records: HEADERS as its columns, named OBJECT_NAME, whole rows selected,
+// no row numbers. Selection mode, row height and column widths stay with the page.
+QTableWidget* list_table(const QStringList& headers, const QString& object_name, QWidget* parent);

@@ -85,15 +85,11 @@ OfficeFolderPage::OfficeFolderPage(QWidget* parent) : QWidget(parent) {
     count_label->setObjectName(QStringLiteral("officeCountLabel"));
     search_layout->addWidget(count_label);
 
-    result_table = new QTableWidget(0, 4, search_card);
-    result_table->setObjectName(QStringLiteral("officeResultTable"));
-    result_table->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("文件路径"),
-                                             QStringLiteral("大小"), QStringLiteral("修改时间")});
-    result_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    result_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    result_table = list_table({QStringLiteral("文件名"), QStringLiteral("文件路径"),
+                               QStringLiteral("大小"), QStringLiteral("修改时间")},
+                              QStringLiteral("officeResultTable"), search_card);
     result_table->setSelectionMode(QAbstractItemView::SingleSelection);
     result_table->setAlternatingRowColors(true);
-    result_table->verticalHeader()->setVisible(false);
     QHeaderView* header = result_table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
