@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from data_folder import new_data_folder  # noqa: E402
+from data_folder import new_data_folder, register_tables  # noqa: E402
 from timing import compare  # noqa: E402
 
 RESIDENTS = 100000
@@ -55,19 +55,7 @@ def fill(db):
         ((i + 1, name_of(i), idcard_of(i), "女" if i % 2 else "男", "1990-01", f"138{i:08d}",
           house_of(i), "户主" if i < HOUSES else "子女", "3", "网格员", str(i % 12))
          for i in range(RESIDENTS)))
-    tables = [t for (t,) in conn.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
-    registers = [t for t in ["active_soldier", "children", "contract", "death_report",
-                             "development_targets", "disabled", "dispute", "duty_schedule",
-                             "elderly", "elderly_cancellation", "employment", "family_relations",
-                             "financial_records", "fixed_asset", "fund", "homestead",
-                             "household", "land_contract", "low_income", "military_enlistment",
-                             "monitor_household", "moved_out_children", "party_member",
-                             "pension", "poverty_alleviation", "public_welfare", "resource",
-                             "safe_housing", "special_industry", "special_support", "student",
-                             "temporary_assistance", "todo_list", "two_committee", "veteran",
-                             "village_groups", "village_report", "villager_rep", "yulu_plan",
-                             "custom_form_fields", "custom_form_data"] if t in tables]
-    assert len(registers) == 41, len(registers)
+    registers = register_tables(conn)
     for n, table in enumerate(registers):
         columns = [(r[1], r[2].upper()) for r in conn.execute(f"PRAGMA table_info({table})")
                    if r[1] != "id"]

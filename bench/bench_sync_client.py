@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from data_folder import new_data_folder  # noqa: E402
+from data_folder import new_data_folder, register_tables  # noqa: E402
 
 KEY = "bench-key"
 RUNS = 5
@@ -33,21 +33,7 @@ def free_port():
 
 def fill_master(db):
     conn = sqlite3.connect(db)
-    tables = []
-    for (table,) in conn.execute("SELECT name FROM sqlite_master WHERE type = 'table'"):
-        tables.append(table)
-    registers = [t for t in ["active_soldier", "children", "contract", "death_report",
-                             "development_targets", "disabled", "dispute", "duty_schedule",
-                             "elderly", "elderly_cancellation", "employment", "family_relations",
-                             "financial_records", "fixed_asset", "fund", "homestead",
-                             "household", "land_contract", "low_income", "military_enlistment",
-                             "monitor_household", "moved_out_children", "party_member",
-                             "pension", "poverty_alleviation", "public_welfare", "resource",
-                             "safe_housing", "special_industry", "special_support", "student",
-                             "temporary_assistance", "todo_list", "two_committee", "veteran",
-                             "village_groups", "village_report", "villager_rep", "yulu_plan",
-                             "custom_form_fields", "custom_form_data"] if t in tables]
-    assert len(registers) == 41, len(registers)
+    registers = register_tables(conn)
 
     def fill(table, rows):
         columns = [(r[1], r[2].upper()) for r in conn.execute(f"PRAGMA table_info({table})")
