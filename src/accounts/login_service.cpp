@@ -345,6 +345,12 @@ void save_remembered_login(bool remember, const QString& username, const QString
 }
 
 LoginDialogData read_login_dialog_data() {
+    LoginDialogData data = read_login_settings();
+    decode_login_images(data);
+    return data;
+}
+
+LoginDialogData read_login_settings() {
     LoginDialogData data;
     QHash<QString, QString> config;
     {
@@ -376,10 +382,13 @@ LoginDialogData read_login_dialog_data() {
     data.master.ip = config.value(QStringLiteral("master_ip"));
     data.master.port = config.value(QStringLiteral("master_port"));
     data.master.sync_key = config.value(QStringLiteral("sync_secret"));
+    return data;
+}
+
+void decode_login_images(LoginDialogData& data) {
     const QImage logo = read_logo_image_or_builtin(data.logo_path);
     data.logo = fit_logo(logo, LOGIN_LOGO_SIZE);
     data.window_icon = fit_logo(logo, WINDOW_ICON_SIZE);
-    return data;
 }
 
 StoredMasterAddress load_master_address() {

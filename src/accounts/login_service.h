@@ -82,3 +82,8 @@ struct LoginDialogData {
     bool needs_first_admin = false;  // as needs_first_admin()
 };
 LoginDialogData read_login_dialog_data();
+// The same in two steps: the database part, and the logo decoding. Image decoding looks up
+// Qt's image plugins, which is safe only once the application object exists; start-up reads
+// the database part while that object is being made.
+LoginDialogData read_login_settings();
+void decode_login_images(LoginDialogData& data);

@@ -123,17 +123,23 @@ int run_application(int argc, char** argv) {
     // From here this copy owns the database: it is prepared on a worker thread while the
     // application, the splash, the translations and the style sheet are set up; step 8 waits
     // for it. Nothing else touches the database meanwhile. The same worker then reads what the
-    // login dialog shows, on one connection.
-    std::future<LoginDialogData> database_ready = std::async(std::launch::async, [] {
-        init_db();
-        return read_login_dialog_data();
-    });
-
-    // Decoding and scaling the splash logo needs no application object either.
-    std::future<QImage> splash_logo = std::async(std::launch::async, &SplashWindow::read_logo);
+    // login dialog shows, on one connection. Images are decoded only once the application
+    // object exists: the image reader looks up its plugins in the application's library paths,
+    // which the application's constructor is still setting up.
+    std::promise<void> application_made;
+    std::future<LoginDialogData> database_ready =
+        std::async(std::launch::async, [application = application_made.get_future()] {
+            init_db();
+            LoginDialogData data = read_login_settings();
+            application.wait();
+            decode_login_images(data);
+            return data;
+        });
 
     HltApplication app(argc, argv, std::move(fonts_ready));
+    application_made.set_value();
     helintong::_startup_log(QStringLiteral("QApplication创建完成"));
+    std::future<QImage> splash_logo = std::async(std::launch::async, &SplashWindow::read_logo);
     QObject::connect(&instance, &SingleInstance::activation_requested, &app, bring_windows_forward);
     instance.watch_handovers();
 
