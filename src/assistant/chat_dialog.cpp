@@ -1,10 +1,10 @@
 #include "assistant/chat_dialog.h"
 
 #include "assistant/avatar_image.h"
+#include "assistant/chat_document_actions.h"
 #include "assistant/chat_result_view.h"
 #include "assistant/chat_rows.h"
 #include "assistant/chat_texts.h"
-#include "assistant/chat_upload_hooks.h"
 #include "assistant/knowledge_base.h"
 #include "assistant/local_query_engine.h"
 #include "core/console.h"
@@ -271,6 +271,19 @@ QList<QWidget*> ChatDialog::message_rows() const {
 void ChatDialog::add_row(QWidget* row) {
     m_rows->insertWidget(m_rows->count() - 1, row);  // before the stretch
     scroll_to_bottom_later();
+}
+
+void ChatDialog::add_system_text(const QString& text) {
+    add_row(make_system_row(text, m_rows->parentWidget()));
+}
+
+void ChatDialog::add_assistant_text(const QString& text) {
+    add_row(make_assistant_row(text, m_rows->parentWidget()));
+}
+
+void ChatDialog::add_file_download(const QString& text, const QString& button_text,
+                                   const QString& path) {
+    add_row(make_file_row(text, button_text, path, m_rows->parentWidget()));
 }
 
 void ChatDialog::scroll_to_bottom_later() {

@@ -48,6 +48,13 @@ public:
     const QString& last_house_no() const { return m_last_house_no; }
     const QString& last_person_name() const { return m_last_person_name; }
 
+    // Rows the document actions (smart import, template filling) add to the conversation;
+    // they are not part of the stored history.
+    void add_system_text(const QString& text);
+    void add_assistant_text(const QString& text);
+    // An assistant bubble with a button under it that opens `path`.
+    void add_file_download(const QString& text, const QString& button_text, const QString& path);
+
 public slots:
     // Sends the input's text (nothing for an empty or blank text).
     void send_message();

@@ -9,7 +9,7 @@ import sys
 # Lower folders first; a folder may include its own folder and the folders before it.
 ORDER = ["core", "platform", "office", "ui", "sync", "accounts", "records", "residents", "finance",
          "dashboard", "maintenance", "forms",
-         "certificates", "assistant", "utilities", "admin", "shell", "cli", "app"]
+         "certificates", "documents", "assistant", "utilities", "admin", "shell", "cli", "app"]
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
 widgets_dir = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
