@@ -10,6 +10,14 @@ namespace {
 // compares numerically, so "3" and "03" both belong to group 3.
 const QString MEMBER_COUNT =
     QStringLiteral("(SELECT COUNT(*) FROM resident r WHERE r.group_id = g.id)");
+// For a whole list, the residents are counted once per distinct group_id text and the few
+// counts summed per group (the same numeric comparison), instead of one pass over every
+// resident per group.
+const QString MEMBER_COUNTS =
+    QStringLiteral("WITH member_counts AS MATERIALIZED (SELECT group_id AS gid, COUNT(*) AS n "
+                   "FROM resident WHERE group_id IS NOT NULL GROUP BY group_id) ");
+const QString LISTED_MEMBER_COUNT =
+    QStringLiteral("(SELECT COALESCE(SUM(c.n), 0) FROM member_counts c WHERE c.gid = g.id)");
 
 VillageGroup group_from(const DbRow& row) {
     return {row[0].toLongLong(), row.text(1), row.text(2),        row.text(3),
@@ -22,10 +30,10 @@ QString like_pattern(const QString& keyword) {
 }  // namespace
 
 QList<VillageGroup> list_village_groups(SqliteConnection& conn, const QString& keyword) {
-    QString sql = QStringLiteral(
-                      "SELECT g.id, g.group_name, g.leader, g.phone, g.remark, "
-                      "g.created_at, %1 FROM village_groups g")
-                      .arg(MEMBER_COUNT);
+    QString sql = MEMBER_COUNTS + QStringLiteral(
+                                      "SELECT g.id, g.group_name, g.leader, g.phone, g.remark, "
+                                      "g.created_at, %1 FROM village_groups g")
+                                      .arg(LISTED_MEMBER_COUNT);
     QVariantList params;
     const QString key = keyword.trimmed();
     if (!key.isEmpty()) {
