@@ -13,9 +13,9 @@ const QString MEMBER_COUNT =
 // For a whole list, the residents are counted once per distinct group_id text and the few
 // counts summed per group (the same numeric comparison), instead of one pass over every
 // resident per group.
-const QString MEMBER_COUNTS =
-    QStringLiteral("WITH member_counts AS MATERIALIZED (SELECT group_id AS gid, COUNT(*) AS n "
-                   "FROM resident WHERE group_id IS NOT NULL GROUP BY group_id) ");
+const QString MEMBER_COUNTS = QStringLiteral(
+    "WITH member_counts AS MATERIALIZED (SELECT group_id AS gid, COUNT(*) AS n "
+    "FROM resident WHERE group_id IS NOT NULL GROUP BY group_id) ");
 const QString LISTED_MEMBER_COUNT =
     QStringLiteral("(SELECT COALESCE(SUM(c.n), 0) FROM member_counts c WHERE c.gid = g.id)");
 
