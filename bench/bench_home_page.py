@@ -2,9 +2,9 @@
 """The home page on a large village (41 registers of 10 000 rows, 100 000 residents):
 (a) refresh_all (cards, both charts, shortcuts, duty list) in process, against sqlite3 running
 the COUNT statements of a refresh one by one (8 cards + 22 + 22 chart metrics, each as its own
-statement) in one process on the same file; (b) the home page's cost in the main window: the
-page alone built and painted, against the whole administrator's window built and shown until the
-home page has painted (medians of separate processes, under one X server)."""
+statement) in one process on the same file; (b) the home page's share of the main window: the
+administrator's window built (login_log.txt) and shown, then a home page built and painted in
+that warm window (medians of separate processes, under one X server)."""
 import os
 import statistics
 import subprocess
@@ -25,14 +25,15 @@ CARD_TABLES = ["resident", "household", "student", "elderly", "death_report", "p
 
 
 def fill_sql(db):
-    """100 000 residents and 10 000 rows in every other register table."""
+    """100 000 residents, 30 village groups (a village has a few dozen; the groups page lists
+    every group with its own row of buttons) and 10 000 rows in every other register table."""
     tables = subprocess.run(
         ["sqlite3", db, "SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND EXISTS "
          "(SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'sync_stamp')"],
         check=True, capture_output=True, text=True).stdout.split()
     parts = ["BEGIN;"]
     for table in tables:
-        rows = 100000 if table == "resident" else 10000
+        rows = {"resident": 100000, "village_groups": 30}.get(table, 10000)
         parts.append(
             f"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {rows}) "
             f"INSERT INTO {table} (owner, sync_stamp, create_time, update_time) "
@@ -79,18 +80,17 @@ def main():
               f"(whole process): wall {ref_wall:.1f} ms, CPU {ref_cpu:.1f} ms; ratio wall "
               f"{ours['refresh_wall_ms'] / ref_wall:.2f}, CPU {ours['refresh_cpu_ms'] / ref_cpu:.2f}")
 
-        home = steps([bench, data, "home"], env)
         window = steps([bench, data, "window"], env)
-        print(f"(b) home page alone built and painted: wall {home['home_wall_ms']:.1f} ms, CPU "
-              f"{home['home_cpu_ms']:.1f} ms; main window built and shown to the home page's "
-              f"first paint: wall {window['window_wall_ms']:.1f} ms, CPU "
+        print(f"(b) main window built and shown: wall {window['window_wall_ms']:.1f} ms, CPU "
               f"{window['window_cpu_ms']:.1f} ms (login_log.txt build "
-              f"{window['login_log_build_ms']:.0f} ms)")
-        rest_wall = window["window_wall_ms"] - home["home_wall_ms"]
-        rest_cpu = window["window_cpu_ms"] - home["home_cpu_ms"]
-        print(f"    the home page adds wall {home['home_wall_ms'] / rest_wall * 100:.0f} %, CPU "
-              f"{home['home_cpu_ms'] / rest_cpu * 100:.0f} % to the rest of the window")
-
+              f"{window['login_log_build_ms']:.0f} ms); the home page built and painted in that "
+              f"warm window: wall {window['home_in_window_wall_ms']:.1f} ms, CPU "
+              f"{window['home_in_window_cpu_ms']:.1f} ms")
+        print(f"    the home page's share: wall "
+              f"{window['home_in_window_wall_ms'] / window['login_log_build_ms'] * 100:.0f} % of "
+              f"the login_log.txt build, CPU "
+              f"{window['home_in_window_cpu_ms'] / window['window_cpu_ms'] * 100:.0f} % of the "
+              f"window's CPU")
 
 if __name__ == "__main__":
     main()

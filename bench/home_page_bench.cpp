@@ -3,7 +3,8 @@
 //                                        and CPU milliseconds
 //   home_page_bench DATA home            the home page alone built and painted once
 //   home_page_bench DATA window          the administrator's main window built (login_log.txt)
-//                                        and shown until the home page has painted
+//                                        and shown; then, in that warm window, the home page's
+//                                        part of it: a second home page built and painted
 #include "core/paths.h"
 #include "core/schema.h"
 #include "dashboard/chart_widget.h"
@@ -90,11 +91,8 @@ int main(int argc, char** argv) {
     }
     MainWin window(QStringLiteral("admin"), QStringLiteral("admin"), QVariant(), 1);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* home = qobject_cast<HomePage*>(window.stack->home_page);
-    if (!home) return 1;
-    PaintWatch watch(home->bar_chart);
     window.show();
-    wait_for(watch);
+    paint(&window);
     std::printf("window_wall_ms %.2f\nwindow_cpu_ms %.2f\n", double(timer.nsecsElapsed()) / 1e6,
                 cpu_ms() - cpu_start);
     QFile log(DB_DIR() + QStringLiteral("/login_log.txt"));
@@ -104,5 +102,16 @@ int main(int argc, char** argv) {
         const auto match = line.match(QString::fromUtf8(log.readAll()));
         if (match.hasMatch()) std::printf("login_log_build_ms %s\n", qPrintable(match.captured(1)));
     }
+    // The window's own home page was built and painted as part of the above; one more, in the
+    // same warm process and at the same size, tells that part alone.
+    QWidget* own = window.stack->home_page;
+    timer.restart();
+    const double home_cpu_start = cpu_ms();
+    HomePage page(QStringLiteral("禾邻通"), nullptr);
+    page.resize(own->size());
+    page.show();
+    paint(&page);
+    std::printf("home_in_window_wall_ms %.2f\nhome_in_window_cpu_ms %.2f\n",
+                double(timer.nsecsElapsed()) / 1e6, cpu_ms() - home_cpu_start);
     return 0;
 }

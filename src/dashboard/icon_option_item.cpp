@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,13 +30,26 @@ IconOptionItem::IconOptionItem(const QString& icon, const QString& label, const 
     restyle();
 }
 
+bool IconOptionItem::event(QEvent* event) {
+    // The icon box's colour is the one style sheet of its own a tile has; it is set once the
+    // tile is about to be shown, after the grid has given the tile its colour.
+    if (event->type() == QEvent::Polish) apply_icon_color();
+    return QFrame::event(event);
+}
+
+void IconOptionItem::apply_icon_color() {
+    m_icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px; font-size: 20px;").arg(m_bg_color));
+}
+
 QString IconOptionItem::label_text() const {
     return m_label->text();
 }
 
 void IconOptionItem::set_bg_color(const QString& color) {
+    if (color == m_bg_color) return;
     m_bg_color = color;
-    restyle();
+    if (testAttribute(Qt::WA_WState_Polished)) apply_icon_color();
 }
 
 void IconOptionItem::enable_moving() {
@@ -47,10 +61,6 @@ void IconOptionItem::enable_moving() {
         button->setToolTip(QString::fromUtf8(tip));
         button->setObjectName(step < 0 ? QStringLiteral("moveUp") : QStringLiteral("moveDown"));
         button->setFixedSize(16, 16);
-        button->setStyleSheet(QStringLiteral(
-            "QToolButton { border: none; color: #64748b; font-size: 10px; background: transparent; "
-            "}"
-            "QToolButton:hover { color: #2563eb; background: #e0e7ff; border-radius: 3px; }"));
         button->move(step < 0 ? 2 : width() - 18, 2);
         const int s = step;
         connect(button, &QToolButton::clicked, this, [this, s] { emit move_requested(s); });
@@ -81,18 +91,16 @@ void IconOptionItem::leaveEvent(QEvent* event) {
 }
 
 void IconOptionItem::restyle() {
-    const QString background = m_selected  ? QStringLiteral("#E8F0FE")
-                               : m_hovered ? QStringLiteral("#F1F5F9")
-                                           : QStringLiteral("transparent");
-    setStyleSheet(QStringLiteral("QFrame#iconOptionItem { background: %1; border-radius: 8px; "
-                                 "border: 1px solid %2; }")
-                      .arg(background,
-                           m_selected ? QStringLiteral("#93B4F5") : QStringLiteral("transparent")));
-    m_icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px; font-size: 20px;").arg(m_bg_color));
-    m_label->setStyleSheet(
-        m_selected ? QStringLiteral("color: #1E3A8A; font-weight: bold; font-size: 12px;")
-                   : QStringLiteral("color: #475569; font-size: 12px;"));
+    // The frame's and the label's looks per state are rules of the program's style sheet, read
+    // once for every tile; a change of state only polishes the two widgets again.
+    setProperty("selected", m_selected);
+    setProperty("hovered", m_hovered);
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_label)}) {
+            style()->unpolish(widget);
+            style()->polish(widget);
+        }
+    }
     if (m_selected) {
         auto* shadow = new QGraphicsDropShadowEffect(m_icon);
         shadow->setBlurRadius(10);

@@ -29,12 +29,14 @@ signals:
     void move_requested(int step);  // -1 up (earlier), +1 down (later)
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void restyle();
+    void apply_icon_color();
 
     QLabel* m_icon;
     QLabel* m_label;
