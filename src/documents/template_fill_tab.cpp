@@ -1,6 +1,7 @@
 #include "documents/template_fill_tab.h"
 
 #include "core/off_thread.h"
+#include "documents/fill_output.h"
 #include "platform/open_with_desktop.h"
 #include "ui/page_parts.h"
 #include "ui/prompts.h"
@@ -194,7 +195,7 @@ void TemplateFillTab::preview_data() {
     for (int i = 0; i < std::min(int(records.size()), 5); ++i) {
         QStringList parts;
         for (const auto& [field, value] : records[i].mid(0, 3)) {
-            const QString text = value.toString();
+            const QString text = fill_value_text(value);
             if (!text.isEmpty()) parts << QStringLiteral("%1: %2").arg(field, text);
         }
         lines << QStringLiteral("%1. ").arg(i + 1) + parts.join(QStringLiteral(", "));
