@@ -4,7 +4,7 @@
 #include "assistant/conversation_log_tab.h"
 #include "assistant/knowledge_docs_tab.h"
 #include "assistant/security_settings_tab.h"
-#include "ui/page_parts.h"
+#include "documents/template_fill_tab.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,19 +41,6 @@ QFrame* title_card(QWidget* parent) {
 }
 }  // namespace
 
-QWidget* create_template_fill_tab(QWidget* parent) {
-    auto* tab = new QWidget(parent);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(text_label(QStringLiteral("模板填充"), QStringLiteral("sectionTitle"), tab));
-    auto* note =
-        text_label(QStringLiteral("该功能将在后续版本提供"), QStringLiteral("hintText"), tab);
-    note->setObjectName(QStringLiteral("templateFillNote"));
-    layout->addWidget(note);
-    layout->addStretch();
-    return tab;
-}
-
 AssistantAdminPage::AssistantAdminPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("assistantAdminPage"));
     auto* layout = new QVBoxLayout(this);
@@ -69,6 +56,7 @@ AssistantAdminPage::AssistantAdminPage(QWidget* parent) : QWidget(parent) {
     tabs->addTab(knowledge_tab, QStringLiteral("📚 知识库"));
     tabs->addTab(security_tab, QStringLiteral("🔐 安全设置"));
     tabs->addTab(conversation_tab, QStringLiteral("💬 对话历史"));
-    tabs->addTab(create_template_fill_tab(tabs), QStringLiteral("📋 模板填充"));
+    template_tab = new TemplateFillTab(tabs);
+    tabs->addTab(template_tab, QStringLiteral("📋 模板填充"));
     layout->addWidget(tabs, 1);
 }

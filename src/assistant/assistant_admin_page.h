@@ -1,6 +1,6 @@
 #pragma once
 // The page "知禾智库": how to ask the assistant, its knowledge documents, its security settings,
-// the logged conversations, and the template filling (a later addition; the tab says so).
+// the logged conversations, and the filling of blank templates from the registers.
 
 #include "ui/page.h"
 
@@ -10,6 +10,7 @@ class ConversationLogTab;
 class KnowledgeDocsTab;
 class QTabWidget;
 class SecuritySettingsTab;
+class TemplateFillTab;
 
 class AssistantAdminPage : public QWidget, public Page {
     Q_OBJECT
@@ -21,7 +22,5 @@ public:
     KnowledgeDocsTab* knowledge_tab = nullptr;
     SecuritySettingsTab* security_tab = nullptr;
     ConversationLogTab* conversation_tab = nullptr;
+    TemplateFillTab* template_tab = nullptr;
 };
-
-// The tab "📋 模板填充" until template filling from the registers exists.
-QWidget* create_template_fill_tab(QWidget* parent);

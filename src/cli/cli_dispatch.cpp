@@ -69,6 +69,7 @@ const CliCommand COMMANDS[] = {
     {{"ask"}, "ask \"问题\"                 向知禾提问，输出回答（JSON，出错信息在 message 中）", cli_ask},
     {{"knowledge"}, "knowledge add FILE [--name NAME] | list | search TEXT [--limit N] | delete NAME   知禾知识库：导入、列表、搜索、删除", cli_knowledge},
     {{"cert"}, "cert templates | add FILE NAME | issue TEMPLATE RESIDENT_NAME   开具证明：模板列表、上传模板、为居民开具（输出文件路径）", cli_cert},
+    {{"fill-template"}, "fill-template TEMPLATE OUTPUT [--register 模块名]   用登记表数据填充空白 Excel/Word 模板，输出填充结果（JSON）", cli_fill_template},
 };
 
 void print_usage(FILE* out) {

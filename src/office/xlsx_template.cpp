@@ -20,6 +20,7 @@ struct XlsxTemplate::Impl {
     ooxml::SharedStrings shared_strings;
     // Sheets that were written, parsed once.
     std::map<int, std::unique_ptr<pugi::xml_document>> edited;
+    std::map<int, std::map<int, pugi::xml_node>> row_index;  // sheet → row number → <row>
     bool formula_removed = false;
 
     pugi::xml_document* sheet_doc(int sheet, QString* error) {
@@ -58,27 +59,30 @@ struct XlsxTemplate::Impl {
             const size_t colon = name.find(':');
             return colon == std::string::npos ? std::string() : name.substr(0, colon + 1);
         }();
-        pugi::xml_node row_node;
-        int last_row = -1;
-        for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-            if (r.type() != pugi::node_element || std::strcmp(ooxml::local_name(r), "row") != 0)
-                continue;
-            const pugi::xml_attribute attr = r.attribute("r");
-            const int number = attr ? attr.as_int() - 1 : last_row + 1;
-            last_row = number;
-            if (number == row) {
-                row_node = r;
-                break;
-            }
-            if (number > row) {
-                row_node = data.insert_child_before((prefix + "row").c_str(), r);
-                row_node.append_attribute("r") = row + 1;
-                break;
+        // Row elements by number, read once per sheet: a form filled row by row would otherwise
+        // walk the whole sheet for every cell written.
+        std::map<int, pugi::xml_node>& rows = row_index[sheet];
+        if (rows.empty()) {
+            int last_row = -1;
+            for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
+                if (r.type() != pugi::node_element ||
+                    std::strcmp(ooxml::local_name(r), "row") != 0)
+                    continue;
+                const pugi::xml_attribute attr = r.attribute("r");
+                last_row = attr ? attr.as_int() - 1 : last_row + 1;
+                rows.emplace(last_row, r);
             }
         }
-        if (!row_node) {
-            row_node = data.append_child((prefix + "row").c_str());
+        pugi::xml_node row_node;
+        const auto next = rows.lower_bound(row);
+        if (next != rows.end() && next->first == row) {
+            row_node = next->second;
+        } else {
+            row_node = next != rows.end()
+                           ? data.insert_child_before((prefix + "row").c_str(), next->second)
+                           : data.append_child((prefix + "row").c_str());
             row_node.append_attribute("r") = row + 1;
+            rows.emplace_hint(next, row, row_node);
         }
         // Spans are a hint for readers; a new cell may fall outside them.
         row_node.remove_attribute("spans");

@@ -4,6 +4,7 @@
 #include "assistant/conversation_log_tab.h"
 #include "assistant/knowledge_docs_tab.h"
 #include "assistant/security_settings_tab.h"
+#include "documents/template_fill_tab.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/sqlite_db.h"
@@ -69,9 +70,7 @@ private slots:
         for (int i = 0; i < page.tabs->count(); ++i) titles << page.tabs->tabText(i);
         QCOMPARE(titles,
                  (QStringList{"📖 使用说明", "📚 知识库", "🔐 安全设置", "💬 对话历史", "📋 模板填充"}));
-        auto* note = page.tabs->widget(4)->findChild<QLabel*>(QStringLiteral("templateFillNote"));
-        QVERIFY(note);
-        QCOMPARE(note->text(), QStringLiteral("该功能将在后续版本提供"));
+        QCOMPARE(page.tabs->widget(4), page.template_tab);
     }
 
     void import_list_delete() {
