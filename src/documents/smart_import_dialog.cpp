@@ -228,7 +228,7 @@ void SmartImportDialog::start_import() {
                                   QStringLiteral("\n\n警告示例：") + warning_lines);
     }
     const QList<DerivedColumn> derive =
-        m_derive->isVisible() && m_derive->isChecked() ? checked.derivable
+        !m_derive->isHidden() && m_derive->isChecked() ? checked.derivable
                                                        : QList<DerivedColumn>();
     m_import->setText(QStringLiteral("导入中..."));
     m_import->setEnabled(false);

@@ -106,6 +106,9 @@ private slots:
                      QStringLiteral("⚠️ 导入完成！成功 1 条，失败 1 条\n第3行：不接受乙"));
         QVERIFY(script.shown.isEmpty());
     }
+
+private:
+    std::unique_ptr<TestDataDir> m_env;
 };
 
 QTEST_MAIN(TestSmartImportDialog)
