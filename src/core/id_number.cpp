@@ -69,13 +69,23 @@ IdNumberCheck check_id_number(QStringView number, const QDate& today_in) {
     if (text[0] < QLatin1Char('1') || text[0] > QLatin1Char('8') || !known_province(province))
         return invalid(QStringLiteral("地区码%1不是有效的省份代码").arg(text.first(2)));
 
-    const QString birth = old_form ? QStringLiteral("19") + text.sliced(6, 6).toString()
-                                   : text.sliced(6, 8).toString();
-    const QDate born = QDate::fromString(birth, QStringLiteral("yyyyMMdd"));
-    if (!born.isValid()) return invalid(QStringLiteral("出生日期%1不存在").arg(birth));
+    // The birth date's digits, read directly: a date parser per number costs an import dearly.
+    const QStringView date_digits = old_form ? text.sliced(6, 6) : text.sliced(6, 8);
+    const auto number_at = [&date_digits](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) value = value * 10 + digit(date_digits[i]);
+        return value;
+    };
+    const int year_digits = old_form ? 2 : 4;
+    const int year = old_form ? 1900 + number_at(0, 2) : number_at(0, 4);
+    const QDate born(year, number_at(year_digits, 2), number_at(year_digits + 2, 2));
+    const auto birth = [&] {
+        return old_form ? QStringLiteral("19") + date_digits.toString() : date_digits.toString();
+    };
+    if (!born.isValid()) return invalid(QStringLiteral("出生日期%1不存在").arg(birth()));
     const QDate today = today_in.isValid() ? today_in : now_local().date();
-    if (born > today) return invalid(QStringLiteral("出生日期%1晚于今天").arg(birth));
-    if (born.year() < 1900) return invalid(QStringLiteral("出生日期%1早于1900年").arg(birth));
+    if (born > today) return invalid(QStringLiteral("出生日期%1晚于今天").arg(birth()));
+    if (born.year() < 1900) return invalid(QStringLiteral("出生日期%1早于1900年").arg(birth()));
 
     if (!old_form) {
         const QChar expected = check_character(body);

@@ -45,6 +45,7 @@ SmartImportDialog::SmartImportDialog(const QString& path, const QStringList& hea
     setObjectName(QStringLiteral("smartImportDialog"));
     setWindowTitle(QStringLiteral("智能导入 - AI识别"));
     setMinimumSize(700, 600);
+    resize(760, 720);
     auto* layout = new QVBoxLayout(this);
 
     auto* heading = new QLabel(QStringLiteral("📥 智能导入"), this);
@@ -76,7 +77,10 @@ SmartImportDialog::SmartImportDialog(const QString& path, const QStringList& hea
     m_mapping->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_mapping->verticalHeader()->setVisible(false);
     m_mapping->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(m_mapping, 2);
+    // The file's columns show before any register is chosen.
+    for (int r = 0; r < headers.size(); ++r)
+        m_mapping->setItem(r, 0, new QTableWidgetItem(headers.at(r)));
+    layout->addWidget(m_mapping, 1);
 
     m_derive = new QCheckBox(this);
     m_derive->setObjectName(QStringLiteral("deriveCheck"));
@@ -88,6 +92,7 @@ SmartImportDialog::SmartImportDialog(const QString& path, const QStringList& hea
     m_preview = new QTableWidget(this);
     m_preview->setObjectName(QStringLiteral("previewTable"));
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setMinimumHeight(210);  // the five rows and the header
     layout->addWidget(m_preview, 1);
 
     m_result = new QLabel(this);
@@ -139,7 +144,6 @@ void SmartImportDialog::fill_mapping() {
     const ModuleEntry& module = MODULES.at(m_module);
     const FieldMap proposed = SmartImporter::auto_map_fields(m_headers, m_module);
     for (int r = 0; r < m_headers.size(); ++r) {
-        m_mapping->setItem(r, 0, new QTableWidgetItem(m_headers.at(r)));
         auto* combo = new QComboBox(m_mapping);
         combo->addItem(NOT_IMPORTED);
         combo->addItems(module.labels());
@@ -163,6 +167,7 @@ void SmartImportDialog::fill_preview() {
             m_preview->setItem(r, c, new QTableWidgetItem(c < m_rows.at(r).size()
                                                               ? m_rows.at(r).at(c)
                                                               : QString()));
+    m_preview->resizeColumnsToContents();
 }
 
 // Offers to fill birth date, gender and age from the ID numbers when the register has such

@@ -14,6 +14,7 @@
 #include "office/table_file.h"
 #include "office/text_decoding.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -28,35 +29,70 @@ ParsedTable parse_failure(const QString& message) {
     return table;
 }
 
-// The first row as headers, the other non-blank rows as data; every text trimmed.
-void take_rows(ParsedTable& table, const TableRows& rows) {
-    if (rows.isEmpty()) return;
-    for (const QString& cell : rows.first()) table.headers << cell.trimmed();
-    table.rows.reserve(rows.size() - 1);
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        QStringList row;
-        row.reserve(rows.at(r).size());
+// Takes rows as a reader hands them over: the first as headers, the other non-blank rows as
+// data; every text trimmed. Each cell becomes one string, made once.
+class RowTaker {
+public:
+    explicit RowTaker(ParsedTable& table) : m_table(table) {}
+    void take(QStringList&& cells) {
         bool blank = true;
-        for (const QString& cell : rows.at(r)) {
-            row << cell.trimmed();
-            if (!row.last().isEmpty()) blank = false;
+        for (QString& cell : cells) {
+            cell = std::move(cell).trimmed();
+            if (!cell.isEmpty()) blank = false;
         }
-        if (!blank) table.rows.append(row);
+        if (!m_header_taken) {
+            m_header_taken = true;
+            m_table.headers = std::move(cells);
+        } else if (!blank) {
+            m_table.rows.append(std::move(cells));
+        }
     }
-}
+    void take(const TextRow& row) {
+        QStringList cells;
+        cells.reserve(row.size());
+        if (m_last.size() < size_t(row.size())) m_last.resize(size_t(row.size()));
+        for (int i = 0; i < row.size(); ++i) {
+            // A column often repeats the row above (a bank, a family size): share its string.
+            const std::string_view text = row.cell(i);
+            Last& last = m_last[size_t(i)];
+            if (text != last.bytes) {
+                last.bytes.assign(text);
+                last.text = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+            }
+            cells << last.text;
+        }
+        take(std::move(cells));
+    }
+
+private:
+    struct Last {
+        std::string bytes;
+        QString text;  // trimmed
+    };
+    std::vector<Last> m_last;
+    ParsedTable& m_table;
+    bool m_header_taken = false;
+};
 
 // A CSV file from a clerk's PC: UTF-8 (with or without a byte-order mark) or GB18030.
-std::optional<TableRows> read_csv_any_encoding(const QString& path, QString* error) {
+bool read_csv_any_encoding(const QString& path, RowTaker& taker, QString* error) {
     if (const QString problem = input_file_problem(path); !problem.isEmpty()) {
         *error = problem;
-        return std::nullopt;
+        return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
-        return std::nullopt;
+        return false;
     }
-    return parse_csv(decode_text_bytes(file.readAll()).toUtf8(), error);
+    QByteArray utf8 = decode_text_bytes(file.readAll()).toUtf8();
+    QBuffer buffer(&utf8);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer);
+    QStringList row;
+    while (reader.next(row)) taker.take(std::move(row));
+    *error = reader.error();
+    return error->isEmpty();
 }
 
 ParsedTable parse_word_table(const QString& path) {
@@ -65,7 +101,8 @@ ParsedTable parse_word_table(const QString& path) {
     if (!document.open(path, &error)) return parse_failure(QStringLiteral("解析Word失败：") + error);
     if (document.table_count() == 0) return parse_failure(QStringLiteral("Word文件中没有表格"));
     ParsedTable table;
-    take_rows(table, document.table_rows(0));
+    RowTaker taker(table);
+    for (QStringList& row : document.table_rows(0)) taker.take(std::move(row));
     if (table.rows.isEmpty()) return parse_failure(QStringLiteral("表格中没有数据行"));
     return table;
 }
@@ -116,12 +153,13 @@ ParsedTable SmartImporter::parse_file(const QString& path) {
             ext != QStringLiteral("csv"))
             return parse_failure(QStringLiteral("不支持的格式：.%1").arg(ext));
         QString error;
-        const std::optional<TableRows> rows = ext == QStringLiteral("csv")
-                                                  ? read_csv_any_encoding(path, &error)
-                                                  : read_table_file(path, QString(), &error);
-        if (!rows) return parse_failure(QStringLiteral("解析失败：") + error);
         ParsedTable table;
-        take_rows(table, *rows);
+        RowTaker taker(table);
+        const bool read = ext == QStringLiteral("csv")
+                              ? read_csv_any_encoding(path, taker, &error)
+                              : read_table_file_rows(path, QString(), &error, nullptr,
+                                                     [&taker](const TextRow& row) { taker.take(row); });
+        if (!read) return parse_failure(QStringLiteral("解析失败：") + error);
         if (table.rows.isEmpty())
             return parse_failure(QStringLiteral("文件中没有数据行（至少需要表头+1行数据）"));
         return table;
@@ -273,16 +311,18 @@ SmartImportResult SmartImporter::import_data(const QString& table, const FieldMa
                                            marks.join(QStringLiteral(", "))));
         const QByteArray stamp = get_sync_stamp().toUtf8();
         const QDate today = now_local().date();
-        QList<QByteArray> values(columns.size());
+        // The values are bound as the row's own UTF-16 texts, which outlive the statement's
+        // step: no copy per cell.
+        QList<QString> values(columns.size());
+        sqlite3_stmt* const stmt = insert.get();
         for (qsizetype r = 0; r < rows.size(); ++r) {
             const QStringList& row = rows.at(r);
             bool all_empty = true;
             for (int c = 0; c < mapped_count; ++c) {
-                QString value;
+                values[c] = QString();
                 for (const int position : columns.at(c).positions)
-                    if (value = cell(row, position).trimmed(); !value.isEmpty()) break;
-                values[c] = value.toUtf8();
-                if (!value.isEmpty()) all_empty = false;
+                    if (values[c] = cell(row, position).trimmed(); !values.at(c).isEmpty()) break;
+                if (!values.at(c).isEmpty()) all_empty = false;
             }
             if (skip_empty && all_empty) continue;
             if (derives) {
@@ -291,11 +331,17 @@ SmartImportResult SmartImporter::import_data(const QString& table, const FieldMa
                     if (!columns.at(c).derived || (c < mapped_count && !values.at(c).isEmpty()))
                         continue;
                     if (!id) id = check_id_number(cell(row, id_at), today);
-                    values[c] = derived_value(*columns.at(c).derived, *id).toUtf8();
+                    values[c] = derived_value(*columns.at(c).derived, *id);
                 }
             }
             insert.reset();
-            for (int c = 0; c < columns.size(); ++c) insert.bind_text(c + 1, values.at(c));
+            for (int c = 0; c < columns.size(); ++c) {
+                // Never a null pointer: that would bind NULL instead of empty text.
+                static const ushort empty[] = {0};
+                const QString& value = values.at(c);
+                sqlite3_bind_text16(stmt, c + 1, value.isEmpty() ? empty : value.utf16(),
+                                    int(value.size() * 2), SQLITE_STATIC);
+            }
             insert.bind_text(int(columns.size()) + 1, stamp);
             try {
                 try {
