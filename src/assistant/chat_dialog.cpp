@@ -7,6 +7,7 @@
 #include "assistant/chat_texts.h"
 #include "assistant/knowledge_base.h"
 #include "assistant/local_query_engine.h"
+#include "documents/file_uploader.h"
 #include "core/console.h"
 #include "core/off_thread.h"
 #include "core/paths.h"
@@ -505,15 +506,14 @@ void ChatDialog::offer_for_knowledge(const QString& path) {
     QPointer<ChatDialog> self(this);
     const QString name = QFileInfo(path).fileName();
     run_off_window_thread([self, path, name](const Post& post) {
-        QString error;
-        const std::optional<QString> text = knowledge_document_text(path, &error);
-        post([self, path, name, text, error] {
+        const UploadedText uploaded = FileUploader::read_file(path);
+        post([self, path, name, uploaded] {
             if (!self) return;
-            if (!text) {
-                prompts().warning(self, QStringLiteral("上传失败"), error);
+            if (!uploaded.ok()) {
+                prompts().warning(self, QStringLiteral("上传失败"), uploaded.error);
                 return;
             }
-            const int characters = int(text->toUcs4().size());
+            const int characters = int(uploaded.text.toUcs4().size());
             self->add_row(make_system_row(
                 QStringLiteral("📎 已上传文件：%1（%2字）").arg(name).arg(characters),
                 self->m_rows->parentWidget()));

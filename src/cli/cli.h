@@ -47,6 +47,9 @@ int cli_import(CliArgs& args);
 int cli_export(CliArgs& args);
 int cli_template(CliArgs& args);
 
+// Smart import of a table file into the register its column titles point to.
+int cli_smart_import(CliArgs& args);
+
 // Office files.
 int cli_read_table(CliArgs& args);
 int cli_read_text(CliArgs& args);

@@ -68,6 +68,7 @@ const CliCommand COMMANDS[] = {
     {{"form"}, "form list | show ID | export ID FILE | import ID FILE   自定义表单：列表、字段与数据(JSON)、导出、导入", cli_form},
     {{"ask"}, "ask \"问题\"                 向知禾提问，输出回答（JSON，出错信息在 message 中）", cli_ask},
     {{"knowledge"}, "knowledge add FILE [--name NAME] | list | search TEXT [--limit N] | delete NAME   知禾知识库：导入、列表、搜索、删除", cli_knowledge},
+    {{"smart-import"}, "smart-import FILE [--register 模块名] [--dry-run]   智能导入：识别模块、字段映射、校验（JSON），不带 --dry-run 时导入有效行", cli_smart_import},
     {{"cert"}, "cert templates | add FILE NAME | issue TEMPLATE RESIDENT_NAME   开具证明：模板列表、上传模板、为居民开具（输出文件路径）", cli_cert},
     {{"fill-template"}, "fill-template TEMPLATE OUTPUT [--register 模块名]   用登记表数据填充空白 Excel/Word 模板，输出填充结果（JSON）", cli_fill_template},
 };

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/column_kinds.h"
+#include "core/id_number.h"
 #include "core/logs.h"
 #include "records/choice_combo.h"
 #include "records/record_detail.h"
@@ -24,6 +25,30 @@
 #include <algorithm>
 
 namespace {
+// What the number typed into an ID field tells: the birth date, gender and age, or why it
+// cannot be right. Advice only: the record saves either way.
+QLabel* make_id_number_hint(QLineEdit* edit, QWidget* parent) {
+    auto* hint = new QLabel(parent);
+    hint->setObjectName(QStringLiteral("idNumberHint"));
+    const auto update = [hint](const QString& text) {
+        if (text.trimmed().isEmpty()) {
+            hint->clear();
+            hint->setVisible(false);
+            return;
+        }
+        const IdNumberCheck check = check_id_number(text);
+        hint->setText(check.valid ? QStringLiteral("出生日期 %1 · %2 · %3岁")
+                                        .arg(check.birth_text(), check.gender)
+                                        .arg(check.age)
+                                  : QStringLiteral("⚠️ %1（仍可保存）").arg(check.reason));
+        hint->setStyleSheet(check.valid ? QStringLiteral("color: #2e7d32;")
+                                        : QStringLiteral("color: #b45309;"));
+        hint->setVisible(true);
+    };
+    update(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, hint, update);
+    return hint;
+}
 const QString SUPPORTERS = QStringLiteral("赡养抚养扶养人");
 const QString NOT_CHOSEN = QStringLiteral("（未选择）");
 
@@ -130,6 +155,9 @@ GenericAddDialog::GenericAddDialog(const QList<ModuleColumn>& columns_, const QS
         QWidget* widget = make_input(column, m_edit_data.value(column.column));
         inputs << Input{column.column, column.label, widget};
         form->addRow(column.label + QStringLiteral("："), widget);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget);
+            edit && column_kind(table_name, column.column) == ColumnKind::IdNumber)
+            form->addRow(QString(), make_id_number_hint(edit, body));
     }
     if (!group_column.isEmpty()) {
         group_combo = new QComboBox(body);

@@ -1,5 +1,8 @@
 #include "records/import_row_converter.h"
 
+#include "core/clock.h"
+#include "core/id_number.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -102,7 +105,9 @@ bool is_blank_row(const TextRow& row) {
 
 ImportRowConverter::ImportRowConverter(const ImportPlan& plan,
                                        const QHash<QString, QString>& group_ids)
-    : m_plan(plan), m_group_index(group_ids.isEmpty() ? -1 : plan.group_by_name()) {
+    : m_plan(plan),
+      m_group_index(group_ids.isEmpty() ? -1 : plan.group_by_name()),
+      m_today(now_local().date()) {
     for (auto it = group_ids.cbegin(); it != group_ids.cend(); ++it)
         m_group_ids.insert(it.key().toUtf8(), it.value().toUtf8());
 }
@@ -118,6 +123,15 @@ void ImportRowConverter::note_group(int row_number, std::string_view name) {
         m_unknown << UnknownGroup{to_qstring(name), {}};
     }
     m_unknown[*at].rows << row_number;
+}
+
+void ImportRowConverter::note_id_number(int row_number, const ImportColumn& column,
+                                        std::string_view value) {
+    const IdNumberCheck check = check_id_number(to_qstring(value), m_today);
+    if (!check.valid)
+        m_id_warnings << QStringLiteral("第%1行：%2可能有误：%3")
+                             .arg(row_number)
+                             .arg(column.header, check.reason);
 }
 
 bool ImportRowConverter::convert(int row_number, const TextRow& row, PreparedBlock& block) {
@@ -155,6 +169,7 @@ bool ImportRowConverter::convert(int row_number, const TextRow& row, PreparedBlo
             block.rows.push_back(prepared);
             return true;
         }
+        if (column.id_number && !value.empty()) note_id_number(row_number, column, value);
         const size_t begin = block.bytes.size();
         append_value(block, value);
         hash.add(block.bytes.data() + begin, int(block.bytes.size() - begin));

@@ -8,8 +8,10 @@
 #include "records/import_rows.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 // True when every cell holds only blanks (as QChar::isSpace judges).
 bool is_blank_row(const TextRow& row);
@@ -28,12 +30,19 @@ public:
     // names are kept).
     const QList<UnknownGroup>& unknown_groups() const { return m_unknown; }
 
+    // The rows whose ID number cannot be right (wrong length, date or check digit), as
+    // "第{row}行：{header}可能有误：{reason}": advice only, the rows are imported as they are.
+    const QStringList& id_warnings() const { return m_id_warnings; }
+
 private:
     void note_group(int row_number, std::string_view name);
+    void note_id_number(int row_number, const ImportColumn& column, std::string_view value);
 
     const ImportPlan& m_plan;
     QHash<QByteArray, QByteArray> m_group_ids;  // UTF-8
     const int m_group_index;                    // -1 when group cells are taken as they are
     QHash<QByteArray, int> m_unknown_at;
     QList<UnknownGroup> m_unknown;
+    const QDate m_today;
+    QStringList m_id_warnings;
 };

@@ -121,6 +121,9 @@ public:
         static const QList<UnknownGroup> none;
         return m_converter ? m_converter->unknown_groups() : none;
     }
+    QStringList id_warnings() const {
+        return m_converter ? m_converter->id_warnings() : QStringList();
+    }
 
 private:
     void take_header(const TextRow& cells) {
@@ -273,6 +276,13 @@ QString result_text(const ImportResult& result) {
                 QStringLiteral("\n「%1」：第%2行").arg(group.name, rows.join(QStringLiteral("、")));
         }
     }
+    if (!result.id_warnings.isEmpty()) {
+        text += QStringLiteral("\n\n以下身份证号可能有误（已照常导入，请核对）：");
+        for (int i = 0; i < std::min<int>(MAX_SHOWN_DETAILS, int(result.id_warnings.size())); ++i)
+            text += QLatin1Char('\n') + result.id_warnings.at(i);
+        if (result.id_warnings.size() > MAX_SHOWN_DETAILS)
+            text += QStringLiteral("\n...（共%1条）").arg(result.id_warnings.size());
+    }
     if (!result.sync_suffix.isEmpty()) text += QStringLiteral("\n\n") + result.sync_suffix;
     return text;
 }
@@ -342,6 +352,7 @@ ImportResult import_register_file(const RegisterPageInfo& page, const QString& p
     try {
         if (feed.walk_error) std::rethrow_exception(feed.walk_error);
         result.unknown_groups = feed.unknown_groups();
+        result.id_warnings = feed.id_warnings();
         const ImportWriter::Counts counts = walk_rows(page, feed, progress);
         result.added = counts.added;
         result.skipped = counts.skipped;

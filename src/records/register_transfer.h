@@ -114,6 +114,7 @@ struct ImportResult {
     QVector<qint64> added_ids;             // in insertion order (the file's last row first)
     QList<SkippedHeader> skipped_columns;  // file columns not imported, so the clerk can act
     QList<UnknownGroup> unknown_groups;    // group names not found, stored as no group
+    QStringList id_warnings;               // file rows whose ID number cannot be right
     QString sync_suffix;                   // the master submission's text, empty without one
     TransferMessage message;               // what the page shows
 };

@@ -9,6 +9,8 @@
 #include "support/test_env.h"
 #include "ui/prompts.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -434,7 +437,36 @@ private slots:
         QCOMPARE(script.shown.at(0).kind, QStringLiteral("file"));
         QCOMPARE(script.shown.at(1).title, QStringLiteral("文件处理方式"));
         QCOMPARE(script.shown.at(1).text, QStringLiteral("已上传文件：名单.XLSX\n\n请选择处理方式："));
-        QCOMPARE(script.last().text, QStringLiteral("该功能将在后续版本提供"));
+        // An empty file is no workbook: the reader's message, nothing opens.
+        QTRY_COMPARE(script.last().title, QStringLiteral("解析失败"));
+        QCOMPARE(script.last().kind, QStringLiteral("warning"));
+    }
+
+    void smart_import_opens_its_dialog_after_the_system_row() {
+        FixedAnswer engine;
+        ChatDialog dialog(nullptr, engine.function());
+        const QString sheet = m_env->root() + QStringLiteral("/党员.csv");
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("姓名,身份证号,入党时间\r\n张三,11010519491231002X,1975-07-01\r\n");
+        file.close();
+        ScriptedPrompts script;
+        script.file_answers << sheet;
+        script.text_answers << QString(QStringLiteral("📥 智能导入到系统"));
+        QString detection;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("smartImportDialog")) return;
+            detection = modal->findChild<QLabel*>(QStringLiteral("detectionLabel"))->text();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        closer.start(20);
+        dialog.upload_button->click();
+        QTRY_VERIFY(!detection.isEmpty());
+        QVERIFY(detection.startsWith(QStringLiteral("✅ AI识别：党员管理")));
+        QVERIFY(shows(dialog.message_rows().last(),
+                      QStringLiteral("📊 已上传表格：党员.csv（3列，1行）")));
     }
 
     void other_uploads_are_offered_to_the_knowledge_base() {

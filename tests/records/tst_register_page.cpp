@@ -304,6 +304,23 @@ private slots:
                  QStringLiteral("王五|13800000001|8号"));
     }
 
+    void id_number_hint_never_blocks_saving() {
+        const ModuleEntry& entry = module("居民信息");
+        GenericAddDialog dlg(entry.columns, entry.table, std::nullopt, {});
+        auto* id = qobject_cast<QLineEdit*>(dlg.input(QStringLiteral("身份证号")));
+        auto* hint = dlg.findChild<QLabel*>(QStringLiteral("idNumberHint"));
+        QVERIFY(id && hint);
+        QVERIFY(hint->isHidden());
+        id->setText(QStringLiteral("11010519491231002X"));
+        QVERIFY(hint->text().startsWith(QStringLiteral("出生日期 1949-12-31 · 女 · ")));
+        id->setText(QStringLiteral("110105194912310021"));
+        QCOMPARE(hint->text(),
+                 QStringLiteral("⚠️ 校验位不符（号码中可能有输错的数字）（仍可保存）"));
+        dlg.save();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(db_text(*env, "SELECT idcard FROM resident"), QStringLiteral("110105194912310021"));
+    }
+
     void fill_from_resident_and_picker() {
         set_clock_for_tests([] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0, 0)); });
         exec_sql(env->db_path(),

@@ -132,6 +132,7 @@ private slots:
     void rows_differing_only_in_custom_column();
     void hidden_header_ignored();
     void group_names_to_ids();
+    void wrong_id_numbers_imported_with_a_warning();
     void failing_rows_reported_by_file_row();
     void bad_files_data();
     void bad_files();
@@ -172,7 +173,7 @@ void TestRegisterTransfer::cleanup() {
 
 void TestRegisterTransfer::export_xlsx_read_by_openpyxl() {
     exec_sql(m_env->db_path(),
-             "INSERT INTO low_income (name, idcard, phone) VALUES ('张三', '110101199001011234', "
+             "INSERT INTO low_income (name, idcard, phone) VALUES ('张三', '110101199001011237', "
              "NULL), ('李四', '', '13800000000'), ('王五', '=1+1', '0012')");
     exec_sql(m_env->db_path(),
              "INSERT INTO custom_data (table_name, record_id, column_key, value) VALUES "
@@ -201,7 +202,7 @@ print(json.dumps([ws.title, rows, widths, type(rows[1][1]).__name__], ensure_asc
         QStringLiteral(
             "[\"低保户\", [[\"姓名\", \"身份证号\", \"联系电话\", \"备注2\"], "
             "[\"王五\", \"=1+1\", \"0012\", null], [\"李四\", null, \"13800000000\", \"新值\"], "
-            "[\"张三\", \"110101199001011234\", null, null]], [12.7109375, 12.7109375, 12.7109375, "
+            "[\"张三\", \"110101199001011237\", null, null]], [12.7109375, 12.7109375, 12.7109375, "
             "12.7109375], "
             "\"str\"]"));
     // The log row of the export.
@@ -263,8 +264,8 @@ void TestRegisterTransfer::exported_files_import_back() {
              "column_key='group_id'");
     exec_sql(m_env->db_path(),
              "INSERT INTO resident (name, idcard, house_no, group_id) VALUES "
-             "('甲', '110101199001011234', '1号', '1'), "
-             "('乙', '110101199001011235', '2号', '2'), "
+             "('甲', '110101199001011237', '1号', '1'), "
+             "('乙', '110101199001011245', '2号', '2'), "
              "('丙', '', '2号', '2'), ('丁', NULL, '', '0')");
     RegisterPageInfo page = page_of("居民信息");
     bool group_shown = false;
@@ -304,7 +305,7 @@ void TestRegisterTransfer::template_round_trip() {
                                           "（示例数据，请删除后填写真实数据）,,,\r\n"));
         QFile append(file(name));
         QVERIFY(append.open(QIODevice::Append));
-        append.write("张三,110101199001011234,138,甲\r\n李四,,139,\r\n");
+        append.write("张三,110101199001011237,138,甲\r\n李四,,139,\r\n");
     } else {
         const QString style = run_python(R"(
 import json, sys, openpyxl
@@ -315,7 +316,7 @@ print(json.dumps([ws.title, [c.value for c in ws[1]], [c.value for c in ws[2]], 
                   a1.font.color.rgb[-6:], a1.fill.fill_type, a1.fill.fgColor.rgb[-6:],
                   a1.alignment.horizontal, a1.alignment.vertical, ws.row_dimensions[1].height,
                   [ws.column_dimensions[k].width for k in 'ABCD']], ensure_ascii=False))
-ws.append(['张三', '110101199001011234', '138', '甲'])
+ws.append(['张三', '110101199001011237', '138', '甲'])
 ws.append(['李四', None, 139, None])
 wb.save(sys.argv[1])
 )",
@@ -332,7 +333,7 @@ wb.save(sys.argv[1])
     QCOMPARE(result.message.text, QStringLiteral("导入完成！\n新增：2 条\n跳过重复/示例：1 条"));
     // The file's first row is listed first.
     QCOMPARE(table_rows("low_income", {"name", "idcard", "phone"}),
-             (QStringList{"张三|110101199001011234|138", "李四||139"}));
+             (QStringList{"张三|110101199001011237|138", "李四||139"}));
     QCOMPARE(custom_value("low_income", result.added_ids.last(), "custom_1"), QStringLiteral("甲"));
     QVERIFY(!query_scalar(m_env->db_path(), "SELECT COUNT(*) FROM custom_data WHERE record_id = ?",
                           {result.added_ids.first()})
@@ -375,7 +376,7 @@ hidden.append(['不该导入'])
 ws = wb.create_sheet('data')
 ws.append([' 姓名 ', '联系电话', '身份证号', None, '无关列', '备注2'])
 ws.append(['公式', '=1+2', None])
-ws.append(['数字', 13800138000, 110101199001011234])
+ws.append(['数字', 13800138000, 110101199001011237])
 ws.append(['短行'])
 ws.append([])
 ws.append(['长行', '1', '2', 'x', 'y', 'z', 'extra', 'more'])
@@ -556,6 +557,20 @@ void TestRegisterTransfer::group_names_to_ids() {
     QCOMPARE(table_rows("resident", {"name", "group_id"}),
              (QStringList{"甲|一组", "乙|二组", "丙|三组", "丁|", "戊|三组"}));
     QVERIFY(kept.unknown_groups.isEmpty());  // kept as written: nothing to report
+}
+
+void TestRegisterTransfer::wrong_id_numbers_imported_with_a_warning() {
+    write_xlsx(file("ids.xlsx"), R"([["姓名", "身份证号"], ["甲", "11010519491231002X"],
+                                    ["乙", "110105194912310021"], ["丙", "11010519990230001X"],
+                                    ["丁", ""]])");
+    const ImportResult result = import_register_file(page_of("居民信息"), file("ids.xlsx"));
+    QCOMPARE(result.added, 4);
+    QCOMPARE(result.id_warnings,
+             (QStringList{"第3行：身份证号可能有误：校验位不符（号码中可能有输错的数字）",
+                          "第4行：身份证号可能有误：出生日期19990230不存在"}));
+    QVERIFY2(result.message.text.endsWith("\n\n以下身份证号可能有误（已照常导入，请核对）：\n" +
+                                          result.id_warnings.join('\n')),
+             qPrintable(result.message.text));
 }
 
 void TestRegisterTransfer::failing_rows_reported_by_file_row() {
