@@ -69,6 +69,7 @@ const CliCommand COMMANDS[] = {
     {{"ask"}, "ask \"问题\"                 向知禾提问，输出回答（JSON，出错信息在 message 中）", cli_ask},
     {{"knowledge"}, "knowledge add FILE [--name NAME] | list | search TEXT [--limit N] | delete NAME   知禾知识库：导入、列表、搜索、删除", cli_knowledge},
     {{"cert"}, "cert templates | add FILE NAME | issue TEMPLATE RESIDENT_NAME   开具证明：模板列表、上传模板、为居民开具（输出文件路径）", cli_cert},
+    {{"smart-fill"}, "smart-fill FORM.docx OUTPUT [--applicant NAME]   智能分析填充申请表：识别申请人和表格，从登记表填充（JSON）", cli_smart_fill},
 };
 
 void print_usage(FILE* out) {
