@@ -4,7 +4,7 @@
 
 #include "core/json_text.h"
 #include "core/schema.h"
-#include "documents/filled_copy.h"
+#include "documents/fill_output.h"
 #include "documents/smart_template_filler.h"
 
 #include <nlohmann/json.hpp>
@@ -56,7 +56,7 @@ int cli_smart_fill(CliArgs& args) {
         return cli_fail(QStringLiteral("用法: smart-fill FORM.docx OUTPUT [--applicant NAME]"),
                         CLI_USAGE);
     const QString form = args.args.at(0), output = args.args.at(1);
-    if (const QString refused = refuse_overwriting_source(form, output); !refused.isEmpty())
+    if (const QString refused = output_replaces_template(form, output); !refused.isEmpty())
         return cli_fail(refused, CLI_USAGE);
     init_db();
     QString error;

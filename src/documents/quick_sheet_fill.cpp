@@ -2,10 +2,10 @@
 
 #include "core/database.h"
 #include "core/sqlite_db.h"
-#include "documents/filled_copy.h"
+#include "documents/fill_output.h"
+#include "documents/template_fill_fields.h"
 #include "office/xlsx_template.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -68,25 +68,9 @@ const QStringList& other_headers() {
     return texts;
 }
 
-// Words of total, signature and remark lines.
-const QStringList& skip_words() {
-    static const QStringList words = {
-        QStringLiteral("合计"),   QStringLiteral("总计"), QStringLiteral("小计"),
-        QStringLiteral("累计"),   QStringLiteral("负责人"), QStringLiteral("签字"),
-        QStringLiteral("审核"),   QStringLiteral("审批"), QStringLiteral("备注"),
-        QStringLiteral("说明"),   QStringLiteral("单位"), QStringLiteral("部门")};
-    return words;
-}
-
 bool contains_any(const QString& text, const QStringList& parts) {
     return std::any_of(parts.begin(), parts.end(),
                        [&text](const QString& part) { return text.contains(part); });
-}
-
-QString field_of_column(const QString& column) {
-    for (const auto& [field, key] : QUICK_RESIDENT_FIELDS())
-        if (key == column) return field;
-    return QString();
 }
 
 constexpr int MIN_CONTAINED_LENGTH = 3;
@@ -101,25 +85,6 @@ bool write_value(XlsxTemplate& book, int sheet, int row, int column, const QVari
     return book.set_text(sheet, row, column, value.toString());
 }
 }  // namespace
-
-const QList<QPair<QString, QString>>& QUICK_RESIDENT_FIELDS() {
-    static const QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("姓名"), QStringLiteral("name")},
-        {QStringLiteral("身份证号"), QStringLiteral("idcard")},
-        {QStringLiteral("性别"), QStringLiteral("gender")},
-        {QStringLiteral("出生年月"), QStringLiteral("birth_date")},
-        {QStringLiteral("联系电话"), QStringLiteral("phone")},
-        {QStringLiteral("门牌号"), QStringLiteral("house_no")},
-        {QStringLiteral("与户主关系"), QStringLiteral("relation")},
-        {QStringLiteral("家庭人数"), QStringLiteral("family_count")},
-        {QStringLiteral("网格员"), QStringLiteral("grid_worker")},
-        {QStringLiteral("开户行"), QStringLiteral("bank_name")},
-        {QStringLiteral("银行卡号"), QStringLiteral("bank_card")},
-        {QStringLiteral("年龄"), QStringLiteral("age")},
-        {QStringLiteral("所属组"), QStringLiteral("group_name")},
-    };
-    return fields;
-}
 
 QuickHeader find_quick_header(const QList<QStringList>& rows) {
     for (int r = 0; r < std::min(int(rows.size()), HEADER_SEARCH_ROWS); ++r) {
@@ -142,13 +107,13 @@ QuickHeader find_quick_header(const QList<QStringList>& rows) {
 QString quick_header_column(const QString& header) {
     const QString h = header.trimmed();
     if (h.isEmpty()) return QString();
-    for (const auto& [field, column] : QUICK_RESIDENT_FIELDS())
+    for (const auto& [field, column] : resident_fill_field_map().entries())
         if (h == field) return column;
     for (const auto& [column, aliases] : quick_aliases())
         if (aliases.contains(h)) return column;
     QString best;
     int best_length = 0;
-    for (const auto& [field, column] : QUICK_RESIDENT_FIELDS())
+    for (const auto& [field, column] : resident_fill_field_map().entries())
         if (field.size() >= MIN_CONTAINED_LENGTH && field.size() > best_length &&
             h.contains(field)) {
             best = column;
@@ -165,14 +130,9 @@ QString quick_header_column(const QString& header) {
     return best;
 }
 
-bool is_quick_person_name(const QString& name) {
-    static const QRegularExpression chinese(QStringLiteral("^[\\x{4e00}-\\x{9fa5}]{2,6}$"));
-    return !contains_any(name, skip_words()) && chinese.match(name).hasMatch();
-}
-
 QuickSheetFill quick_fill_sheet(const QString& path, const QString& output_path) {
     QuickSheetFill fill;
-    fill.error = refuse_overwriting_source(path, output_path);
+    fill.error = output_replaces_template(path, output_path);
     if (!fill.error.isEmpty()) return fill;
     XlsxTemplate book;
     if (!book.open(path, &fill.error)) return fill;
@@ -210,7 +170,7 @@ QuickSheetFill quick_fill_sheet(const QString& path, const QString& output_path)
                 continue;
             }
             empty_names = 0;
-            if (!is_quick_person_name(name)) {
+            if (!is_word_person_name(name)) {
                 ++fill.skipped;
                 continue;
             }

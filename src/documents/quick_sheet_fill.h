@@ -8,10 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-// System field → resident column, in this order (姓名 → name, …, 年龄 → age, 所属组 →
-// group_name). A column the resident register lacks is never filled.
-const QList<QPair<QString, QString>>& QUICK_RESIDENT_FIELDS();
-
 struct QuickHeader {
     int row = -1;          // 0-based; -1 when no row qualifies
     int name_column = -1;  // 0-based
@@ -23,10 +19,6 @@ QuickHeader find_quick_header(const QList<QStringList>& rows);
 
 // The resident column a header text is filled from; empty when none.
 QString quick_header_column(const QString& header);
-
-// A name cell that is a person's name: 2 to 6 Chinese characters and no word of a total,
-// signature or remark line.
-bool is_quick_person_name(const QString& name);
 
 struct QuickSheetFill {
     bool ok = false;

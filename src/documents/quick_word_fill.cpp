@@ -5,6 +5,8 @@
 #include "core/sqlite_db.h"
 #include "office/docx_document.h"
 
+#include <algorithm>
+
 namespace {
 bool contains_any(const QString& text, const QStringList& words) {
     return std::any_of(words.begin(), words.end(),

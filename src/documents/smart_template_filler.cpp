@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/sqlite_db.h"
 #include "documents/applicant_lookups.h"
+#include "documents/fill_output.h"
 #include "documents/filled_copy.h"
 #include "office/docx_document.h"
 
@@ -106,7 +107,7 @@ SmartFillResult smart_fill(const QString& template_path, const QString& output_p
                            const QString& applicant_name) {
     SmartFillResult result;
     const QString fail_prefix = QStringLiteral("填充失败：");
-    if (const QString refused = refuse_overwriting_source(template_path, output_path);
+    if (const QString refused = output_replaces_template(template_path, output_path);
         !refused.isEmpty())
         return failed(result, fail_prefix + refused);
     DocxDocument document;

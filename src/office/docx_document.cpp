@@ -276,6 +276,16 @@ QStringList DocxDocument::paragraphs() const {
     return out;
 }
 
+QStringList DocxDocument::all_paragraph_texts(bool headers_footers) const {
+    std::vector<pugi::xml_node> ps;
+    collect_paragraphs(d->body, ps);
+    if (headers_footers)
+        for (const Part& part : d->headers_footers) collect_paragraphs(part.doc->document_element(), ps);
+    QStringList out;
+    for (const pugi::xml_node& p : ps) out << paragraph_text(p);
+    return out;
+}
+
 int DocxDocument::table_count() const {
     return int(d->tables.size());
 }

@@ -32,6 +32,9 @@ public:
     // Body content in order: top-level paragraphs and tables.
     QList<DocxBlock> blocks() const;
     QStringList paragraphs() const;  // top-level body paragraphs
+    // Every paragraph's text: the body with its tables (nested ones too) and, when asked,
+    // headers and footers; the paragraphs replace_texts works on.
+    QStringList all_paragraph_texts(bool headers_footers = true) const;
     int table_count() const;
     int row_count(int table) const;
     int column_count(int table, int row) const;  // grid columns of the row

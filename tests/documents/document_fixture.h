@@ -49,9 +49,9 @@ struct DocumentFixture {
     }
 
     // python-docx's reading: {"paragraphs": [...], "tables": [[[cell, ...], ...], ...],
-    // "header": text}.
+    // "nested": [...], "header": text}.
     static QJsonObject inspect_docx(const QString& path) {
-        const PythonRun run = run_python(script("form_inspect.py"), {path});
+        const PythonRun run = run_python(script("word_inspect.py"), {path});
         if (!run.ok) qWarning("%s", qPrintable(run.error));
         return QJsonDocument::fromJson(run.out).object();
     }
@@ -75,7 +75,7 @@ struct DocumentFixture {
     }
 
     static QString script(const char* name) {
-        QFile file(QStringLiteral(DOCUMENT_SCRIPTS_DIR "/") + QString::fromLatin1(name));
+        QFile file(QStringLiteral(DOCUMENTS_SCRIPTS_DIR "/") + QString::fromLatin1(name));
         if (!file.open(QIODevice::ReadOnly)) qFatal("missing script %s", name);
         return QString::fromUtf8(file.readAll());
     }

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -18,11 +19,16 @@ void make_residents(const DocumentFixture& fx) {
                             "('陈秀英', '420102195608094427', '女', '13971032258', '3号', '配偶');"));
 }
 
-// What a row shows: its labels' texts, then its buttons' texts, each on a line.
+// What a row shows: its labels' texts (a bubble's markup read as its lines), then its buttons'
+// texts, each on a line.
 QString row_text(QWidget* row) {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     QStringList texts;
     for (QLabel* label : row->findChildren<QLabel*>())
-        if (!label->text().isEmpty()) texts << label->text();
+        if (!label->text().isEmpty())
+            texts << QString(label->text())
+                         .replace(QStringLiteral("<br>"), QStringLiteral("\n"))
+                         .remove(tag);
     for (QPushButton* button : row->findChildren<QPushButton*>()) texts << button->text();
     return texts.join(QLatin1Char('\n'));
 }
@@ -156,6 +162,70 @@ private slots:
         const QStringList rows = conversation(dialog);
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows.last().startsWith(last), qPrintable(rows.last()));
+    }
+
+    // A Word form: its list filled from the residents, its placeholders from the resident the
+    // clerk names; a second fill for someone else replaces the first copy.
+    void quick_fill_of_a_word_form() {
+        const QString form = m_fx->form(QStringLiteral("领款单.docx"), R"([
+            {"p": "领款人：{{姓名}}，身份证号：{{身份证号}}"},
+            {"table": [["领款人", "身份证号", "联系电话"], ["陈秀英", "", ""]]}
+        ])");
+        const QString output = m_fx->outside.filePath(QStringLiteral("领款单_已填充.docx"));
+        for (const QString& person : {QStringLiteral("王建华"), QStringLiteral("陈秀英")}) {
+            ChatDialog dialog;
+            ScriptedPrompts script;
+            script.text_answers << person;
+            fill_template_from_chat(&dialog, form);
+            QVERIFY(rows_arrive(dialog, 2));
+            QCOMPARE(script.shown.first().title, QStringLiteral("输入居民姓名"));
+            QCOMPARE(conversation(dialog),
+                     QStringList({QStringLiteral("systemRow:📄 开始模板填充：领款单.docx"),
+                                  QStringLiteral("assistantRow:✅ Word模板填充完成！\n\n"
+                                                 "📄 文件：领款单.docx\n📊 已自动识别并填充表格数据\n"
+                                                 "🔤 已替换2个占位符\n\n"
+                                                 "📥 点击下方按钮下载填充后的文件\n"
+                                                 "📥 下载 领款单_已填充.docx")}));
+            const QJsonObject filled = DocumentFixture::inspect_docx(output);
+            QCOMPARE(filled.value(QStringLiteral("paragraphs")).toArray().at(0).toString(),
+                     QStringLiteral("领款人：%1，身份证号：%2")
+                         .arg(person, person == QStringLiteral("王建华")
+                                          ? QStringLiteral("420102195403128816")
+                                          : QStringLiteral("420102195608094427")));
+            QCOMPARE(table_lines(filled, 0).at(1),
+                     QStringLiteral("陈秀英|420102195608094427|13971032258"));
+        }
+    }
+
+    void word_fill_stops_data() {
+        QTest::addColumn<QByteArray>("blocks");
+        QTest::addColumn<QString>("answer");  // "CANCEL": the input is cancelled
+        QTest::addColumn<QString>("last");
+        const QByteArray placeholders_only = R"([{"p": "兹证明{{姓名}}系本村村民"}])";
+        QTest::newRow("nothing to fill")
+            << QByteArray(R"([{"p": "情况说明"}])") << ""
+            << "assistantRow:❌ 模板填充失败：\n未在Word文档中找到占位符（{{字段名}}）或包含姓名列的表格。"
+               "\n\n请确保模板中使用{{姓名}}、{{身份证号}}等占位符，或表格中包含'姓名'列。";
+        QTest::newRow("no resident named") << placeholders_only << "  "
+                                           << "assistantRow:❌ 已取消模板填充";
+        QTest::newRow("cancelled") << placeholders_only << "CANCEL"
+                                   << "assistantRow:❌ 已取消模板填充";
+        QTest::newRow("unknown resident") << placeholders_only << "无此人"
+                                          << "assistantRow:❌ Word模板填充失败：未找到居民：无此人";
+    }
+    void word_fill_stops() {
+        QFETCH(QByteArray, blocks);
+        QFETCH(QString, answer);
+        QFETCH(QString, last);
+        const QString form = m_fx->form(QStringLiteral("证明.docx"), blocks);
+        ChatDialog dialog;
+        ScriptedPrompts script;
+        script.text_answers << (answer == QStringLiteral("CANCEL") ? std::nullopt
+                                                                   : std::optional<QString>(answer));
+        fill_template_from_chat(&dialog, form);
+        QVERIFY(rows_arrive(dialog, 2));
+        QCOMPARE(conversation(dialog).last(), last);
+        QVERIFY(!QFile::exists(m_fx->outside.filePath(QStringLiteral("证明_已填充.docx"))));
     }
 
 private:

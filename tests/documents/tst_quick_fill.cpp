@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "documents/filled_copy.h"
 #include "documents/quick_sheet_fill.h"
+#include "documents/quick_word_fill.h"
 #include "document_fixture.h"
 
 #include <QtTest>
@@ -84,23 +85,6 @@ private slots:
         QTEST(quick_header_column(header), "column");
     }
 
-    void person_names_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("person");
-        QTest::newRow("two characters") << "王五" << true;
-        QTest::newRow("six characters") << "欧阳娜娜娜娜" << true;
-        QTest::newRow("seven characters") << "欧阳娜娜娜娜娜" << false;
-        QTest::newRow("one character") << "王" << false;
-        QTest::newRow("total line") << "合计" << false;
-        QTest::newRow("signature line") << "村委会负责人" << false;
-        QTest::newRow("latin") << "Tom" << false;
-        QTest::newRow("with a bracket") << "张三（代）" << false;
-    }
-    void person_names() {
-        QFETCH(QString, name);
-        QTEST(is_quick_person_name(name), "person");
-    }
-
     // The walk: 合计 is skipped and breaks a run of empty names, an unknown name is listed,
     // blanks round a name are read past, a stored value replaces a cell's text, a blank value
     // writes nothing, 年龄 is mapped but stays empty, and three empty names end the list.
@@ -147,6 +131,31 @@ private slots:
         QVERIFY(quick_fill_sheet(roster, output).ok);
         const QJsonArray again = DocumentFixture::inspect_xlsx(output);
         QCOMPARE(again.at(2).toArray().at(4).toString(), QStringLiteral("13900000000"));
+    }
+
+    // What a Word form offers the quick fill: its placeholders and whether a table holds names.
+    void word_form_shape_data() {
+        QTest::addColumn<QByteArray>("blocks");
+        QTest::addColumn<int>("placeholders");
+        QTest::addColumn<bool>("name_table");
+        QTest::newRow("list with 领款人 in the first row")
+            << QByteArray(R"([{"table": [["序号", "领款人", "金额"], ["1", "", ""]]}])") << 0 << true;
+        QTest::newRow("labels down the first column")
+            << QByteArray(R"([{"table": [["户主", ""], ["姓名", ""], ["身份证号", ""]]}])") << 0 << true;
+        QTest::newRow("名字 only further right below the first row")
+            << QByteArray(R"([{"table": [["序号", "备注"], ["1", "名字"]]}])") << 0 << false;
+        QTest::newRow("placeholders, repeated and split over runs")
+            << QByteArray(R"([{"p": ["{{姓", "名}}与{{姓名}}"]}, {"table": [["{{性别}}"]]}])") << 2 << false;
+        QTest::newRow("nothing to fill") << QByteArray(R"([{"p": "情况说明"}, {"table": []}])") << 0
+                                         << false;
+    }
+    void word_form_shape() {
+        QFETCH(QByteArray, blocks);
+        DocumentFixture fx;
+        const WordFormShape shape = read_word_form_shape(fx.form(QStringLiteral("表.docx"), blocks));
+        QVERIFY2(shape.error.isEmpty(), qPrintable(shape.error));
+        QTEST(int(shape.placeholders.size()), "placeholders");
+        QTEST(shape.has_name_table, "name_table");
     }
 
     void more_than_five_not_found() {

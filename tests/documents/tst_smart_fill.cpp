@@ -252,7 +252,7 @@ private slots:
                                                << "未能识别申请人姓名，请手动输入";
         QTest::newRow("no such resident") << "不存在" << "out.docx" << false << "未找到居民：不存在";
         QTest::newRow("output is the form") << "王建华" << "SAME" << false
-                                            << "填充失败：输出文件不能与模板文件相同";
+                                            << "填充失败：保存路径不能与模板文件相同";
         QTest::newRow("not a Word file") << "王建华" << "out.docx" << true << "填充失败：";
     }
     void failures() {

@@ -58,7 +58,7 @@ private slots:
         QTest::addColumn<bool>("same_output");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");
-        QTest::newRow("output is the form") << "王建华" << true << 2 << "输出文件不能与模板文件相同";
+        QTest::newRow("output is the form") << "王建华" << true << 2 << "保存路径不能与模板文件相同";
         QTest::newRow("unknown resident") << "无此人" << false << 1 << "";
     }
     void failures() {
