@@ -90,5 +90,7 @@ int cli_ask(CliArgs& args);
 int cli_knowledge(CliArgs& args);
 // Certificates: the templates, uploading one, issuing one for a resident.
 int cli_cert(CliArgs& args);
+// Smart filling of an application form: the analysis and the fill result as JSON.
+int cli_smart_fill(CliArgs& args);
 // Filling a blank spreadsheet or Word template from a register.
 int cli_fill_template(CliArgs& args);

@@ -70,6 +70,7 @@ const CliCommand COMMANDS[] = {
     {{"knowledge"}, "knowledge add FILE [--name NAME] | list | search TEXT [--limit N] | delete NAME   知禾知识库：导入、列表、搜索、删除", cli_knowledge},
     {{"smart-import"}, "smart-import FILE [--register 模块名] [--dry-run]   智能导入：识别模块、字段映射、校验（JSON），不带 --dry-run 时导入有效行", cli_smart_import},
     {{"cert"}, "cert templates | add FILE NAME | issue TEMPLATE RESIDENT_NAME   开具证明：模板列表、上传模板、为居民开具（输出文件路径）", cli_cert},
+    {{"smart-fill"}, "smart-fill FORM.docx OUTPUT [--applicant NAME]   智能分析填充申请表：识别申请人和表格，从登记表填充（JSON）", cli_smart_fill},
     {{"fill-template"}, "fill-template TEMPLATE OUTPUT [--register 模块名]   用登记表数据填充空白 Excel/Word 模板，输出填充结果（JSON）", cli_fill_template},
 };
 

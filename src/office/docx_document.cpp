@@ -305,6 +305,13 @@ QString DocxDocument::cell_text(int table, int row, int column) const {
     return tc ? Impl::cell_text(tc) : QString();
 }
 
+bool DocxDocument::continues_merge(int table, int row, int column) const {
+    const std::vector<pugi::xml_node> trs = d->rows(table);
+    if (row <= 0 || size_t(row) >= trs.size() || column < 0) return false;
+    const std::vector<pugi::xml_node> cells = Impl::grid_cells(trs[size_t(row)]);
+    return size_t(column) < cells.size() && Impl::continues_merge(cells[size_t(column)]);
+}
+
 TableRows DocxDocument::table_rows(int table) const {
     TableRows out;
     const int rows = row_count(table);

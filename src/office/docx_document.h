@@ -40,6 +40,9 @@ public:
     int column_count(int table, int row) const;  // grid columns of the row
     // A cell's text: its paragraphs joined with "\n" (not trimmed); empty when out of range.
     QString cell_text(int table, int row, int column) const;
+    // Whether the cell at a grid position continues a vertical merge from the row above (its
+    // text and writes are those of the merge's top cell).
+    bool continues_merge(int table, int row, int column) const;
     // The whole table, one text per grid column.
     TableRows table_rows(int table) const;
 

@@ -20,15 +20,22 @@ FamilyMember member_from(const DbStatement& stmt) {
 }
 }  // namespace
 
-QList<FamilyMember> family_by_normalised_house_no(SqliteConnection& conn, const QString& house_no) {
-    const std::string key = normalize_house_no_utf8(house_no.toStdString());
+QList<FamilyMember> family_by_normalised_house_no(SqliteConnection& conn, const QString& house_no,
+                                                  HouseNoLabel label) {
+    const bool strip = label == HouseNoLabel::STRIP;
+    const std::string key =
+        normalize_house_no_utf8((strip ? strip_house_no_label(house_no) : house_no).toStdString());
     if (key.empty()) return {};
     QList<FamilyMember> heads, others;
     // Every resident is compared, but only the house-number bytes of non-members are read.
     DbStatement stmt(conn,
                      QStringLiteral("SELECT %1 FROM resident ORDER BY id").arg(MEMBER_COLUMNS));
     while (stmt.step()) {
-        if (normalize_house_no_utf8(stmt.utf8(6)) != key) continue;
+        // Reading past a label needs the text as a QString; only the smart form filler asks.
+        const std::string other = strip ? normalize_house_no_utf8(
+                                              strip_house_no_label(stmt.text(6)).toStdString())
+                                        : normalize_house_no_utf8(stmt.utf8(6));
+        if (other != key) continue;
         FamilyMember member = member_from(stmt);
         (member.relation.contains(QStringLiteral("户主")) ? heads : others)
             .push_back(std::move(member));
@@ -93,11 +100,14 @@ QList<FamilyRelation> family_relations_of(SqliteConnection& conn, qint64 residen
     const QString id = QString::number(resident_id);
     QList<FamilyRelation> relations;
     for (const DbRow& row :
-         conn.query(QStringLiteral("SELECT id, household_id_1, household_name_1, household_name_2, "
-                                   "relation_type, description FROM family_relations "
-                                   "WHERE household_id_1=? OR household_id_2=? ORDER BY id"),
-                    {id, id}))
-        relations.push_back({row[0].toLongLong(), row.text(1) == id ? row.text(3) : row.text(2),
-                             row.text(4), row.text(5)});
+         conn.query(QStringLiteral("SELECT id, household_id_1, household_name_1, household_id_2, "
+                                   "household_name_2, relation_type, description FROM "
+                                   "family_relations WHERE household_id_1=? OR household_id_2=? "
+                                   "ORDER BY id"),
+                    {id, id})) {
+        const bool first_is_self = row.text(1) == id;
+        relations.push_back({row[0].toLongLong(), first_is_self ? row.text(3) : row.text(1),
+                             first_is_self ? row.text(4) : row.text(2), row.text(5), row.text(6)});
+    }
     return relations;
 }

@@ -13,9 +13,13 @@ struct FamilyMember {
     QString name, idcard, gender, relation, phone, house_no;
 };
 
+// Whether a leading "户主：" or "门牌号：" belongs to the house number or is read past on both
+// sides (forms and registers filled by hand write it).
+enum class HouseNoLabel { KEEP, STRIP };
 // Residents whose normalised house number equals that of `house_no`: heads ("户主" in the
 // relation) first, then by id. Empty for an empty house number.
-QList<FamilyMember> family_by_normalised_house_no(SqliteConnection& conn, const QString& house_no);
+QList<FamilyMember> family_by_normalised_house_no(SqliteConnection& conn, const QString& house_no,
+                                                  HouseNoLabel label = HouseNoLabel::KEEP);
 // Residents with exactly this house number text: heads (relation exactly "户主") first, then
 // by name.
 QList<FamilyMember> family_by_exact_house_no(SqliteConnection& conn, const QString& house_no);
@@ -36,7 +40,8 @@ QList<MovedOutChild> moved_out_children_of(SqliteConnection& conn, qint64 reside
 
 struct FamilyRelation {
     qint64 id = 0;
-    QString other_name;  // the name on the side that is not this resident
+    QString other_id;    // the household id on the side that is not this resident
+    QString other_name;  // the name on that side
     QString relation_type, description;
 };
 // family_relations rows that name the resident's id on either side, in id order.

@@ -1,6 +1,7 @@
 #include "residents/house_number.h"
 
 #include <QChar>
+#include <QStringList>
 
 namespace {
 // The digits a character stands for; null for characters that stay as they are.
@@ -139,4 +140,13 @@ QString normalize_house_no(const QString& value) {
     const QByteArray utf8 = value.toUtf8();
     return QString::fromStdString(
         normalize_house_no_utf8(std::string_view(utf8.constData(), size_t(utf8.size()))));
+}
+
+QString strip_house_no_label(const QString& value) {
+    static const QStringList labels = {QStringLiteral("户主："), QStringLiteral("户主:"),
+                                       QStringLiteral("门牌号："), QStringLiteral("门牌号:")};
+    QString text = value.trimmed();
+    for (const QString& label : labels)
+        if (text.startsWith(label)) text.remove(0, label.size());
+    return text;
 }

@@ -12,3 +12,7 @@ QString normalize_house_no(const QString& value);
 std::string normalize_house_no_utf8(std::string_view value);
 // The same into out (replacing its content), so that a loop reuses one buffer.
 void normalize_house_no_into(std::string_view value, std::string& out);
+
+// A house number as some forms write it, "户主：3号" or "门牌号:3号": the text after such a
+// leading label (surrounding white space removed first); other text as it is.
+QString strip_house_no_label(const QString& value);

@@ -1,5 +1,6 @@
 # What python-docx reads from a filled form, as JSON: body paragraphs, every top-level table as
-# rows of cell texts, and the texts of tables nested in cells. Argument: FILE.
+# rows of cell texts, the texts of tables nested in cells and the first page header. Argument:
+# FILE.
 import json, sys
 from docx import Document
 
@@ -15,4 +16,5 @@ for table in doc.tables:
                 nested.extend(c.text for r in inner.rows for c in r.cells)
     tables.append(rows)
 print(json.dumps({"paragraphs": [p.text for p in doc.paragraphs], "tables": tables,
-                  "nested": nested}, ensure_ascii=False))
+                  "nested": nested, "header": doc.sections[0].header.paragraphs[0].text},
+                 ensure_ascii=False))
