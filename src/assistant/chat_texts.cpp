@@ -38,7 +38,14 @@ QString chat_welcome_text() {
 QString chat_rich_text(const QString& text) {
     QString html = text.toHtmlEscaped();
     html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    // Blanks that indent a line (the detail lines of an analysis) would fold away in rich text.
+    QStringList lines = html.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        qsizetype blanks = 0;
+        while (blanks < line.size() && line.at(blanks) == QLatin1Char(' ')) ++blanks;
+        if (blanks > 0) line = QStringLiteral("&nbsp;").repeated(blanks) + line.mid(blanks);
+    }
+    html = lines.join(QLatin1String("<br>"));
     static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
     html.replace(bold, QStringLiteral("<b>\\1</b>"));
     return QStringLiteral("<div style=\"line-height:1.6;\">") + html + QStringLiteral("</div>");
