@@ -56,9 +56,9 @@ int cli_smart_import(CliArgs& args) {
     }
     const ModuleEntry& module = MODULES.at(index);
     out["register"] = to_std(module.name);
-    const FieldMap mapping = SmartImporter::auto_map_fields(table.headers, index);
+    const ColumnMap mapping = SmartImporter::auto_map_fields(table.headers, index);
     nlohmann::ordered_json mapped = nlohmann::ordered_json::array();
-    for (const FieldMapping& entry : mapping)
+    for (const ColumnMapping& entry : mapping)
         mapped.push_back({{"header", to_std(entry.header)},
                           {"column", to_std(entry.column)},
                           {"label", to_std(module.label_for(entry.column))}});

@@ -142,12 +142,12 @@ void SmartImportDialog::module_changed(int index) {
 void SmartImportDialog::fill_mapping() {
     if (m_module < 0 || m_module >= MODULES.size()) return;
     const ModuleEntry& module = MODULES.at(m_module);
-    const FieldMap proposed = SmartImporter::auto_map_fields(m_headers, m_module);
+    const ColumnMap proposed = SmartImporter::auto_map_fields(m_headers, m_module);
     for (int r = 0; r < m_headers.size(); ++r) {
         auto* combo = new QComboBox(m_mapping);
         combo->addItem(NOT_IMPORTED);
         combo->addItems(module.labels());
-        for (const FieldMapping& entry : proposed)
+        for (const ColumnMapping& entry : proposed)
             if (entry.header == m_headers.at(r))
                 combo->setCurrentText(module.label_for(entry.column));
         connect(combo, &QComboBox::currentIndexChanged, this,
@@ -174,9 +174,9 @@ void SmartImportDialog::fill_preview() {
 // columns that the file leaves unmapped or empty.
 void SmartImportDialog::update_derive_offer() {
     if (m_module < 0) return;
-    const FieldMap mapping = current_mapping();
+    const ColumnMap mapping = current_mapping();
     bool has_id = false;
-    for (const FieldMapping& entry : mapping)
+    for (const ColumnMapping& entry : mapping)
         if (entry.column == QStringLiteral("idcard") || entry.column == QStringLiteral("id_card"))
             has_id = true;
     const QList<DerivedColumn> columns = derivable_columns(MODULES.at(m_module).table);
@@ -184,8 +184,8 @@ void SmartImportDialog::update_derive_offer() {
     m_derive->setText(QStringLiteral("用有效的身份证号补全空白的%1").arg(derive_text(columns)));
 }
 
-FieldMap SmartImportDialog::current_mapping() const {
-    FieldMap mapping;
+ColumnMap SmartImportDialog::current_mapping() const {
+    ColumnMap mapping;
     if (m_module < 0) return mapping;
     const ModuleEntry& module = MODULES.at(m_module);
     for (int r = 0; r < m_headers.size(); ++r) {
@@ -202,7 +202,7 @@ void SmartImportDialog::start_import() {
         prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请先选择业务模块"));
         return;
     }
-    const FieldMap mapping = current_mapping();
+    const ColumnMap mapping = current_mapping();
     if (mapping.isEmpty()) {
         prompts().warning(this, QStringLiteral("提示"), QStringLiteral("请至少映射一个字段"));
         return;

@@ -27,7 +27,7 @@ private:
     void fill_mapping();
     void fill_preview();
     void update_derive_offer();
-    FieldMap current_mapping() const;
+    ColumnMap current_mapping() const;
     void start_import();
     void show_result(const SmartImportResult& result);
 

@@ -204,8 +204,8 @@ ModuleGuess SmartImporter::detect_module(const QStringList& headers) {
     return {best, confidence, reason_text(best_score)};
 }
 
-FieldMap SmartImporter::auto_map_fields(const QStringList& headers, int module_index) {
-    FieldMap mapping;
+ColumnMap SmartImporter::auto_map_fields(const QStringList& headers, int module_index) {
+    ColumnMap mapping;
     if (module_index < 0 || module_index >= MODULES.size()) return mapping;
     const ModuleEntry& module = MODULES.at(module_index);
     for (const QString& header : distinct_headers(headers)) {

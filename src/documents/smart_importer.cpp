@@ -113,10 +113,10 @@ const QString& cell(const QStringList& row, int index) {
 }
 
 // The position of the last header mapped to one of the columns; -1 when none is.
-int last_header_mapped_to(const QStringList& headers, const FieldMap& mapping,
+int last_header_mapped_to(const QStringList& headers, const ColumnMap& mapping,
                           const QStringList& columns) {
     int position = -1;
-    for (const FieldMapping& entry : mapping)
+    for (const ColumnMapping& entry : mapping)
         if (columns.contains(entry.column)) position = int(headers.indexOf(entry.header));
     return position;
 }
@@ -190,7 +190,7 @@ QList<DerivedColumn> derivable_columns(const QString& table) {
 }
 
 ValidationResult SmartImporter::validate_data(const QStringList& headers, const DataRows& rows,
-                                              const FieldMap& mapping, const QString& table) {
+                                              const ColumnMap& mapping, const QString& table) {
     ValidationResult result;
     const int id_at = last_header_mapped_to(headers, mapping,
                                             {QStringLiteral("idcard"), QStringLiteral("id_card")});
@@ -200,7 +200,7 @@ ValidationResult SmartImporter::validate_data(const QStringList& headers, const 
     if (id_at >= 0)
         for (const DerivedColumn& column : derivable_columns(table)) {
             QList<int> positions;
-            for (const FieldMapping& entry : mapping)
+            for (const ColumnMapping& entry : mapping)
                 if (entry.column == column.column) positions << int(headers.indexOf(entry.header));
             derivable.append({column, positions});
         }
@@ -252,7 +252,7 @@ ValidationResult SmartImporter::validate_data(const QStringList& headers, const 
     return result;
 }
 
-SmartImportResult SmartImporter::import_data(const QString& table, const FieldMap& mapping,
+SmartImportResult SmartImporter::import_data(const QString& table, const ColumnMap& mapping,
                                              const DataRows& rows, const QStringList& headers,
                                              bool skip_empty, const QList<DerivedColumn>& derive,
                                              const QString& module_name) {
@@ -265,7 +265,7 @@ SmartImportResult SmartImporter::import_data(const QString& table, const FieldMa
             existing.insert(row.text(0));
         QList<WrittenColumn> columns;
         QHash<QString, int> column_at;
-        for (const FieldMapping& entry : mapping) {
+        for (const ColumnMapping& entry : mapping) {
             const int position = int(headers.indexOf(entry.header));
             if (!existing.contains(entry.column) || position < 0) continue;
             if (!column_at.contains(entry.column)) {
@@ -281,7 +281,7 @@ SmartImportResult SmartImporter::import_data(const QString& table, const FieldMa
         }
         const int mapped_count = int(columns.size());
         int id_at = -1;
-        for (const FieldMapping& entry : mapping)
+        for (const ColumnMapping& entry : mapping)
             if (entry.column == QStringLiteral("idcard") || entry.column == QStringLiteral("id_card"))
                 id_at = int(headers.indexOf(entry.header));
         bool derives = false;

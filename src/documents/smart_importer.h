@@ -25,11 +25,11 @@ struct ModuleGuess {
 };
 
 // A file column and the register column it goes to.
-struct FieldMapping {
+struct ColumnMapping {
     QString header;
     QString column;
 };
-using FieldMap = QList<FieldMapping>;  // in header order, one entry per header at most
+using ColumnMap = QList<ColumnMapping>;  // in header order, one entry per header at most
 
 // A column of the register that a valid ID number can fill when the row leaves it empty.
 struct DerivedColumn {
@@ -59,14 +59,14 @@ class SmartImporter {
 public:
     static ParsedTable parse_file(const QString& path);
     static ModuleGuess detect_module(const QStringList& headers);
-    static FieldMap auto_map_fields(const QStringList& headers, int module_index);
+    static ColumnMap auto_map_fields(const QStringList& headers, int module_index);
     static ValidationResult validate_data(const QStringList& headers, const DataRows& rows,
-                                          const FieldMap& mapping, const QString& table);
+                                          const ColumnMap& mapping, const QString& table);
     // One transaction: a row the table refuses (a constraint) is counted as failed and the
     // others are committed; a failure of the whole import (the database cannot be written)
     // writes nothing. `derive` names the columns to fill from valid ID numbers where the row
     // leaves them empty. `module_name` names the import in the operation log.
-    static SmartImportResult import_data(const QString& table, const FieldMap& mapping,
+    static SmartImportResult import_data(const QString& table, const ColumnMap& mapping,
                                          const DataRows& rows, const QStringList& headers,
                                          bool skip_empty = true,
                                          const QList<DerivedColumn>& derive = {},

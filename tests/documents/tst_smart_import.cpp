@@ -20,8 +20,8 @@ int module_index(const QString& name) {
     return -1;
 }
 
-QString mapped(const FieldMap& mapping, const QString& header) {
-    for (const FieldMapping& entry : mapping)
+QString mapped(const ColumnMap& mapping, const QString& header) {
+    for (const ColumnMapping& entry : mapping)
         if (entry.header == header) return entry.column;
     return QString();
 }
@@ -115,7 +115,7 @@ void TestSmartImport::map_fields() {
     QFETCH(QString, module);
     QFETCH(QString, header);
     QFETCH(QString, column);
-    const FieldMap mapping =
+    const ColumnMap mapping =
         SmartImporter::auto_map_fields({QStringLiteral("姓名"), header}, module_index(module));
     QCOMPARE(mapped(mapping, header), column);
     QCOMPARE(mapped(mapping, QStringLiteral("姓名")), QStringLiteral("name"));
@@ -217,7 +217,7 @@ void TestSmartImport::parse_workbooks_and_word() {
 
 void TestSmartImport::validate_rows() {
     const QStringList headers{"姓名", "身份证号", "手机号码", "性别"};
-    const FieldMap mapping = SmartImporter::auto_map_fields(headers, module_index("党员管理"));
+    const ColumnMap mapping = SmartImporter::auto_map_fields(headers, module_index("党员管理"));
     const DataRows rows = {
         {"张三", "11010519491231002X", "13800000001", ""},
         {"短号", "44030419850615123", "13800000002", ""},   // 17 characters
@@ -245,7 +245,7 @@ void TestSmartImport::validate_rows() {
 
 void TestSmartImport::import_rows_and_derive() {
     const QStringList headers{"姓名", "身份证号", "性别", "备注说明"};
-    const FieldMap mapping = SmartImporter::auto_map_fields(headers, module_index("党员管理"));
+    const ColumnMap mapping = SmartImporter::auto_map_fields(headers, module_index("党员管理"));
     const DataRows rows = {
         {"张三", "11010519491231002X", "", "x"},
         {"李四", "440304198506151237", "女", ""},   // a given gender is kept
@@ -286,7 +286,7 @@ void TestSmartImport::import_rows_and_derive() {
 
 void TestSmartImport::refused_row_and_lost_transaction() {
     const QStringList headers{"姓名", "身份证号"};
-    const FieldMap mapping = SmartImporter::auto_map_fields(headers, module_index("居民信息"));
+    const ColumnMap mapping = SmartImporter::auto_map_fields(headers, module_index("居民信息"));
     const DataRows rows = {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}};
     const auto names = [] {
         QStringList list;
