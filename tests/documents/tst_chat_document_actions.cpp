@@ -28,7 +28,12 @@ QString row_text(QWidget* row) {
         if (!label->text().isEmpty())
             texts << QString(label->text())
                          .replace(QStringLiteral("<br>"), QStringLiteral("\n"))
-                         .remove(tag);
+                         .remove(tag)
+                         .replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+                         .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                         .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                         .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     for (QPushButton* button : row->findChildren<QPushButton*>()) texts << button->text();
     return texts.join(QLatin1Char('\n'));
 }
